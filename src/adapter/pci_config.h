@@ -1,0 +1,25 @@
+// PCI configuration space in 32-bit registers, and AGP told from PCI.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/host.h"
+
+constexpr std::uint8_t PciBusOf(PciLocation location) { return location >> 8; }
+constexpr std::uint8_t PciDeviceOf(PciLocation location) { return (location >> 3) & 0x1F; }
+constexpr std::uint8_t PciFunctionOf(PciLocation location) { return location & 0x7; }
+constexpr PciLocation MakePciLocation(unsigned bus, unsigned device, unsigned function) {
+  return static_cast<PciLocation>((bus << 8) | ((device & 0x1F) << 3) | (function & 0x7));
+}
+
+// Configuration dword indices in use (byte offset = index * 4).
+inline constexpr std::uint16_t ConfigCommandStatus = 1;   // 04h
+inline constexpr std::uint16_t ConfigBar0 = 4;            // 10h
+inline constexpr std::uint16_t ConfigSubsystem = 11;      // 2Ch
+inline constexpr std::uint16_t ConfigCapabilities = 13;   // 34h
+
+// value is written only on success; a failure prints which half failed.
+bool ReadConfigDword(PciLocation location, std::uint16_t index, std::uint32_t& value);
+
+// True when the capability list holds an AGP entry (ID 2).
+bool IsAgpDevice(PciLocation location);

@@ -1,0 +1,10 @@
+// Identifies the EEPROM part on the adapter from its JEDEC software-ID codes.
+#pragma once
+
+#include "eeprom/eeprom_part.h"
+
+enum IdentifyOutcome { Identified, NotSupported, AccessFailed };
+
+// part is set on every path: a supported row, the "Overridden" row (no match
+// and allowOverride), or row 0.
+IdentifyOutcome IdentifyEeprom(const EepromPart*& part, bool allowOverride);

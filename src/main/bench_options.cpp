@@ -1,0 +1,1 @@
+// PLACEHOLDER: the bench program's options.

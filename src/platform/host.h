@@ -1,0 +1,61 @@
+// The services the program needs from the PC it runs on. The logic calls
+// these and defines none of them; each host library (the simulated PC, Linux)
+// defines all of them, and an executable links exactly one host.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// One PCI function: bus in bits 15..8, device in bits 7..3, function in 2..0.
+using PciLocation = std::uint16_t;
+
+// PCI BIOS services. Each returns true on success; the out-value is written
+// only then.
+bool PciFindDevice(std::uint16_t vendorId, std::uint16_t deviceId,
+                   std::uint16_t index, PciLocation& location);
+bool PciReadConfigWord(PciLocation location, std::uint16_t offset,
+                       std::uint16_t& value);
+bool PciWriteConfigWord(PciLocation location, std::uint16_t offset,
+                        std::uint16_t value);
+
+// Maps a physical region for reads and writes through the Mmio accessors.
+// On failure the host prints "DPMI mapping physical address failed.\n"
+// (a host may print a line with its own reason before it) and returns 0.
+std::uintptr_t MapPhysicalRegion(std::uint32_t physicalAddress,
+                                 std::uint32_t size);
+
+// Single accesses of the stated width at an address that MapPhysicalRegion
+// returned plus an offset. The logic never dereferences the mapping itself.
+std::uint8_t MmioRead8(std::uintptr_t address);
+void MmioWrite8(std::uintptr_t address, std::uint8_t value);
+std::uint32_t MmioRead32(std::uintptr_t address);
+void MmioWrite32(std::uintptr_t address, std::uint32_t value);
+
+// Only port 61h is read; its bit 4 flips with every memory-refresh request
+// (about every 15.085 us) and paces the EEPROM waits.
+std::uint8_t ReadPort(std::uint16_t port);
+
+// The BIOS keyboard flag byte at 0040:0017. Bits 4, 5, 6 are the Scroll, Num
+// and Caps Lock states; the next KeyAvailable sets the keyboard LEDs to match.
+std::uint8_t ReadKeyboardFlags();
+void WriteKeyboardFlags(std::uint8_t flags);
+
+// Console input. KeyAvailable leaves a pending key pending. ReadKey returns a
+// key without echo; 0 announces an extended key whose code comes next.
+bool KeyAvailable();
+std::uint8_t ReadKey();
+
+// One line of standard input without its line end, at most capacity - 1
+// characters and a terminator; the rest of a longer line is consumed and
+// dropped. At the end of input the buffer holds what was read, maybe nothing.
+void ReadLine(char* buffer, std::size_t capacity);
+
+// The PC speaker.
+void SpeakerOn(std::uint32_t hertz);
+void SpeakerOff();
+
+// Waits for about that many milliseconds.
+void DelayMs(std::uint32_t milliseconds);
+
+// Restarts the PC. If it cannot, it returns and the caller goes on.
+void RebootMachine();

@@ -1,0 +1,90 @@
+#include "platform/sim/image_builder.h"
+
+#include <algorithm>
+
+namespace sim {
+namespace {
+
+void PutByte(std::vector<std::uint8_t>& image, std::uint32_t offset, std::uint8_t value) {
+  if (offset < image.size()) image[offset] = value;
+}
+
+void PutWord(std::vector<std::uint8_t>& image, std::uint32_t offset, std::uint16_t value) {
+  PutByte(image, offset, value & 0xFF);
+  PutByte(image, offset + 1, value >> 8);
+}
+
+void PutDword(std::vector<std::uint8_t>& image, std::uint32_t offset, std::uint32_t value) {
+  PutWord(image, offset, value & 0xFFFF);
+  PutWord(image, offset + 2, value >> 16);
+}
+
+void PutBlock(std::vector<std::uint8_t>& image, const DisplayBlock& block) {
+  PutByte(image, block.offset, 0x01);
+  PutByte(image, block.offset + 1u, block.lengthUnits);
+}
+
+}  // namespace
+
+std::uint8_t FillerByte(std::uint32_t offset) {
+  return static_cast<std::uint8_t>((offset * 37u + (offset >> 8) * 11u + 5u) % 0xFF);
+}
+
+std::vector<std::uint8_t> BuildImage(const ImageSpec& spec) {
+  std::uint32_t size = spec.size != 0 ? spec.size : spec.lengthUnits * 512u;
+  std::vector<std::uint8_t> image(size);
+  for (std::uint32_t i = 0; i < size; ++i) image[i] = FillerByte(i);
+
+  PutByte(image, 0x00, spec.signature0);
+  PutByte(image, 0x01, spec.signature1);
+  PutWord(image, 0x18, spec.pciDataOffset);
+  PutByte(image, 0x34, spec.headerBlock ? 0x80 : 0x00);
+  PutWord(image, 0x36, spec.headerBlock ? spec.headerBlock->offset : 0);
+  PutWord(image, 0x54, spec.subsystemVendorId);
+  PutWord(image, 0x56, spec.subsystemId);
+  if (spec.headerBlock) PutBlock(image, *spec.headerBlock);
+
+  std::uint32_t p = spec.pciDataOffset;
+  if (spec.pciSignature) {
+    PutByte(image, p + 0, 'P');
+    PutByte(image, p + 1, 'C');
+    PutByte(image, p + 2, 'I');
+    PutByte(image, p + 3, 'R');
+  } else {
+    PutDword(image, p, 0);
+  }
+  PutWord(image, p + 0x04, spec.vendorId);
+  PutWord(image, p + 0x06, spec.deviceId);
+  PutByte(image, p + 0x10, spec.lengthUnits);
+  PutByte(image, p + 0x11, spec.lengthHigh);
+  PutByte(image, p + 0x14, spec.codeType);
+
+  if (spec.bmp) {
+    const BmpSpec& bmp = *spec.bmp;
+    std::uint32_t s = bmp.offset;
+    PutByte(image, s + 0, 0xFF);
+    PutByte(image, s + 1, 0x7F);
+    PutByte(image, s + 2, 'N');
+    PutByte(image, s + 3, 'V');
+    PutByte(image, s + 4, 0x00);
+    PutByte(image, s + 0x05, bmp.major);
+    PutByte(image, s + 0x06, bmp.minor);
+    PutDword(image, s + 0x0A, bmp.biosVersion);
+    PutByte(image, s + 0x3E, bmp.fifthVersionByte);
+    PutWord(image, s + 0x71, bmp.displayBlock ? bmp.displayBlock->offset : 0);
+    if (bmp.displayBlock) PutBlock(image, *bmp.displayBlock);
+  }
+  return image;
+}
+
+std::vector<std::uint8_t> BuildSampleImage(std::uint16_t deviceId,
+                                           std::uint16_t subsystemVendorId,
+                                           std::uint16_t subsystemId) {
+  ImageSpec spec;
+  spec.deviceId = deviceId;
+  spec.subsystemVendorId = subsystemVendorId;
+  spec.subsystemId = subsystemId;
+  return BuildImage(spec);
+}
+
+}  // namespace sim

@@ -1,0 +1,63 @@
+#include "support/program_run.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "frontend/console_output.h"
+#include "frontend/driver.h"
+#include "frontend/process_state.h"
+
+void ProgramRun::SetUp() {
+  ResetProcessState();
+  sim::UseMachine(&machine);
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(test->test_suite_name()) + "-" + test->name();
+  for (char& c : name) {
+    if (c == '/') c = '_';
+  }
+  tempDirectory = std::filesystem::temp_directory_path() / ("txprom-" + name);
+  std::filesystem::remove_all(tempDirectory);
+  std::filesystem::create_directories(tempDirectory);
+}
+
+void ProgramRun::TearDown() {
+  CaptureConsoleOutput(nullptr);
+  sim::UseMachine(nullptr);
+  std::filesystem::remove_all(tempDirectory);
+}
+
+sim::Adapter& ProgramRun::AddAdapter(const sim::AdapterSpec& spec) {
+  std::string error;
+  EXPECT_TRUE(sim::AddAdapter(machine, spec, error)) << error;
+  return machine.adapters.back();
+}
+
+int ProgramRun::Run(const std::vector<std::string>& arguments) {
+  std::vector<std::string> storage;
+  storage.push_back("tx_prom");
+  storage.insert(storage.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& argument : storage) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+
+  ResetProcessState();
+  output.clear();
+  CaptureConsoleOutput(&output);
+  int exitCode = RunOperations(static_cast<int>(storage.size()), argv.data());
+  CaptureConsoleOutput(nullptr);
+  return exitCode;
+}
+
+std::string ProgramRun::TempPath(const std::string& name) const {
+  return (tempDirectory / name).string();
+}
+
+std::vector<std::uint8_t> ReadBinaryFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBinaryFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}

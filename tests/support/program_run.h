@@ -1,0 +1,38 @@
+// The in-process run of the whole program against a simulated PC built in
+// the test: every run starts from the program-start state, prints into
+// `output`, and leaves the machine for the test to inspect.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/sim/machine.h"
+
+class ProgramRun : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Adds an adapter to the machine; the test fails if the spec is refused.
+  sim::Adapter& AddAdapter(const sim::AdapterSpec& spec = {});
+
+  // Runs tx_prom with these arguments (argument 0 is added) and returns its
+  // exit code; `output` holds exactly what it printed.
+  int Run(const std::vector<std::string>& arguments);
+
+  // A path in this test's own temporary directory.
+  std::string TempPath(const std::string& name) const;
+
+  sim::Machine machine;
+  std::string output;
+
+ private:
+  std::filesystem::path tempDirectory;
+};
+
+std::vector<std::uint8_t> ReadBinaryFile(const std::string& path);
+void WriteBinaryFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
