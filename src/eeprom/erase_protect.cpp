@@ -1,8 +1,99 @@
-// PLACEHOLDER: replaced by the module's real implementation.
-#include <cstdio>
-#include <cstdlib>
 #include "eeprom/erase_protect.h"
-[[noreturn]] static void NotBuiltYet(const char* what) { std::fprintf(stderr, "not built yet: %s\n", what); std::abort(); }
-bool SoftwareEraseRom(const EepromPart&) { NotBuiltYet("SoftwareEraseRom"); }
-bool WriteProtectRom(const EepromPart&) { NotBuiltYet("WriteProtectRom"); }
-bool RemoveWriteProtect(const EepromPart&) { NotBuiltYet("RemoveWriteProtect"); }
+
+#include "adapter/aperture.h"
+#include "eeprom/jedec_commands.h"
+#include "eeprom/refresh_wait.h"
+#include "frontend/console.h"
+#include "frontend/console_output.h"
+
+namespace {
+
+// About 3 s with the pins off before the erase, so that the user sees the
+// warning before the screen goes.
+constexpr int ErasePauses = 3;
+constexpr std::uint32_t ErasePauseToggles = 66666;  // 1 s
+
+// About 10 s for the chip erase, shown as ten dots of five LED beats.
+constexpr int EraseSeconds = 10;
+constexpr int EraseBeatsPerSecond = 5;
+constexpr std::uint32_t EraseBeatToggles = 13333;   // 0.2 s
+
+constexpr std::uint32_t EraseStartBeepMs = 60;
+constexpr std::uint32_t EraseDotBeepMs = 5;
+
+constexpr std::uint32_t ProtectionSettleToggles = 666;  // 10 ms
+
+// On a byte-program flash part the protection-on sequence arms a program
+// cycle that waits for its data byte, with no time-out: whatever the next
+// write is, the first unlock byte of the next command included, would be
+// programmed into the array. Writing FFh completes that cycle without
+// changing a bit, since programming only clears bits. A page-write part must
+// not get it: it would load FFh over a byte of the page.
+constexpr std::uint32_t ArmedCycleAddress = 0x0000;
+constexpr std::uint8_t ArmedCycleData = 0xFF;
+
+bool IsKnown(const EepromPart& part) { return part.kind != PartUnknown; }
+
+// Sends one protection command and lets it settle; the pins are off again on
+// every path after they were switched on.
+bool SendProtectionCommand(const EepromPart& part, bool protectOn) {
+  if (!IsKnown(part)) return false;
+  if (!EnablePromPins()) return false;
+
+  if (protectOn) {
+    SendJedecCommand(CommandProgram);
+    if (part.writeUnit == 1) WritePromByte(ArmedCycleAddress, ArmedCycleData);
+  } else {
+    SendJedecCommand(CommandEraseSetup);
+    SendJedecCommand(CommandProtectOff);
+  }
+
+  if (!WaitRefreshToggles(ProtectionSettleToggles)) {
+    DisablePromPins();
+    return false;
+  }
+  return DisablePromPins();
+}
+
+}  // namespace
+
+bool SoftwareEraseRom(const EepromPart& part) {
+  if (!IsKnown(part)) return false;
+
+  if (part.eraseBeforeWrite != 1) {
+    PrintProgress("Software EEPROM erase unnecessary.\n");
+    return true;
+  }
+
+  PrintProgress("\nVGA will go *BLANK* for about 10 seconds during software EEPROM erase.\n");
+  ProgressBeep(EraseStartBeepMs);
+  for (int pause = 0; pause < ErasePauses; ++pause) {
+    if (!WaitRefreshToggles(ErasePauseToggles)) return false;
+  }
+
+  if (!EnablePromPins()) return false;
+  SendJedecCommand(CommandEraseSetup);
+  SendJedecCommand(CommandChipErase);
+
+  // The erase is not polled: the wait is long enough for every listed part.
+  for (int second = 1; second <= EraseSeconds; ++second) {
+    for (int beat = 0; beat < EraseBeatsPerSecond; ++beat) {
+      LedProgress(LedAdvance);
+      if (!WaitRefreshToggles(EraseBeatToggles)) {
+        DisablePromPins();
+        return false;
+      }
+    }
+    PrintProgress(".");
+    ConsoleFlush();
+    ProgressBeep(EraseDotBeepMs);
+  }
+
+  if (!DisablePromPins()) return false;
+  PrintProgress("\nSoftware EEPROM erase finished.\n");
+  return true;
+}
+
+bool WriteProtectRom(const EepromPart& part) { return SendProtectionCommand(part, true); }
+
+bool RemoveWriteProtect(const EepromPart& part) { return SendProtectionCommand(part, false); }
