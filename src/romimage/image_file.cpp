@@ -1,9 +1,24 @@
-// PLACEHOLDER: replaced by the module's real implementation.
-#include <cstdio>
-#include <cstdlib>
 #include "romimage/image_file.h"
-[[noreturn]] static void NotBuiltYet(const char* what) { std::fprintf(stderr, "not built yet: %s\n", what); std::abort(); }
+
+#include "frontend/console_output.h"
+
 std::array<std::uint8_t, LoadedImageCapacity> LoadedImage{};
 std::uint32_t LoadedImageLength = 0;
-bool ReadFileIntoBuffer(std::FILE*) { NotBuiltYet("ReadFileIntoBuffer"); }
-void ResetLoadedImage() {}
+
+bool ReadFileIntoBuffer(std::FILE* file) {
+  std::rewind(file);
+  // A shorter file leaves the tail of the buffer as an earlier file left it;
+  // LoadedImageLength alone says how much of it is this file's.
+  std::size_t count = std::fread(LoadedImage.data(), 1, LoadedImage.size(), file);
+  LoadedImageLength = static_cast<std::uint32_t>(count);
+  if (count == 0) {
+    ConsoleWrite("ERROR! Error reading file into buffer.\n");
+    return false;
+  }
+  return true;
+}
+
+void ResetLoadedImage() {
+  LoadedImage.fill(0);
+  LoadedImageLength = 0;
+}

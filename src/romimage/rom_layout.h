@@ -32,7 +32,8 @@ inline constexpr std::uint32_t MaxBmpSearchLength = 0x10000;
 // and computes its ROM size; false with size 0 after printing why.
 bool ValidateRomImage(std::uint32_t& romSize);
 
-// First offset of the BMP signature lying wholly inside buffer[0, length).
+// First offset of the BMP signature lying wholly inside buffer[0, length),
+// searching at most the first 65,536 bytes so that the offset fits 16 bits.
 bool FindBmpStructure(const std::uint8_t* buffer, std::uint32_t length,
                       std::uint16_t& offset);
 

@@ -1,7 +1,108 @@
-// PLACEHOLDER: replaced by the module's real implementation.
-#include <cstdio>
-#include <cstdlib>
 #include "romimage/rom_report.h"
-[[noreturn]] static void NotBuiltYet(const char* what) { std::fprintf(stderr, "not built yet: %s\n", what); std::abort(); }
-std::uint32_t RomCrc(const std::uint8_t*, std::uint32_t) { NotBuiltYet("RomCrc"); }
-bool ReportRomVersionAndCrc(const EepromPart&) { NotBuiltYet("ReportRomVersionAndCrc"); }
+
+#include <array>
+#include <new>
+#include <vector>
+
+#include "adapter/aperture.h"
+#include "frontend/console.h"
+#include "frontend/console_output.h"
+#include "romimage/rom_layout.h"
+
+namespace {
+
+constexpr std::array<std::uint32_t, 256> MakeCrcTable() {
+  std::array<std::uint32_t, 256> table{};
+  for (std::uint32_t n = 0; n < 256; ++n) {
+    std::uint32_t value = n;
+    for (int bit = 0; bit < 8; ++bit) {
+      value = (value & 1) != 0 ? (value >> 1) ^ 0xEDB88320u : value >> 1;
+    }
+    table[n] = value;
+  }
+  return table;
+}
+
+constexpr std::array<std::uint32_t, 256> CrcTable = MakeCrcTable();
+
+// A byte of the copied image; fields that a BMP structure near the end would
+// place beyond the copy read 0 rather than bytes that are not the ROM's.
+std::uint8_t ImageByte(const std::vector<std::uint8_t>& image, std::uint32_t offset) {
+  return offset < image.size() ? image[offset] : 0;
+}
+
+std::uint32_t ImageDword(const std::vector<std::uint8_t>& image, std::uint32_t offset) {
+  return ImageByte(image, offset) | (ImageByte(image, offset + 1) << 8) |
+         (ImageByte(image, offset + 2) << 16) |
+         (static_cast<std::uint32_t>(ImageByte(image, offset + 3)) << 24);
+}
+
+void PrintBiosVersion(const std::vector<std::uint8_t>& image, std::uint32_t bmp) {
+  std::uint8_t major = ImageByte(image, bmp + BmpMajorVersion);
+  if (major == 0) {
+    ConsoleWrite("ROM BIOS version is unavailable for Control Block version 0\n");
+    return;
+  }
+  std::uint32_t version = ImageDword(image, bmp + BmpBiosVersion);
+  ConsolePrintf("ROM BIOS version is : %02X.%02X.%02X.%02X", (version >> 24) & 0xFF,
+                (version >> 16) & 0xFF, (version >> 8) & 0xFF, version & 0xFF);
+  if (major >= 5) ConsolePrintf(".%02X", ImageByte(image, bmp + BmpFifthVersionByte));
+  ConsoleWrite("\n");
+}
+
+}  // namespace
+
+std::uint32_t RomCrc(const std::uint8_t* bytes, std::uint32_t count) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    crc = (crc >> 8) ^ CrcTable[(crc ^ bytes[i]) & 0xFF];
+  }
+  return crc;
+}
+
+bool ReportRomVersionAndCrc(const EepromPart& part) {
+  if (!EnablePromPins()) return false;
+
+  std::uint32_t romSize = 0;
+  if (!ValidateRomImage(romSize)) {
+    ConsoleWrite("Error: Getting EEPROM size.\n");
+    DisablePromPins();
+    return false;
+  }
+  PrintProgress("EEPROM size = %u bytes\n", romSize);
+
+  // The buffer holds the whole ROM size, which may exceed 64 KB, so a large
+  // image is reported whole and the copy never runs past the buffer.
+  std::vector<std::uint8_t> image;
+  try {
+    image.resize(romSize);
+  } catch (const std::bad_alloc&) {
+    ConsoleWrite("Error: Cannot allocate memory for EEPROM image.\n");
+    DisablePromPins();
+    return false;
+  }
+
+  std::int32_t copied = ReadPromWindow(part, image.data(), 0, static_cast<std::int32_t>(romSize));
+  if (copied != static_cast<std::int32_t>(romSize)) {
+    ConsoleWrite("Error: did not copy entire EEPROM into buffer.\n");
+    DisablePromPins();
+    return false;
+  }
+
+  std::uint16_t bmp = 0;
+  if (!FindBmpStructure(image.data(), static_cast<std::uint32_t>(copied), bmp)) {
+    ConsoleWrite("Error: Did not find ROM BIOS Control Block start signature.\n");
+    DisablePromPins();
+    return false;
+  }
+
+  PrintBiosVersion(image, bmp);
+  ConsolePrintf("ROM BIOS ~CRC32  is : %08Xh\n", ~RomCrc(image.data(), romSize));
+  std::uint32_t subsystem = ImageDword(image, SubsystemVendorOffset);
+  ConsolePrintf("ROM BIOS SubSystemID, SubvendorID : %04Xh, %04Xh\n", subsystem >> 16,
+                subsystem & 0xFFFF);
+
+  image.clear();
+  image.shrink_to_fit();
+  return DisablePromPins();
+}

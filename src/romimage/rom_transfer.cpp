@@ -1,8 +1,160 @@
-// PLACEHOLDER: replaced by the module's real implementation.
-#include <cstdio>
-#include <cstdlib>
 #include "romimage/rom_transfer.h"
-[[noreturn]] static void NotBuiltYet(const char* what) { std::fprintf(stderr, "not built yet: %s\n", what); std::abort(); }
-bool ReadRomToFile(const EepromPart&, std::FILE*) { NotBuiltYet("ReadRomToFile"); }
-bool CompareRomWithFile(const EepromPart&, std::FILE*, std::int32_t&) { NotBuiltYet("CompareRomWithFile"); }
-bool CheckFileMatchesAdapter(const EepromPart&, std::FILE*, std::int16_t, std::uint16_t) { NotBuiltYet("CheckFileMatchesAdapter"); }
+
+#include <new>
+#include <vector>
+
+#include "adapter/aperture.h"
+#include "adapter/chip_table.h"
+#include "frontend/console.h"
+#include "frontend/console_output.h"
+#include "romimage/image_file.h"
+#include "romimage/rom_layout.h"
+
+namespace {
+
+// A buffer of the ROM size, empty when the heap has no room for it.
+std::vector<std::uint8_t> TakeRomBuffer(std::uint32_t romSize) {
+  std::vector<std::uint8_t> buffer;
+  try {
+    buffer.resize(romSize);
+  } catch (const std::bad_alloc&) {
+    buffer.clear();
+  }
+  return buffer;
+}
+
+}  // namespace
+
+bool ReadRomToFile(const EepromPart& part, std::FILE* file) {
+  if (!EnablePromPins()) return false;
+
+  std::uint32_t romSize = 0;
+  if (!ValidateRomImage(romSize)) {
+    ConsoleWrite("Error: Getting ROM size.\n");
+    DisablePromPins();
+    return false;
+  }
+  PrintProgress("ROM size = %u bytes.\n", romSize);
+
+  std::vector<std::uint8_t> rom = TakeRomBuffer(romSize);
+  if (rom.size() != romSize) {
+    ConsoleWrite("Error: Cannot allocate memory for ROM image.\n");
+    DisablePromPins();
+    return false;
+  }
+
+  std::int32_t copied = ReadPromWindow(part, rom.data(), 0, static_cast<std::int32_t>(romSize));
+  if (copied != static_cast<std::int32_t>(romSize)) {
+    ConsoleWrite("Error: did not copy entire ROM.\n");
+    DisablePromPins();
+    return false;
+  }
+
+  // The block write may only fill the stream's buffer; flushing here makes a
+  // full disk show up as a write error instead of a backup that looks saved.
+  std::size_t written = std::fwrite(rom.data(), 1, romSize, file);
+  if (written != romSize || std::fflush(file) != 0) {
+    ConsoleWrite("Error: file write error.\n");
+    DisablePromPins();
+    return false;
+  }
+
+  rom.clear();
+  rom.shrink_to_fit();
+  return DisablePromPins();
+}
+
+bool CompareRomWithFile(const EepromPart& part, std::FILE* file,
+                        std::int32_t& miscompareOffset) {
+  if (!EnablePromPins()) return false;
+
+  std::uint32_t romSize = 0;
+  if (!ValidateRomImage(romSize)) {
+    ConsoleWrite("Error: Could not get ROM size.\n");
+    DisablePromPins();
+    return false;
+  }
+  PrintProgress("ROM size = %u bytes\n", romSize);
+
+  std::vector<std::uint8_t> rom = TakeRomBuffer(romSize);
+  if (rom.size() != romSize) {
+    ConsoleWrite("Error: Cannot allocate memory for ROM image.\n");
+    DisablePromPins();
+    return false;
+  }
+
+  std::int32_t copied = ReadPromWindow(part, rom.data(), 0, static_cast<std::int32_t>(romSize));
+  if (copied != static_cast<std::int32_t>(romSize)) {
+    ConsoleWrite("Error: did not copy entire ROM.\n");
+    ConsolePrintf("       bytes copied=%u, bytes from ROM[2] = %u.\n",
+                  static_cast<std::uint32_t>(copied), romSize);
+    DisablePromPins();
+    return false;
+  }
+
+  // The whole file is compared, not LoadedImage, which holds at most 64 KB.
+  std::rewind(file);
+  miscompareOffset = -1;
+  std::uint32_t k = 0;
+  bool stopped = false;
+  for (int value = std::fgetc(file); value != EOF; value = std::fgetc(file)) {
+    if (k == romSize) {
+      ConsolePrintf("Error: File size [%u] > EEPROM size [%u].\n", k + 1, romSize);
+      miscompareOffset = static_cast<std::int32_t>(romSize);
+      stopped = true;
+      break;
+    }
+    if (static_cast<std::uint8_t>(value) != rom[k]) {
+      ConsoleWrite("Error: EEPROM miscompared with file.\n");
+      miscompareOffset = static_cast<std::int32_t>(k);
+      stopped = true;
+      break;
+    }
+    ++k;
+  }
+  // A read error ends the input like the end of the file: the bytes that were
+  // not read count as missing, so it can never pass as a match.
+  if (!stopped && k != romSize) {
+    ConsolePrintf("Error: File size [%u] < EEPROM size [%u].\n", k, romSize);
+    miscompareOffset = static_cast<std::int32_t>(k);
+  }
+
+  rom.clear();
+  rom.shrink_to_fit();
+  return DisablePromPins();
+}
+
+bool CheckFileMatchesAdapter(const EepromPart& part, std::FILE* file,
+                             std::int16_t chipIndex, std::uint16_t subsystemId) {
+  if (part.kind == PartUnknown) return false;
+  // Every call loads its own operation's file, whatever was loaded before.
+  if (!ReadFileIntoBuffer(file)) return false;
+
+  // Words beyond what this file supplied read 0, so a short file is never
+  // judged by the IDs of an earlier, longer one.
+  std::uint16_t vendorId = 0;
+  std::uint16_t deviceId = 0;
+  ReadImagePciIds(LoadedImage.data(), LoadedImageLength, vendorId, deviceId);
+  const ChipEntry& chip = SupportedChipTable[static_cast<std::size_t>(chipIndex)];
+  if (vendorId != chip.vendorId || deviceId != chip.deviceId) {
+    ConsolePrintf("WARNING: ROMfile PCI Vendor, Device ID (%04Xh,%04Xh), doesn't match\n",
+                  vendorId, deviceId);
+    ConsolePrintf("            chip PCI Vendor, Device ID (%04Xh,%04Xh)\n", chip.vendorId,
+                  chip.deviceId);
+    ConsoleWrite("The binary wasn't written for this graphics chip. The program will abort.\n");
+    ConsoleFlush();
+    return false;
+  }
+  PrintProgress("ROM file and chip PCI Vendor, Device IDs match.\n");
+
+  std::uint16_t imageSubsystemId = ImageWord(LoadedImage.data(), LoadedImageLength, SubsystemIdOffset);
+  if (imageSubsystemId != subsystemId) {
+    ConsolePrintf("WARNING: ROMfile PCI Subsystem ID (%04Xh), doesn't match\n", imageSubsystemId);
+    ConsolePrintf("            chip PCI Subsystem ID (%04Xh)\n", subsystemId);
+    ConsoleWrite("The binary wasn't written for this graphics adapter. The program will abort.\n");
+    ConsoleFlush();
+    return false;
+  }
+  PrintProgress("ROM file and chip PCI Subsystem IDs match.\n");
+  return true;
+}
