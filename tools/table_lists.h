@@ -1,0 +1,33 @@
+// The lists of supported chips and EEPROM parts, printed from the program's
+// own tables for the manual pages and the README, so that the documents
+// cannot drift from what detection and identification really accept.
+#pragma once
+
+#include <string>
+
+enum ListFormat { ManFormat, MarkdownFormat };
+
+// The chips detection scans for, in table order.
+std::string ChipList(ListFormat format);
+// The parts identification can match, in table order.
+std::string PartList(ListFormat format);
+
+// A roff text line: backslashes kept literal, no control character first.
+std::string ManText(const std::string& text);
+
+// Replaces each placeholder line of a manual page with its list. False, with
+// the reason in error, when a placeholder is missing.
+bool SpliceManLists(std::string& page, std::string& error);
+
+// Rewrites the body of each generated block of a Markdown text (between its
+// begin and end marker lines) with the current list. False, with the reason
+// in error and the text unchanged, when a block's markers are missing.
+bool RewriteMarkdownLists(std::string& text, std::string& error);
+
+// The marker and placeholder lines, for the documents' authors and tests.
+inline constexpr const char* ManChipPlaceholder = ".\\\" generated chip list";
+inline constexpr const char* ManPartPlaceholder = ".\\\" generated part list";
+inline constexpr const char* MarkdownChipBegin = "<!-- generated chip list: begin -->";
+inline constexpr const char* MarkdownChipEnd = "<!-- generated chip list: end -->";
+inline constexpr const char* MarkdownPartBegin = "<!-- generated part list: begin -->";
+inline constexpr const char* MarkdownPartEnd = "<!-- generated part list: end -->";
