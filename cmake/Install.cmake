@@ -1,0 +1,13 @@
+# cmake --install: the programs in bin/, their manual pages in share/man/man1/.
+include(GNUInstallDirs)
+
+install(TARGETS tx_prom-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The real-PC program exists once its Linux host is in the tree.
+if(TARGET tx_prom)
+  install(TARGETS tx_prom RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
+# tx_prom(1) goes in either way: it documents the command line that
+# tx_prom-sim passes on to the utility, and tx_prom-sim(1) refers to it.
+install(FILES ${TXPROM_MAN_DIR}/tx_prom.1 ${TXPROM_MAN_DIR}/tx_prom-sim.1
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

@@ -1,0 +1,29 @@
+# cpack -G DEB: a Debian package of what cmake --install puts in place.
+set(CPACK_PACKAGE_NAME tx-prom)  # Debian names allow no underscore
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "tx_prom developers")
+set(CPACK_PACKAGE_CONTACT "tx_prom developers <tx-prom@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "video BIOS EEPROM utility for NV-family display adapters")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Saves, compares, checks, write-protects and re-programs the video BIOS
+EEPROM of PCI and AGP display adapters built on NV-family chips (TNT to
+NV20). tx_prom works on a real card as root; tx_prom-sim runs the same
+program on a simulated PC, to rehearse a flash before touching hardware.")
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The libraries the programs link are found by dpkg-shlibdeps (dpkg-dev);
+# without it, name the ones a C++ program of this compiler needs.
+find_program(TXPROM_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(TXPROM_DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6")
+endif()
+
+include(CPack)
