@@ -1,0 +1,19 @@
+// What the rest of the Linux host tells the interrupt handling, and the
+// cleanup that every way out of the program runs.
+#pragma once
+
+#include <cstdint>
+
+// The PROM pins control register of the adapter just mapped, or nullptr when
+// the mapping does not reach it.
+void NotePromPinsRegister(volatile std::uint32_t* reg);
+
+// Called around every write to that register: a 0 switches the pins on, and
+// from then on a signal is held; any other value switches them off, and a
+// held signal then ends the run (this call does not return then).
+void BeforePromPinsWrite(std::uint32_t value);
+void AfterPromPinsWrite(std::uint32_t value);
+
+// Pins off if they were left on, speaker silent, LEDs and terminal handed
+// back. Safe inside a signal handler; may run more than once.
+void LeaveHardwareSafe();

@@ -1,0 +1,176 @@
+#include "platform/linux/pci_sysfs.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "frontend/console_output.h"
+#include "platform/linux/file_descriptor.h"
+#include "platform/linux/linux_host.h"
+
+namespace {
+
+std::string sysfsRoot = "/sys";
+
+// Reads hexadecimal digits up to `stop`; false when there are none, when
+// another character comes first, or when the value exceeds `limit`.
+bool ParseHexField(std::string_view& text, char stop, std::uint32_t limit,
+                   std::uint32_t& value) {
+  value = 0;
+  std::size_t used = 0;
+  while (used < text.size() && text[used] != stop) {
+    const char c = text[used];
+    std::uint32_t digit;
+    if (c >= '0' && c <= '9') {
+      digit = static_cast<std::uint32_t>(c - '0');
+    } else if (c >= 'a' && c <= 'f') {
+      digit = static_cast<std::uint32_t>(c - 'a' + 10);
+    } else if (c >= 'A' && c <= 'F') {
+      digit = static_cast<std::uint32_t>(c - 'A' + 10);
+    } else {
+      return false;
+    }
+    const std::uint64_t next = std::uint64_t{value} * 16 + digit;
+    if (next > limit) return false;
+    value = static_cast<std::uint32_t>(next);
+    ++used;
+  }
+  if (used == 0) return false;
+  if (stop != '\0') {
+    if (used == text.size()) return false;
+    ++used;  // the separator
+  }
+  text.remove_prefix(used);
+  return true;
+}
+
+std::string DevicesDirectory() { return sysfsRoot + "/bus/pci/devices"; }
+
+bool ReadConfigBytes(const std::string& functionPath, std::uint16_t offset,
+                     std::uint8_t* bytes, std::size_t count, bool reportFailure) {
+  const std::string path = functionPath + "/config";
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  ssize_t got = -1;
+  if (file.IsOpen()) got = ::pread(file.fd, bytes, count, offset);
+  if (got == static_cast<ssize_t>(count)) return true;
+  if (reportFailure) {
+    ConsolePrintf("Cannot read %s at offset %02Xh: %s\n", path.c_str(),
+                  static_cast<unsigned>(offset),
+                  got >= 0 ? "beyond its end" : std::strerror(errno));
+  }
+  return false;
+}
+
+bool FindFunction(PciLocation location, SysfsFunction& found) {
+  for (SysfsFunction& function : ListPciFunctions()) {
+    if (function.location == location) {
+      found = std::move(function);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void SetSysfsRoot(const std::string& root) { sysfsRoot = root; }
+
+const std::string& SysfsRoot() { return sysfsRoot; }
+
+bool ParsePciFunctionName(std::string_view name, PciLocation& location) {
+  std::uint32_t domain, bus, device, function;
+  if (!ParseHexField(name, ':', 0xFFFFFFFFu, domain)) return false;
+  if (!ParseHexField(name, ':', 0xFF, bus)) return false;
+  if (!ParseHexField(name, '.', 0x1F, device)) return false;
+  if (!ParseHexField(name, '\0', 0x7, function)) return false;
+  if (domain != 0) return false;
+  location = static_cast<PciLocation>((bus << 8) | (device << 3) | function);
+  return true;
+}
+
+std::vector<SysfsFunction> ListPciFunctions() {
+  std::vector<SysfsFunction> functions;
+  std::error_code error;
+  std::filesystem::directory_iterator entries(DevicesDirectory(), error);
+  if (error) return functions;
+  for (const std::filesystem::directory_entry& entry : entries) {
+    PciLocation location;
+    if (ParsePciFunctionName(entry.path().filename().native(), location)) {
+      functions.push_back({location, entry.path().native()});
+    }
+  }
+  // The location word is bus, device, function from the high bits down.
+  std::sort(functions.begin(), functions.end(),
+            [](const SysfsFunction& a, const SysfsFunction& b) { return a.location < b.location; });
+  return functions;
+}
+
+bool ReadBar0Resource(const std::string& functionPath, PciResource& resource) {
+  const std::string path = functionPath + "/resource";
+  std::FILE* file = std::fopen(path.c_str(), "r");
+  if (file == nullptr) return false;
+  PciResource line;
+  const int fields = std::fscanf(file, "%" SCNx64 " %" SCNx64 " %" SCNx64, &line.start,
+                                 &line.end, &line.flags);
+  std::fclose(file);
+  if (fields != 3) return false;
+  resource = line;
+  return true;
+}
+
+bool PciFindDevice(std::uint16_t vendorId, std::uint16_t deviceId, std::uint16_t index,
+                   PciLocation& location) {
+  // FFFFh is what an empty slot answers; no device has it.
+  if (vendorId == 0xFFFF) return false;
+  std::uint32_t remaining = index;
+  for (const SysfsFunction& function : ListPciFunctions()) {
+    std::uint8_t id[4];
+    if (!ReadConfigBytes(function.path, 0, id, sizeof id, false)) continue;
+    const std::uint16_t vendor = static_cast<std::uint16_t>(id[0] | (id[1] << 8));
+    const std::uint16_t device = static_cast<std::uint16_t>(id[2] | (id[3] << 8));
+    if (vendor != vendorId || device != deviceId) continue;
+    if (remaining == 0) {
+      location = function.location;
+      return true;
+    }
+    --remaining;
+  }
+  return false;
+}
+
+bool PciReadConfigWord(PciLocation location, std::uint16_t offset, std::uint16_t& value) {
+  SysfsFunction function;
+  if (!FindFunction(location, function)) {
+    // A function that is not there answers all ones, as on the bus itself,
+    // so that a scan across the bus goes on.
+    value = 0xFFFF;
+    return true;
+  }
+  std::uint8_t bytes[2];
+  if (!ReadConfigBytes(function.path, offset, bytes, sizeof bytes, true)) return false;
+  value = static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
+  return true;
+}
+
+bool PciWriteConfigWord(PciLocation location, std::uint16_t offset, std::uint16_t value) {
+  SysfsFunction function;
+  // Nothing takes a write to a function that is not there.
+  if (!FindFunction(location, function)) return true;
+  const std::string path = function.path + "/config";
+  const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(value & 0xFF),
+                                 static_cast<std::uint8_t>(value >> 8)};
+  FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+  ssize_t put = -1;
+  if (file.IsOpen()) put = ::pwrite(file.fd, bytes, sizeof bytes, offset);
+  if (put == static_cast<ssize_t>(sizeof bytes)) return true;
+  ConsolePrintf("Cannot write %s at offset %02Xh: %s\n", path.c_str(),
+                static_cast<unsigned>(offset), put >= 0 ? "beyond its end" : std::strerror(errno));
+  return false;
+}

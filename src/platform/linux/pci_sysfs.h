@@ -1,0 +1,34 @@
+// The PCI functions of domain 0 as the kernel lists them under
+// <sysfs root>/bus/pci/devices, one directory per function named
+// DDDD:BB:DD.F (domain, bus, device, function in hexadecimal).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/host.h"
+
+struct SysfsFunction {
+  PciLocation location;
+  std::string path;  // the function's directory
+};
+
+// True for a directory name of a domain-0 function; location is then set.
+// Other domains cannot be named by a PciLocation and are left out.
+bool ParsePciFunctionName(std::string_view name, PciLocation& location);
+
+// Every domain-0 function, in bus, device, function order.
+std::vector<SysfsFunction> ListPciFunctions();
+
+// One line of a function's `resource` file: start, end and flags of a BAR.
+// An unassigned BAR reads as all zero.
+struct PciResource {
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+  std::uint64_t flags = 0;
+};
+
+// The first line of the function's `resource` file, which describes BAR0.
+bool ReadBar0Resource(const std::string& functionPath, PciResource& resource);

@@ -1,0 +1,184 @@
+// The adapter's register space, mapped through the owning function's
+// resource0 file. The program asks for 32 MB while these chips decode 16 MB:
+// the whole span is reserved so that its addresses are ours, what the
+// resource holds is mapped over its start, and the accessors read all ones
+// and drop writes beyond that, so a stray offset never faults.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "frontend/console_output.h"
+#include "platform/host.h"
+#include "platform/linux/file_descriptor.h"
+#include "platform/linux/host_parts.h"
+#include "platform/linux/interrupt_guard.h"
+#include "platform/linux/pci_sysfs.h"
+
+namespace {
+
+// The chip's PROM pins control register (0 on, 1 off). The host watches the
+// writes to it: while the pins are on the EEPROM is being accessed, and a
+// signal must wait until they are off again.
+constexpr std::uintptr_t PromPinsRegisterOffset = 0x1850;
+
+struct Mapping {
+  std::uintptr_t base = 0;     // the address handed out
+  std::size_t span = 0;        // bytes the caller asked for
+  std::size_t backed = 0;      // bytes from base that reach the resource
+  void* reservation = nullptr;
+  std::size_t reservationLength = 0;
+};
+
+constexpr std::size_t MaxMappings = 8;
+std::array<Mapping, MaxMappings> mappings{};
+std::size_t mappingCount = 0;
+std::uintptr_t promPinsAddress = 0;
+
+std::uintptr_t MappingFailed() {
+  ConsoleWrite("DPMI mapping physical address failed.\n");
+  return 0;
+}
+
+std::size_t RoundUp(std::size_t value, std::size_t unit) {
+  return (value + unit - 1) / unit * unit;
+}
+
+// The mapped memory behind [address, address + width), or nullptr when any
+// of it lies outside what a resource backs.
+volatile void* Reach(std::uintptr_t address, std::size_t width) {
+  for (std::size_t i = 0; i < mappingCount; ++i) {
+    const Mapping& mapping = mappings[i];
+    if (address < mapping.base || address - mapping.base >= mapping.span) continue;
+    const std::size_t offset = address - mapping.base;
+    if (mapping.backed < width || offset > mapping.backed - width) return nullptr;
+    return reinterpret_cast<volatile void*>(address);
+  }
+  return nullptr;
+}
+
+// Finds the domain-0 function whose BAR0 holds the address.
+bool FindOwner(std::uint32_t physicalAddress, SysfsFunction& owner, PciResource& bar0) {
+  for (SysfsFunction& function : ListPciFunctions()) {
+    PciResource resource;
+    if (!ReadBar0Resource(function.path, resource)) continue;
+    if (resource.start == 0 && resource.end == 0) continue;  // unassigned
+    if (physicalAddress < resource.start || physicalAddress > resource.end) continue;
+    owner = std::move(function);
+    bar0 = resource;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::uintptr_t MapPhysicalRegion(std::uint32_t physicalAddress, std::uint32_t size) {
+  SysfsFunction owner;
+  PciResource bar0;
+  if (!FindOwner(physicalAddress, owner, bar0)) {
+    ConsolePrintf("Cannot map physical address %08Xh: no PCI function has it in its BAR0\n",
+                  static_cast<unsigned>(physicalAddress));
+    return MappingFailed();
+  }
+
+  const std::string path = owner.path + "/resource0";
+  if (mappingCount == MaxMappings) {
+    ConsolePrintf("Cannot map %s: too many regions mapped\n", path.c_str());
+    return MappingFailed();
+  }
+  FileDescriptor file(::open(path.c_str(), O_RDWR | O_SYNC | O_CLOEXEC));
+  struct stat status;
+  if (!file.IsOpen() || ::fstat(file.fd, &status) != 0) {
+    ConsolePrintf("Cannot map %s: %s\n", path.c_str(), std::strerror(errno));
+    return MappingFailed();
+  }
+
+  // Bytes from the address to the end of the BAR, and of the file: an
+  // ordinary file may hold less than the BAR, and a read past its end would
+  // fault.
+  const std::uint64_t offset = physicalAddress - bar0.start;
+  std::uint64_t backed = bar0.end + 1 - physicalAddress;
+  const std::uint64_t fileSize = status.st_size > 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
+  backed = fileSize > offset ? std::min(backed, fileSize - offset) : 0;
+  backed = std::min<std::uint64_t>(backed, size);
+  if (size == 0 || backed == 0) {
+    ConsolePrintf("Cannot map %s: it holds no bytes at physical address %08Xh\n", path.c_str(),
+                  static_cast<unsigned>(physicalAddress));
+    return MappingFailed();
+  }
+
+  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::size_t inPage = static_cast<std::size_t>(offset % page);
+  const std::size_t reservationLength = RoundUp(inPage + size, page);
+  void* reservation = ::mmap(nullptr, reservationLength, PROT_NONE,
+                             MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (reservation == MAP_FAILED) {
+    ConsolePrintf("Cannot map %s: %s\n", path.c_str(), std::strerror(errno));
+    return MappingFailed();
+  }
+  void* mapped = ::mmap(reservation, RoundUp(inPage + static_cast<std::size_t>(backed), page),
+                        PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, file.fd,
+                        static_cast<off_t>(offset - inPage));
+  if (mapped == MAP_FAILED) {
+    const int reason = errno;
+    ::munmap(reservation, reservationLength);
+    ConsolePrintf("Cannot map %s: %s\n", path.c_str(), std::strerror(reason));
+    return MappingFailed();
+  }
+
+  Mapping& mapping = mappings[mappingCount++];
+  mapping.base = reinterpret_cast<std::uintptr_t>(reservation) + inPage;
+  mapping.span = size;
+  mapping.backed = static_cast<std::size_t>(backed);
+  mapping.reservation = reservation;
+  mapping.reservationLength = reservationLength;
+
+  // The program maps the register space of the one adapter it works on;
+  // the latest mapping is that one.
+  promPinsAddress = size > PromPinsRegisterOffset ? mapping.base + PromPinsRegisterOffset : 0;
+  NotePromPinsRegister(static_cast<volatile std::uint32_t*>(
+      promPinsAddress != 0 ? Reach(promPinsAddress, sizeof(std::uint32_t)) : nullptr));
+  return mapping.base;
+}
+
+std::uint8_t MmioRead8(std::uintptr_t address) {
+  volatile void* memory = Reach(address, sizeof(std::uint8_t));
+  if (memory == nullptr) return 0xFF;
+  return *static_cast<volatile std::uint8_t*>(memory);
+}
+
+void MmioWrite8(std::uintptr_t address, std::uint8_t value) {
+  volatile void* memory = Reach(address, sizeof(std::uint8_t));
+  if (memory != nullptr) *static_cast<volatile std::uint8_t*>(memory) = value;
+}
+
+std::uint32_t MmioRead32(std::uintptr_t address) {
+  volatile void* memory = Reach(address, sizeof(std::uint32_t));
+  if (memory == nullptr) return 0xFFFFFFFFu;
+  return *static_cast<volatile std::uint32_t*>(memory);
+}
+
+void MmioWrite32(std::uintptr_t address, std::uint32_t value) {
+  volatile void* memory = Reach(address, sizeof(std::uint32_t));
+  const bool pins = address != 0 && address == promPinsAddress;
+  if (pins) BeforePromPinsWrite(value);
+  if (memory != nullptr) *static_cast<volatile std::uint32_t*>(memory) = value;
+  if (pins) AfterPromPinsWrite(value);
+}
+
+void ResetRegionMappings() {
+  NotePromPinsRegister(nullptr);
+  for (std::size_t i = 0; i < mappingCount; ++i) {
+    ::munmap(mappings[i].reservation, mappings[i].reservationLength);
+    mappings[i] = Mapping{};
+  }
+  mappingCount = 0;
+  promPinsAddress = 0;
+}

@@ -1,0 +1,54 @@
+// Time for the program's waits. The EEPROM waits count changes of bit 4 of
+// port 61h, which on a PC flips with every memory-refresh request; here the
+// bit is derived from the monotonic clock, so no port is touched and every
+// wait keeps its length whatever the processor.
+#include <cerrno>
+#include <ctime>
+
+#include "platform/host.h"
+#include "platform/linux/refresh_clock.h"
+
+namespace {
+
+constexpr std::uint16_t SystemControlPort = 0x61;
+
+// A read of the real port takes about a microsecond. Reads are spaced as
+// far apart, so that a wait bounded by a number of reads lasts as long as
+// it would on the PC.
+constexpr std::int64_t PortReadNs = 1000;
+
+std::int64_t lastPortReadNs = 0;
+
+std::int64_t NowNs() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+}  // namespace
+
+std::uint8_t RefreshToggleBit(std::int64_t monotonicNs) {
+  return ((monotonicNs / RefreshPeriodNs) & 1) != 0 ? RefreshToggleMask : 0;
+}
+
+std::uint8_t ReadPort(std::uint16_t port) {
+  // No other port has anything of ours behind it.
+  if (port != SystemControlPort) return 0xFF;
+  std::int64_t now = NowNs();
+  while (now - lastPortReadNs < PortReadNs) now = NowNs();
+  lastPortReadNs = now;
+  return RefreshToggleBit(now);
+}
+
+void DelayMs(std::uint32_t milliseconds) {
+  timespec deadline;
+  clock_gettime(CLOCK_MONOTONIC, &deadline);
+  deadline.tv_sec += milliseconds / 1000;
+  deadline.tv_nsec += static_cast<long>(milliseconds % 1000) * 1'000'000;
+  if (deadline.tv_nsec >= 1'000'000'000) {
+    deadline.tv_sec += 1;
+    deadline.tv_nsec -= 1'000'000'000;
+  }
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+  }
+}
