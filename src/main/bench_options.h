@@ -1,0 +1,48 @@
+// The bench program's own options: the leading `--` arguments of
+// tx_prom-sim that describe the simulated PC, parsed into a plain record.
+// Everything after them goes to the utility unchanged.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/sim/machine.h"
+
+// One --adapter: the card, and the file its EEPROM starts from (read when
+// the machine is built, not while parsing).
+struct BenchAdapter {
+  sim::AdapterSpec spec;
+  std::optional<std::string> romFile;
+};
+
+struct BenchOptions {
+  // In the order given; never empty after a successful parse (the default
+  // card when no --adapter was given). --eeprom and --rom are already folded
+  // into the first one.
+  std::vector<BenchAdapter> adapters;
+  std::optional<std::string> saveFile;
+  std::optional<std::string> traceFile;
+  std::vector<std::uint8_t> keys;  // decoded
+  std::uint8_t keyboardFlags = 0x20;
+  sim::Faults faults;
+  bool summary = false;
+  bool help = false;
+  // What the utility gets after argument 0.
+  std::vector<std::string> utilityArguments;
+};
+
+// Parses arguments 1 to argc - 1. False with a one-line reason in `error`.
+bool ParseBenchOptions(const std::vector<std::string>& arguments,
+                       BenchOptions& options, std::string& error);
+
+// The decoders behind the options, each strict: the whole text or nothing.
+bool ParseHexNumber(std::string_view text, std::uint32_t maximum, std::uint32_t& value);
+bool ParseCNumber(std::string_view text, std::uint32_t maximum, std::uint32_t& value);
+bool ParseDecimalNumber(std::string_view text, std::uint32_t maximum, std::uint32_t& value);
+bool DecodeKeys(std::string_view text, std::vector<std::uint8_t>& keys, std::string& error);
+
+// The text that --help prints.
+extern const char* const BenchHelpText;
