@@ -80,8 +80,7 @@ std::size_t FindLine(const std::string& text, std::string_view line, std::size_t
        at = text.find(line, at + 1)) {
     bool starts = at == 0 || text[at - 1] == '\n';
     std::size_t after = at + line.size();
-    bool ends = after == text.size() || text[after] == '\n' ||
-                (text[after] == '\r' && after + 1 < text.size() && text[after + 1] == '\n');
+    bool ends = after == text.size() || text[after] == '\n';
     if (starts && ends) return at;
   }
   return std::string::npos;
