@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,9 @@ struct LoadCase {
   std::size_t fileSize;
   std::uint32_t loaded;
 };
+
+// Names the case in failure reports instead of dumping its bytes.
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
 
 class FileLoadingSizes : public FileLoading, public ::testing::WithParamInterface<LoadCase> {};
 

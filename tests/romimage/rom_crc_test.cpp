@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 
 namespace romimage_test {
@@ -13,6 +14,9 @@ struct CrcCase {
   std::string bytes;
   std::uint32_t reg;  // the register, before the report's complement
 };
+
+// Names the case in failure reports instead of dumping its bytes.
+void PrintTo(const CrcCase& c, std::ostream* os) { *os << c.name; }
 
 class RomCrcRegister : public ::testing::TestWithParam<CrcCase> {};
 

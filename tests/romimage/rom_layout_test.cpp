@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ struct BmpSearchCase {
   bool found;
   std::uint16_t offset;
 };
+
+// Names the case in failure reports instead of dumping its bytes.
+void PrintTo(const BmpSearchCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<std::uint8_t> Bytes(std::initializer_list<std::uint8_t> bytes) { return bytes; }
 
@@ -98,6 +102,8 @@ struct PciIdCase {
   std::uint16_t vendorId;
   std::uint16_t deviceId;
 };
+
+void PrintTo(const PciIdCase& c, std::ostream* os) { *os << c.name; }
 
 const std::vector<PciIdCase>& PciIdCases() {
   static const std::vector<PciIdCase> cases = {
