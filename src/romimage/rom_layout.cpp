@@ -50,7 +50,9 @@ std::uint32_t RoundUpToKilobyte(std::uint32_t size) {
 
 bool ValidateRomImage(std::uint32_t& romSize) {
   romSize = 0;
-  if (ReadPromByte(RomSignatureOffset) != 0x55 || ReadPromByte(RomSignatureOffset + 1) != 0xAA) {
+  std::uint8_t first = ReadPromByte(RomSignatureOffset);
+  std::uint8_t second = ReadPromByte(RomSignatureOffset + 1);
+  if (first != 0x55 || second != 0xAA) {
     ConsoleWrite("Error: No ROM signature found (ROM is probably blank or nonfunctional).\n");
     return false;
   }
