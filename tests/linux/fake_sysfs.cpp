@@ -1,0 +1,154 @@
+#include "fake_sysfs.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+#include "platform/linux/linux_host.h"
+
+namespace {
+
+void Put16(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint16_t value) {
+  bytes[offset] = static_cast<std::uint8_t>(value);
+  bytes[offset + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+void Put32(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint32_t value) {
+  Put16(bytes, offset, static_cast<std::uint16_t>(value));
+  Put16(bytes, offset + 2, static_cast<std::uint16_t>(value >> 16));
+}
+
+void WriteWholeFile(const std::filesystem::path& path, const void* data, std::size_t size) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+  if (!file) throw std::runtime_error("cannot write " + path.native());
+}
+
+// The register file's descriptor, for reads and writes at an offset.
+struct RegisterFile {
+  int fd;
+  explicit RegisterFile(const std::filesystem::path& path) : fd(::open(path.c_str(), O_RDWR)) {
+    if (fd < 0) throw std::runtime_error("cannot open " + path.native());
+  }
+  ~RegisterFile() { ::close(fd); }
+};
+
+}  // namespace
+
+std::vector<std::uint8_t> BuildConfigSpace(const FakeFunctionSpec& spec) {
+  std::vector<std::uint8_t> config(256, 0);
+  Put16(config, 0x00, spec.vendorId);
+  Put16(config, 0x02, spec.deviceId);
+  Put16(config, 0x04, spec.command);
+  Put32(config, 0x08, 0x03000000);  // display controller
+  Put32(config, 0x10, spec.bar0);
+  Put16(config, 0x2C, spec.subsystemVendorId);
+  Put16(config, 0x2E, spec.subsystemId);
+  if (spec.agp) {
+    Put16(config, 0x06, 0x0010);  // status: capability list
+    config[0x34] = 0x60;
+    config[0x60] = 0x02;          // AGP
+    config[0x61] = 0x00;          // end of list
+  }
+  return config;
+}
+
+FakeSysfs::FakeSysfs() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "txprom-sysfs-XXXXXX").native();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  root = pattern;
+  std::filesystem::create_directories(root / "bus/pci/devices");
+  SetSysfsRoot(root.native());
+}
+
+FakeSysfs::~FakeSysfs() {
+  ResetLinuxHost();
+  SetSysfsRoot("/sys");
+  std::error_code ignored;
+  std::filesystem::remove_all(root, ignored);
+}
+
+std::filesystem::path FakeSysfs::FunctionPath(const std::string& name) const {
+  return root / "bus/pci/devices" / name;
+}
+
+std::filesystem::path FakeSysfs::Add(const FakeFunctionSpec& spec) {
+  const std::filesystem::path directory = FunctionPath(spec.name);
+  std::filesystem::create_directories(directory);
+
+  const std::vector<std::uint8_t> config = BuildConfigSpace(spec);
+  WriteWholeFile(directory / "config", config.data(), config.size());
+
+  // Six BARs, the expansion ROM and the bridge windows, as the kernel lists
+  // them; only BAR0 is filled in.
+  std::string resource;
+  for (int line = 0; line < 13; ++line) {
+    std::uint64_t start = 0, end = 0, flags = 0;
+    if (line == 0 && spec.bar0 != 0) {
+      start = spec.bar0 & ~0xFu;
+      end = start + spec.bar0Size - 1;
+      flags = 0x40200;  // memory, sized by the kernel
+    }
+    char text[80];
+    std::snprintf(text, sizeof text, "0x%016" PRIx64 " 0x%016" PRIx64 " 0x%016" PRIx64 "\n",
+                  start, end, flags);
+    resource += text;
+  }
+  WriteWholeFile(directory / "resource", resource.data(), resource.size());
+
+  if (spec.bar0 != 0) {
+    const std::filesystem::path registers = directory / "resource0";
+    switch (spec.registers) {
+      case FakeFunctionSpec::Registers::File:
+        WriteWholeFile(registers, "", 0);
+        std::filesystem::resize_file(registers, spec.registerFileSize);
+        break;
+      case FakeFunctionSpec::Registers::Directory:
+        std::filesystem::create_directory(registers);
+        break;
+      case FakeFunctionSpec::Registers::Missing:
+        break;
+    }
+  }
+  return directory;
+}
+
+std::vector<std::uint8_t> FakeSysfs::Config(const std::string& name) const {
+  std::ifstream file(FunctionPath(name) / "config", std::ios::binary);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file), {});
+}
+
+std::vector<std::uint8_t> FakeSysfs::ReadRegisters(const std::string& name,
+                                                   std::uint64_t offset,
+                                                   std::size_t length) const {
+  RegisterFile file(FunctionPath(name) / "resource0");
+  std::vector<std::uint8_t> bytes(length, 0);
+  const ssize_t got = ::pread(file.fd, bytes.data(), length, static_cast<off_t>(offset));
+  if (got != static_cast<ssize_t>(length)) throw std::runtime_error("short register read");
+  return bytes;
+}
+
+void FakeSysfs::WriteRegisters(const std::string& name, std::uint64_t offset,
+                               const std::vector<std::uint8_t>& bytes) const {
+  RegisterFile file(FunctionPath(name) / "resource0");
+  const ssize_t put = ::pwrite(file.fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+  if (put != static_cast<ssize_t>(bytes.size())) throw std::runtime_error("short register write");
+}
+
+std::uint32_t FakeSysfs::ReadRegister32(const std::string& name, std::uint64_t offset) const {
+  const std::vector<std::uint8_t> b = ReadRegisters(name, offset, 4);
+  return static_cast<std::uint32_t>(b[0] | (b[1] << 8) | (b[2] << 16)) |
+         (static_cast<std::uint32_t>(b[3]) << 24);
+}
+
+void FakeSysfs::WriteRegister32(const std::string& name, std::uint64_t offset,
+                                std::uint32_t value) const {
+  WriteRegisters(name, offset,
+                 {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+                  static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)});
+}

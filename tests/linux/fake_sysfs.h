@@ -1,0 +1,57 @@
+// A PCI tree in the layout the kernel gives under /sys/bus/pci/devices,
+// built in a temporary directory: per function a `config` file, a
+// `resource` file and, for a function with a memory BAR0, a `resource0` that
+// is an ordinary file standing for the register space.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct FakeFunctionSpec {
+  std::string name;             // DDDD:BB:DD.F
+  std::uint16_t vendorId = 0x10DE;
+  std::uint16_t deviceId = 0x0110;
+  std::uint16_t command = 0x0000;
+  std::uint32_t bar0 = 0;       // 0: no BAR0 (its resource line reads all zero)
+  std::uint32_t bar0Size = 0x1000000;
+  std::uint16_t subsystemVendorId = 0x10DE;
+  std::uint16_t subsystemId = 0x0000;
+  bool agp = true;              // an AGP capability in the list
+
+  enum class Registers { File, Directory, Missing };
+  Registers registers = Registers::File;
+  std::uint64_t registerFileSize = 0x1000000;
+};
+
+class FakeSysfs {
+ public:
+  FakeSysfs();  // an empty tree, made the host's sysfs root
+  ~FakeSysfs();  // the host's root back to /sys, the tree removed
+  FakeSysfs(const FakeSysfs&) = delete;
+  FakeSysfs& operator=(const FakeSysfs&) = delete;
+
+  // Adds the function's directory and files; returns its directory.
+  std::filesystem::path Add(const FakeFunctionSpec& spec);
+
+  std::filesystem::path Root() const { return root; }
+  std::filesystem::path FunctionPath(const std::string& name) const;
+
+  // The 256 bytes of a function's configuration space as the file holds them.
+  std::vector<std::uint8_t> Config(const std::string& name) const;
+
+  // Bytes of a function's register file.
+  std::vector<std::uint8_t> ReadRegisters(const std::string& name, std::uint64_t offset,
+                                          std::size_t length) const;
+  void WriteRegisters(const std::string& name, std::uint64_t offset,
+                      const std::vector<std::uint8_t>& bytes) const;
+  std::uint32_t ReadRegister32(const std::string& name, std::uint64_t offset) const;
+  void WriteRegister32(const std::string& name, std::uint64_t offset, std::uint32_t value) const;
+
+ private:
+  std::filesystem::path root;
+};
+
+// The configuration space a function of that spec starts with.
+std::vector<std::uint8_t> BuildConfigSpace(const FakeFunctionSpec& spec);
