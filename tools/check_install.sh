@@ -65,7 +65,7 @@ done
 
 echo "-- Debian package"
 rm -f "$build"/${package}_*.deb
-(cd "$build" && cpack -G DEB >/dev/null)
+(cd "$build" && cpack -G DEB) >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log" >&2; fail "cpack failed"; }
 debs=("$build"/${package}_*.deb)
 [[ -f ${debs[0]} ]] || fail "cpack made no package"
 deb=${debs[0]}
