@@ -1,0 +1,148 @@
+// The manual pages document every option the programs announce: each option
+// of the usage text has its own paragraph in tx_prom(1), and each bench
+// option, adapter key and fault of the bench's --help has one in
+// tx_prom-sim(1). An option added to a program without a word in its page
+// fails here.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "frontend/command_line.h"
+#include "frontend/console_output.h"
+#include "main/bench_options.h"
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The tags of a page's tagged paragraphs: the line after each .TP.
+std::vector<std::string> ParagraphTags(const char* page) {
+  std::ifstream in(std::string(TXPROM_MAN_DIR) + "/" + page + ".1");
+  EXPECT_TRUE(in) << page;
+  std::ostringstream text;
+  text << in.rdbuf();
+  std::vector<std::string> lines = Lines(text.str());
+  std::vector<std::string> tags;
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+    if (lines[i].rfind(".TP", 0) == 0) tags.push_back(lines[i + 1]);
+  return tags;
+}
+
+// A name as roff spells it in the pages: every hyphen a minus sign.
+std::string Roff(const std::string& name) {
+  std::string out;
+  for (char c : name) {
+    if (c == '-') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+// An option that takes a value is tagged ".BI <name> <value>", one that
+// takes none ".B <name>".
+bool HasTag(const std::vector<std::string>& tags, const std::string& name, bool value) {
+  for (const std::string& tag : tags) {
+    if (value ? tag.rfind(".BI " + name + " ", 0) == 0 : tag == ".B " + name) return true;
+  }
+  return false;
+}
+
+std::string FirstWord(const std::string& text) {
+  std::size_t start = text.find_first_not_of(' ');
+  if (start == std::string::npos) return "";
+  return text.substr(start, text.find(' ', start) - start);
+}
+
+TEST(ManualOptions, EveryUsageOptionHasItsParagraphInTxProm) {
+  std::string usage;
+  CaptureConsoleOutput(&usage);
+  PrintUsage();
+  CaptureConsoleOutput(nullptr);
+
+  const std::vector<std::string> tags = ParagraphTags("tx_prom");
+  int options = 0;
+  for (const std::string& line : Lines(usage)) {
+    std::string word = FirstWord(line);
+    if (line.rfind(" -", 0) == 0 && word.size() >= 2) {
+      // " -f<filename>", " -s#", " -c"
+      std::string name = "\\-" + word.substr(1, 1);
+      bool value = word.size() > 2;
+      EXPECT_TRUE(HasTag(tags, name, value)) << "no paragraph for " << word;
+      ++options;
+    } else if (line.rfind(" <filename>", 0) == 0) {
+      bool found = false;
+      for (const std::string& tag : tags) found = found || tag == ".I file";
+      EXPECT_TRUE(found) << "no paragraph for a bare file name";
+      ++options;
+    }
+  }
+  EXPECT_GT(options, 0) << "the usage text has changed shape:\n" << usage;
+  // The override that the usage text keeps quiet about.
+  EXPECT_TRUE(HasTag(tags, "\\-o", true));
+}
+
+TEST(ManualOptions, EveryBenchOptionKeyAndFaultHasItsParagraphInTxPromSim) {
+  const std::vector<std::string> tags = ParagraphTags("tx_prom-sim");
+  const std::vector<std::string> help = Lines(BenchHelpText);
+
+  enum Section { Other, AdapterKeys, Faults } section = Other;
+  int checked = 0;
+  for (const std::string& line : help) {
+    if (line.rfind("  --", 0) == 0) {
+      // "  --adapter=DEV[,KEY=VALUE...]  ...", "  --summary  ..."
+      std::string word = FirstWord(line).substr(2);
+      std::size_t equals = word.find('=');
+      std::string name = "\\-\\-" + Roff(word.substr(0, equals));
+      EXPECT_TRUE(HasTag(tags, equals == std::string::npos ? name : name + "=",
+                         equals != std::string::npos))
+          << "no paragraph for --" << word;
+      ++checked;
+      section = word.rfind("adapter", 0) == 0 ? AdapterKeys
+                : word.rfind("fault", 0) == 0 ? Faults
+                                              : Other;
+      if (section == Faults) {
+        std::size_t list = line.find("repeatable:");
+        ASSERT_NE(list, std::string::npos) << line;
+      }
+    }
+    std::vector<std::string> names;
+    if (section == AdapterKeys && line.rfind("      ", 0) == 0 && line.size() > 6 &&
+        line[6] != ' ') {
+      // "      subsys=HHHH      subsystem ID", "      bus=N device=N function=N"
+      std::istringstream words(line.substr(0, line.find("  ", 6)));
+      for (std::string key; words >> key;) names.push_back(key);
+    }
+    if (section == Faults) {
+      std::string list = line.substr(line.find("repeatable:") == std::string::npos
+                                         ? 0
+                                         : line.find("repeatable:") + 11);
+      for (char& c : list)
+        if (c == ',') c = ' ';
+      std::istringstream words(list);
+      for (std::string fault; words >> fault;) names.push_back(fault);
+    }
+    for (const std::string& entry : names) {
+      std::size_t equals = entry.find('=');
+      std::string name = Roff(entry.substr(0, equals));
+      bool found = false;
+      for (const std::string& tag : tags) {
+        // keys that share a line share a tag: ".BI bus= N\fR,\fP " device=" N"
+        found = found || (equals == std::string::npos ? tag == ".B " + name
+                                                      : tag.find(name + "=") != std::string::npos);
+      }
+      EXPECT_TRUE(found) << "no paragraph for " << entry;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 0) << "the bench's help has changed shape:\n" << BenchHelpText;
+}
+
+}  // namespace
