@@ -1,10 +1,104 @@
-// PLACEHOLDER: replaced by the module's real implementation.
-#include <cstdio>
-#include <cstdlib>
+// The program's entry: banner, parse, detection once, then the pending
+// operations one at a time in a fixed order. The first failure ends the run.
 #include "frontend/driver.h"
-[[noreturn]] static void NotBuiltYet(const char* what) { std::fprintf(stderr, "not built yet: %s\n", what); std::abort(); }
+
+#include <array>
+#include <cstdint>
+
+#include "adapter/detection.h"
+#include "eeprom/identify.h"
+#include "frontend/backup_compare.h"
+#include "frontend/command_line.h"
+#include "frontend/console.h"
+#include "frontend/console_output.h"
+#include "frontend/failure_beeps.h"
+#include "frontend/flash_protect.h"
+#include "platform/host.h"
+
 AdapterInfo TheAdapterInfo;
-int RunOperations(int, char**) { NotBuiltYet("RunOperations"); }
-Stop IdentifyForOperation(const char*, const char*, const EepromPart*&) { NotBuiltYet("IdentifyForOperation"); }
-Stop RunCheck() { NotBuiltYet("RunCheck"); }
-void ResetDriverState() {}
+
+namespace {
+
+struct Operation {
+  std::uint32_t bit;
+  Stop (*handler)();
+};
+
+// The order in which pending operations run, whatever the command line's
+// order. The reboot comes after all of them and is handled by the loop.
+constexpr std::array<Operation, 6> OperationTable{{
+    {RequestBackup, RunBackup},
+    {RequestCompare, RunCompare},
+    {RequestCheck, RunCheck},
+    {RequestWriteProtect, RunWriteProtect},
+    {RequestRemoveProtect, RunRemoveProtect},
+    {RequestFlash, RunFlash},
+}};
+
+const Operation* FirstPending() {
+  for (const Operation& operation : OperationTable) {
+    if ((TheRunOptions.Requests & operation.bit) != 0) {
+      return &operation;
+    }
+  }
+  return nullptr;
+}
+
+int RunOperationLoop() {
+  while (const Operation* operation = FirstPending()) {
+    if (Stop stop = operation->handler()) {
+      return *stop;
+    }
+    TheRunOptions.Requests &= ~operation->bit;
+  }
+  if ((TheRunOptions.Requests & RequestReboot) != 0) {
+    // Whatever was printed must reach the screen before the PC restarts.
+    ConsoleFlush();
+    RebootMachine();
+  }
+  return ExitSuccess;
+}
+
+}  // namespace
+
+int RunOperations(int argc, char** argv) {
+  PrintBanner();
+  if (Stop stop = ParseCommandLine(argc, argv)) {
+    return *stop;
+  }
+  PrintFlickerWarning();
+  if (!DetectAdapter(ChipDetectOverride, TheAdapterInfo)) {
+    SurroundingsFailureBeeps();
+    return ExitNoAdapter;
+  }
+  return RunOperationLoop();
+}
+
+Stop IdentifyForOperation(const char* unsupportedMessage,
+                          const char* accessFailureMessage,
+                          const EepromPart*& part) {
+  switch (IdentifyEeprom(part, EepromDetectOverride)) {
+    case Identified:
+      return GoOn;
+    case NotSupported:
+      EepromFailureBeeps();
+      if (unsupportedMessage != nullptr) {
+        ConsoleWrite(unsupportedMessage);
+      }
+      return ExitNoSupportedEeprom;
+    case AccessFailed:
+      break;
+  }
+  EepromFailureBeeps();
+  ConsoleWrite(accessFailureMessage);
+  return ExitEepromFailed;
+}
+
+Stop RunCheck() {
+  PrintChipInfo(TheAdapterInfo.chipIndex);
+  PrintProgress("Checking for EEPROM.\n");
+  const EepromPart* part = nullptr;
+  return IdentifyForOperation(nullptr, "Error: accessing EEPROM.\n", part);
+}
+
+void ResetDriverState() { TheAdapterInfo = AdapterInfo{}; }
