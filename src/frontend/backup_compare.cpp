@@ -1,7 +1,85 @@
-// PLACEHOLDER: replaced by the module's real implementation.
-#include <cstdio>
-#include <cstdlib>
+// The -b and -k handlers: the EEPROM and an image file, the EEPROM unchanged.
 #include "frontend/backup_compare.h"
-[[noreturn]] static void NotBuiltYet(const char* what) { std::fprintf(stderr, "not built yet: %s\n", what); std::abort(); }
-Stop RunBackup() { NotBuiltYet("RunBackup"); }
-Stop RunCompare() { NotBuiltYet("RunCompare"); }
+
+#include <cstdint>
+#include <cstdio>
+
+#include "adapter/detection.h"
+#include "frontend/command_line.h"
+#include "frontend/console.h"
+#include "frontend/console_output.h"
+#include "frontend/driver.h"
+#include "frontend/failure_beeps.h"
+#include "romimage/image_file.h"
+#include "romimage/rom_transfer.h"
+
+Stop RunBackup() {
+  const char* name = TheRunOptions.BackupFile;
+  PrintChipInfo(TheAdapterInfo.chipIndex);
+  OpenFile file(std::fopen(name, "wb"));
+  if (file.stream == nullptr) {
+    SurroundingsFailureBeeps();
+    ConsolePrintf("Cannot open file: %s.\n", name);
+    return ExitFileNotOpened;
+  }
+  PrintProgress("Opened %s successfully.\n", name);
+  PrintProgress("Checking for supported EEPROM...\n");
+
+  const EepromPart* part = nullptr;
+  if (Stop stop = IdentifyForOperation(nullptr, "Error: accessing EEPROM.\n", part)) {
+    return stop;
+  }
+  if (!ReadRomToFile(*part, file.stream)) {
+    EepromFailureBeeps();
+    ConsoleWrite("ERROR: Reading EEPROM to file.\n");
+    return ExitEepromFailed;
+  }
+  // The close is where buffered data reaches the disk, so it is judged.
+  if (!file.Close()) {
+    SurroundingsFailureBeeps();
+    ConsoleWrite("ERROR: Closing image file.\n");
+    return ExitFileNotClosed;
+  }
+  PrintProgress("Successfully created %s.\n", name);
+  return GoOn;
+}
+
+Stop RunCompare() {
+  const char* name = TheRunOptions.CompareFile;
+  PrintChipInfo(TheAdapterInfo.chipIndex);
+  OpenFile file(std::fopen(name, "rb"));
+  if (file.stream == nullptr) {
+    ConsolePrintf("Cannot open file: %s.\n", name);
+    return ExitFileNotOpened;
+  }
+  PrintProgress("Opened %s successfully.\n", name);
+  PrintProgress("Checking for supported EEPROM...\n");
+
+  const EepromPart* part = nullptr;
+  if (Stop stop = IdentifyForOperation(nullptr, "Error: accessing EEPROM.\n", part)) {
+    return stop;
+  }
+  if (!CheckFileMatchesAdapter(*part, file.stream, TheAdapterInfo.chipIndex,
+                               TheAdapterInfo.subsystemId)) {
+    return ExitWrongAdapter;  // the check has said why
+  }
+  std::int32_t miscompareOffset = -1;
+  if (!CompareRomWithFile(*part, file.stream, miscompareOffset)) {
+    EepromFailureBeeps();
+    ConsoleWrite("ERROR: Comparing EEPROM with file.\n");
+    return ExitEepromFailed;
+  }
+  // The compare closes its file before it judges the offset.
+  if (!file.Close()) {
+    SurroundingsFailureBeeps();
+    ConsolePrintf("ERROR: Closing file %s.\n", name);
+    return ExitFileNotClosed;
+  }
+  if (miscompareOffset != -1) {
+    ConsolePrintf("Error: Miscompare at offset %d\n", static_cast<int>(miscompareOffset));
+    EepromFailureBeeps();
+    return ExitMiscompare;
+  }
+  PrintProgress("Compared EEPROM with %s ok, no miscompares.\n", name);
+  return GoOn;
+}
