@@ -1,14 +1,66 @@
-// PLACEHOLDER: replaced by the module's real implementation.
-#include <cstdio>
-#include <cstdlib>
+// The mapped register space of the open adapter and the PROM window inside
+// it. Registers are 32-bit accesses, the window single bytes.
 #include "adapter/aperture.h"
-[[noreturn]] static void NotBuiltYet(const char* what) { std::fprintf(stderr, "not built yet: %s\n", what); std::abort(); }
+
+#include "frontend/console_output.h"
+#include "platform/host.h"
+
 std::uintptr_t RegisterAperture = 0;
-std::uint32_t ReadRegister(std::uint32_t) { NotBuiltYet("ReadRegister"); }
-void WriteRegister(std::uint32_t, std::uint32_t) { NotBuiltYet("WriteRegister"); }
-std::uint8_t ReadPromByte(std::uint32_t) { NotBuiltYet("ReadPromByte"); }
-void WritePromByte(std::uint32_t, std::uint8_t) { NotBuiltYet("WritePromByte"); }
-bool EnablePromPins() { NotBuiltYet("EnablePromPins"); }
-bool DisablePromPins() { NotBuiltYet("DisablePromPins"); }
-std::int32_t ReadPromWindow(const EepromPart&, std::uint8_t*, std::int32_t, std::int32_t) { NotBuiltYet("ReadPromWindow"); }
-void ResetApertureState() {}
+
+namespace {
+
+constexpr std::uint32_t PromPinsEnabled = 0;
+constexpr std::uint32_t PromPinsDisabled = 1;
+
+}  // namespace
+
+std::uint32_t ReadRegister(std::uint32_t offset) {
+  return MmioRead32(RegisterAperture + offset);
+}
+
+void WriteRegister(std::uint32_t offset, std::uint32_t value) {
+  MmioWrite32(RegisterAperture + offset, value);
+}
+
+std::uint8_t ReadPromByte(std::uint32_t address) {
+  return MmioRead8(RegisterAperture + PromWindowOffset + address);
+}
+
+void WritePromByte(std::uint32_t address, std::uint8_t value) {
+  MmioWrite8(RegisterAperture + PromWindowOffset + address, value);
+}
+
+bool EnablePromPins() {
+  WriteRegister(PromPinsControl, PromPinsEnabled);
+  if (ReadRegister(PromPinsControl) != PromPinsEnabled) {
+    ConsoleWrite("Error: Could not enable the PROM pins.\n");
+    return false;
+  }
+  return true;
+}
+
+// Read back as well: pins left on keep the chip decoding the EEPROM after the
+// program ends, which can leave the screen blank; the user is better told.
+bool DisablePromPins() {
+  WriteRegister(PromPinsControl, PromPinsDisabled);
+  if (ReadRegister(PromPinsControl) != PromPinsDisabled) {
+    ConsoleWrite("Error: Could not disable the PROM pins.\n");
+    return false;
+  }
+  return true;
+}
+
+std::int32_t ReadPromWindow(const EepromPart& part, std::uint8_t* buffer,
+                            std::int32_t offset, std::int32_t length) {
+  if (part.kind == PartUnknown) return 0;
+  if (!EnablePromPins()) return 0;
+  std::int32_t copied = 0;
+  for (; copied < length; ++copied) {
+    buffer[copied] = ReadPromByte(static_cast<std::uint32_t>(offset) +
+                                  static_cast<std::uint32_t>(copied));
+  }
+  if (!DisablePromPins()) return 0;
+  return copied;
+}
+
+void ResetApertureState() { RegisterAperture = 0; }

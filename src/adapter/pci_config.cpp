@@ -1,7 +1,51 @@
-// PLACEHOLDER: replaced by the module's real implementation.
-#include <cstdio>
-#include <cstdlib>
+// PCI configuration space in 32-bit registers, read as two words through the
+// PCI BIOS, and the capability walk that tells an AGP adapter from a PCI one.
 #include "adapter/pci_config.h"
-[[noreturn]] static void NotBuiltYet(const char* what) { std::fprintf(stderr, "not built yet: %s\n", what); std::abort(); }
-bool ReadConfigDword(PciLocation, std::uint16_t, std::uint32_t&) { NotBuiltYet("ReadConfigDword"); }
-bool IsAgpDevice(PciLocation) { NotBuiltYet("IsAgpDevice"); }
+
+#include "frontend/console_output.h"
+
+namespace {
+
+constexpr std::uint32_t StatusCapabilityList = 0x00100000;  // status bit 4
+constexpr std::uint8_t AgpCapabilityId = 2;
+
+// The list lives in the 192 bytes after the standard header, so a list that
+// is still going after this many entries has looped back on itself.
+constexpr int CapabilityWalkLimit = 48;
+
+}  // namespace
+
+bool ReadConfigDword(PciLocation location, std::uint16_t index, std::uint32_t& value) {
+  const std::uint16_t offset = static_cast<std::uint16_t>(index * 4);
+  std::uint16_t low = 0;
+  if (!PciReadConfigWord(location, offset, low)) {
+    ConsoleWrite("Reading PCI config lsw failed\n");
+    return false;
+  }
+  std::uint16_t high = 0;
+  if (!PciReadConfigWord(location, static_cast<std::uint16_t>(offset + 2), high)) {
+    ConsoleWrite("Reading PCI config msw failed\n");
+    return false;
+  }
+  value = (static_cast<std::uint32_t>(high) << 16) | low;
+  return true;
+}
+
+bool IsAgpDevice(PciLocation location) {
+  std::uint32_t commandStatus = 0;
+  if (!ReadConfigDword(location, ConfigCommandStatus, commandStatus)) return false;
+  if ((commandStatus & StatusCapabilityList) == 0) return false;
+
+  std::uint32_t capabilities = 0;
+  if (!ReadConfigDword(location, ConfigCapabilities, capabilities)) return false;
+  std::uint8_t pointer = static_cast<std::uint8_t>(capabilities & 0xFF);
+
+  for (int entries = 0; entries < CapabilityWalkLimit; ++entries) {
+    std::uint32_t entry = 0;
+    if (!ReadConfigDword(location, pointer / 4, entry)) return false;
+    if ((entry & 0xFF) == AgpCapabilityId) return true;
+    pointer = static_cast<std::uint8_t>((entry >> 8) & 0xFF);
+    if (pointer == 0) return false;
+  }
+  return false;
+}
