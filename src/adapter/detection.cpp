@@ -1,14 +1,197 @@
-// PLACEHOLDER: replaced by the module's real implementation.
-#include <cstdio>
-#include <cstdlib>
+// Detection: the scan for supported chips in table-row order, the dialogue
+// when several are present, and the opening of the chosen adapter.
 #include "adapter/detection.h"
+
+#include "adapter/aperture.h"
 #include "adapter/chip_table.h"
-[[noreturn]] static void NotBuiltYet(const char* what) { std::fprintf(stderr, "not built yet: %s\n", what); std::abort(); }
+#include "adapter/pci_config.h"
+#include "frontend/console_output.h"
+
 std::array<std::uint16_t, ChipTableRows> foundCount{};
 std::array<FoundDevice, FoundDeviceCapacity> FoundDeviceList{};
-bool DetectAdapter(bool, AdapterInfo&) { NotBuiltYet("DetectAdapter"); }
-int ScanSupportedChips() { NotBuiltYet("ScanSupportedChips"); }
-bool ChooseAdapter(int, FoundDevice&) { NotBuiltYet("ChooseAdapter"); }
-bool OpenAdapter(PciLocation, std::int16_t, std::uint16_t&) { NotBuiltYet("OpenAdapter"); }
-void PrintChipInfo(std::int16_t) { NotBuiltYet("PrintChipInfo"); }
-void ResetDetectionState() {}
+
+namespace {
+
+constexpr std::uint8_t KeyEscape = 27;
+constexpr std::uint16_t CommandMemorySpace = 0x0002;
+constexpr std::uint16_t ConfigVendorOffset = 0x00;
+constexpr std::uint16_t ConfigClassOffset = 0x0A;  // subclass 0Ah, class 0Bh
+constexpr std::uint8_t DisplayClass = 0x03;
+constexpr std::uint16_t AbsentVendor = 0xFFFF;
+constexpr std::uint16_t NvVendorId = SupportedChipTable[OverriddenChipIndex].vendorId;
+
+void PrintSupportedChips() {
+  ConsoleWrite("Supported device not found. Supported devices are:\n");
+  for (const ChipEntry& chip : SupportedChipTable) {
+    if (chip.supported == 1) {
+      ConsolePrintf("%-16s (PCI DeviceID=%04xh)\n", chip.name, chip.deviceId);
+    }
+  }
+}
+
+// With chip detection overridden and no supported chip on the bus, the first
+// NV display function is the one adapter whose BAR0 can hold NV registers.
+bool FindNvDisplayFunction(PciLocation& location) {
+  for (unsigned bus = 0; bus < 256; ++bus) {
+    for (unsigned device = 0; device < 32; ++device) {
+      for (unsigned function = 0; function < 8; ++function) {
+        const PciLocation candidate = MakePciLocation(bus, device, function);
+        std::uint16_t vendor = AbsentVendor;
+        if (!PciReadConfigWord(candidate, ConfigVendorOffset, vendor)) continue;
+        if (vendor != NvVendorId) continue;
+        std::uint16_t classWord = 0;
+        if (!PciReadConfigWord(candidate, ConfigClassOffset, classWord)) continue;
+        if ((classWord >> 8) == DisplayClass) {
+          location = candidate;
+          return true;
+        }
+      }
+    }
+  }
+  return false;
+}
+
+int ListLength() {
+  int length = 0;
+  while (length < FoundDeviceCapacity && FoundDeviceList[length].chipIndex != 0) {
+    ++length;
+  }
+  return length;
+}
+
+}  // namespace
+
+int ScanSupportedChips() {
+  int found = 0;
+  for (int row = 0; row < ChipTableRows; ++row) {
+    const ChipEntry& chip = SupportedChipTable[row];
+    if (chip.supported != 1) continue;
+    PciLocation location = 0;
+    while (PciFindDevice(chip.vendorId, chip.deviceId, foundCount[row], location)) {
+      // The list holds 9 and the dialogue takes one digit: keep the first 9.
+      if (found == FoundDeviceCapacity) {
+        ConsoleWrite("More than 9 supported devices found; only the first 9 can be chosen.\n");
+        return found;
+      }
+      ++foundCount[row];
+      FoundDeviceList[found] = {static_cast<std::int16_t>(row), location};
+      ++found;
+    }
+  }
+  return found;
+}
+
+bool ChooseAdapter(int foundTotal, FoundDevice& chosen) {
+  ConsoleWrite("Found multiple supported devices...\n");
+  const int listed = ListLength();
+  for (int i = 0; i < listed; ++i) {
+    const FoundDevice& entry = FoundDeviceList[i];
+    ConsolePrintf("<%u> %-16s Bus=%02xh ", static_cast<unsigned>(i),
+                  SupportedChipTable[entry.chipIndex].name, PciBusOf(entry.location));
+    ConsoleWrite(IsAgpDevice(entry.location) ? "AGP" : "PCI");
+    ConsolePrintf(", Device=%02xh, Function=%02xh\n", PciDeviceOf(entry.location),
+                  PciFunctionOf(entry.location));
+  }
+
+  for (;;) {
+    ConsoleWrite("Select a number, or ESC to quit ");
+    ConsoleFlush();
+    while (!KeyAvailable()) {
+    }
+    std::uint8_t key = ReadKey();
+    if (key == 0) key = ReadKey();  // an extended key: judge its second code
+
+    if (key == KeyEscape) {
+      ConsoleWrite(" Quitting\n");
+      return false;
+    }
+    if (key >= '0' && key <= '9') {
+      const unsigned n = key - '0';
+      if (n < static_cast<unsigned>(foundTotal) && n < static_cast<unsigned>(listed)) {
+        const FoundDevice& entry = FoundDeviceList[n];
+        ConsolePrintf("\nSelected <%u> : %-16s Bus=%02xh, Device=%02xh, Function=%02xh\n", n,
+                      SupportedChipTable[entry.chipIndex].name, PciBusOf(entry.location),
+                      PciDeviceOf(entry.location), PciFunctionOf(entry.location));
+        chosen = entry;
+        return true;
+      }
+      ConsolePrintf(" {%u} is not valid\n", n);
+      continue;
+    }
+    const char shown = key < 32 ? '.' : static_cast<char>(key & 0x7F);
+    ConsolePrintf(" <%c> is not valid\n", shown);
+  }
+}
+
+bool OpenAdapter(PciLocation location, std::int16_t chipIndex, std::uint16_t& subsystemId) {
+  std::uint32_t subsystem = 0;
+  if (!ReadConfigDword(location, ConfigSubsystem, subsystem)) return false;
+
+  std::uint32_t commandStatus = 0;
+  if (!ReadConfigDword(location, ConfigCommandStatus, commandStatus)) return false;
+  // Written even when memory decoding is already on; the status half is not.
+  PciWriteConfigWord(location, ConfigCommandStatus * 4,
+                     static_cast<std::uint16_t>((commandStatus & 0xFFFF) | CommandMemorySpace));
+
+  std::uint32_t bar0 = 0;
+  if (!ReadConfigDword(location, ConfigBar0, bar0)) return false;
+  RegisterAperture = MapPhysicalRegion(bar0, RegisterApertureSize);
+  if (RegisterAperture == 0) {
+    const ChipEntry& chip = SupportedChipTable[chipIndex];
+    ConsolePrintf("ERROR: Cannot map %s, PCI DeviceID=0x%02x.\n", chip.name, chip.deviceId);
+    return false;
+  }
+
+  const std::uint32_t pmc = ReadRegister(NV_PMC_ENABLE);
+  if ((pmc & NV_PMC_ENABLE_PFB) == 0) {
+    ConsoleWrite(" *** Enabling the NV_PMC_ENABLE_PFB ***.\n");
+    WriteRegister(NV_PMC_ENABLE, pmc | NV_PMC_ENABLE_PFB);
+    ConsolePrintf("%08x NV_PMC_ENABLE -> %08x\n", NV_PMC_ENABLE, ReadRegister(NV_PMC_ENABLE));
+  }
+
+  subsystemId = static_cast<std::uint16_t>(subsystem >> 16);
+  return true;
+}
+
+bool DetectAdapter(bool chipDetectOverride, AdapterInfo& info) {
+  const int found = ScanSupportedChips();
+  FoundDevice chosen{};
+  if (found == 0) {
+    if (!chipDetectOverride) {
+      PrintSupportedChips();
+      return false;
+    }
+    ConsoleWrite("NV chip detect overridden.\n");
+    chosen.chipIndex = OverriddenChipIndex;
+    if (!FindNvDisplayFunction(chosen.location)) {
+      ConsoleWrite("Error: No NV display adapter found to override.\n");
+      return false;
+    }
+  } else if (found == 1) {
+    chosen = FoundDeviceList[0];
+  } else if (!ChooseAdapter(found, chosen)) {
+    return false;
+  }
+
+  std::uint16_t subsystemId = 0;
+  if (!OpenAdapter(chosen.location, chosen.chipIndex, subsystemId)) return false;
+  info.chipIndex = chosen.chipIndex;
+  info.subsystemId = subsystemId;
+  return true;
+}
+
+void PrintChipInfo(std::int16_t chipIndex) {
+  if (chipIndex < 0 || chipIndex >= ChipTableRows) {
+    ConsoleWrite("INTERNAL ERROR: bad index while displaying PCI device info.\n");
+    return;
+  }
+  const ChipEntry& chip = SupportedChipTable[chipIndex];
+  ConsolePrintf("Chip name=%s, ", chip.name);
+  ConsolePrintf("VendorID=%04Xh, ", chip.vendorId);
+  ConsolePrintf("DeviceID=%04Xh\n", chip.deviceId);
+}
+
+void ResetDetectionState() {
+  foundCount.fill(0);
+  FoundDeviceList.fill(FoundDevice{});
+}
