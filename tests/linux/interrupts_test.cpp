@@ -132,4 +132,22 @@ TEST_F(Interrupts, AnExitWithThePinsOnSwitchesThemOff) {
   EXPECT_EQ(tree.ReadRegister32(Adapter, PinsRegister), 1u);
 }
 
+TEST_F(Interrupts, PinsThatDidNotSwitchOnHoldNothingUp) {
+  // The program wrote 0, the chip still reads 1: no EEPROM step is under
+  // way, and the signal ends the run at once.
+  EXPECT_EXIT(
+      {
+        InstallInterruptHandlers();
+        const std::uintptr_t base = MapAdapter();
+        MmioWrite32(base + PinsRegister, 0);
+        // What a register stuck at "off" reads back.
+        MmioWrite8(base + PinsRegister, 1);
+        std::raise(SIGINT);
+        MmioWrite8(base + Marker, 0x42);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(130), "");
+  EXPECT_EQ(tree.ReadRegisters(Adapter, Marker, 1)[0], 0x00);
+}
+
 }  // namespace

@@ -40,8 +40,15 @@ void BlockHandledSignals() {
   sigprocmask(SIG_BLOCK, &set, nullptr);
 }
 
+// The pins are on when the program last wrote 0 to their register and the
+// chip agrees: pins that would not switch on hold nothing up.
+bool PromPinsAreOn() {
+  volatile std::uint32_t* reg = promPinsRegister.load();
+  return promPinsOn != 0 && reg != nullptr && *reg == 0;
+}
+
 extern "C" void OnSignal(int signal) {
-  if (promPinsOn != 0) {
+  if (PromPinsAreOn()) {
     if (heldSignal == 0) {
       heldSignal = signal;
       WriteStandardError(HeldMessage);
