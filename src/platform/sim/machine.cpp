@@ -1,13 +1,153 @@
-// PLACEHOLDER: replaced by the module's real implementation.
+#include "platform/sim/machine.h"
+
 #include <cstdio>
 #include <cstdlib>
-#include "platform/sim/machine.h"
-[[noreturn]] static void NotBuiltYet(const char* what) { std::fprintf(stderr, "not built yet: %s\n", what); std::abort(); }
+
+#include "platform/sim/image_builder.h"
+
 namespace sim {
-void UseMachine(Machine*) { NotBuiltYet("UseMachine"); }
-Machine& ActiveMachine() { NotBuiltYet("ActiveMachine"); }
-bool AddAdapter(Machine&, const AdapterSpec&, std::string&) { NotBuiltYet("AddAdapter"); }
-const std::vector<std::uint8_t>& EepromContents(const Adapter&) { NotBuiltYet("EepromContents"); }
-bool PromPinsEnabled(const Adapter&) { NotBuiltYet("PromPinsEnabled"); }
-bool SdpEnabled(const Adapter&) { NotBuiltYet("SdpEnabled"); }
+namespace {
+
+Machine* active = nullptr;
+
+void PutConfigWord(Adapter& adapter, std::size_t offset, std::uint16_t value) {
+  adapter.config[offset] = static_cast<std::uint8_t>(value & 0xFF);
+  adapter.config[offset + 1] = static_cast<std::uint8_t>(value >> 8);
 }
+
+void PutConfigDword(Adapter& adapter, std::size_t offset, std::uint32_t value) {
+  PutConfigWord(adapter, offset, static_cast<std::uint16_t>(value & 0xFFFF));
+  PutConfigWord(adapter, offset + 2, static_cast<std::uint16_t>(value >> 16));
+}
+
+// Capability list: power management first, then (AGP cards) the AGP entry,
+// linked from the higher address down, as NV chips lay them out.
+constexpr std::uint8_t PowerManagementCap = 0x60;
+constexpr std::uint8_t AgpCap = 0x44;
+constexpr std::uint8_t CapIdPowerManagement = 0x01;
+constexpr std::uint8_t CapIdAgp = 0x02;
+
+void BuildConfigSpace(Adapter& adapter, const AdapterSpec& spec, std::uint32_t bar0) {
+  adapter.config.fill(0);
+  PutConfigWord(adapter, 0x00, NvVendorId);
+  PutConfigWord(adapter, 0x02, spec.deviceId);
+  // Command: memory and I/O decoding off until the program switches them on.
+  PutConfigWord(adapter, 0x04, 0x0000);
+  PutConfigWord(adapter, 0x06, 0x0010);  // status: capability list present
+  adapter.config[0x08] = 0xA1;           // revision
+  adapter.config[0x09] = 0x00;           // VGA-compatible programming interface
+  adapter.config[0x0A] = 0x00;           // subclass: VGA
+  adapter.config[0x0B] = 0x03;           // class: display controller
+  adapter.config[0x0E] = 0x00;           // header type 0
+  PutConfigDword(adapter, 0x10, bar0);   // memory, 32-bit, not prefetchable
+  PutConfigWord(adapter, 0x2C, spec.subsystemVendorId);
+  PutConfigWord(adapter, 0x2E, spec.subsystemId);
+  adapter.config[0x34] = PowerManagementCap;
+  adapter.config[0x3C] = 0x0B;  // interrupt line
+  adapter.config[0x3D] = 0x01;  // INTA#
+
+  adapter.config[PowerManagementCap] = CapIdPowerManagement;
+  adapter.config[PowerManagementCap + 1] = spec.agp ? AgpCap : 0x00;
+  PutConfigWord(adapter, PowerManagementCap + 2, 0x0001);  // PM version 1.0
+  if (spec.agp) {
+    adapter.config[AgpCap] = CapIdAgp;
+    adapter.config[AgpCap + 1] = 0x00;
+    adapter.config[AgpCap + 2] = 0x20;                       // AGP 2.0
+    PutConfigDword(adapter, AgpCap + 4, 0x1F000203);         // status: 4x, 2x, 1x
+  }
+}
+
+}  // namespace
+
+void UseMachine(Machine* machine) {
+  active = machine;
+  if (machine != nullptr) PassTime(*machine, 0);
+}
+
+Machine& ActiveMachine() {
+  if (active == nullptr) {
+    std::fprintf(stderr, "sim: a host call came with no machine installed (UseMachine)\n");
+    std::abort();
+  }
+  return *active;
+}
+
+void PassTime(Machine& machine, std::uint64_t ns) {
+  machine.nowNs += ns;
+  for (Adapter& adapter : machine.adapters) {
+    EepromChip& chip = adapter.eeprom;
+    // Nothing pending: the common case, kept cheap for the busy waits.
+    if (chip.poweredUp && chip.mode != ChipMode::PageLoading && chip.mode != ChipMode::Busy) continue;
+    ChipBus bus{machine.faults, machine.nowNs, machine.trace, &machine.counters.commandsDecoded};
+    EepromSettle(chip, bus);
+  }
+}
+
+PciLocation LocationOf(const Adapter& adapter) {
+  return static_cast<PciLocation>((adapter.bus << 8) | ((adapter.device & 0x1F) << 3) |
+                                  (adapter.function & 0x07));
+}
+
+bool AddAdapter(Machine& machine, const AdapterSpec& spec, std::string& error) {
+  if (machine.adapters.size() >= MaxAdapters) {
+    error = "at most 16 adapters fit the bench";
+    return false;
+  }
+  if (spec.device > 31 || spec.function > 7) {
+    error = "PCI device " + std::to_string(spec.device) + " function " +
+            std::to_string(spec.function) + " is out of range (device 0-31, function 0-7)";
+    return false;
+  }
+  Adapter adapter;
+  adapter.bus = spec.bus;
+  adapter.device = spec.device;
+  adapter.function = spec.function;
+  for (const Adapter& other : machine.adapters) {
+    if (LocationOf(other) == LocationOf(adapter)) {
+      error = "bus " + std::to_string(spec.bus) + " device " + std::to_string(spec.device) +
+              " function " + std::to_string(spec.function) + " holds an adapter already";
+      return false;
+    }
+  }
+  if (!MakeEepromChip(spec.eeprom, adapter.eeprom, error)) return false;
+  std::vector<std::uint8_t>& cells = adapter.eeprom.cells;
+  if (spec.rom) {
+    if (spec.rom->size() > cells.size()) {
+      error = "ROM contents of " + std::to_string(spec.rom->size()) + " bytes do not fit the " +
+              std::to_string(cells.size()) + "-byte EEPROM '" + spec.eeprom + "'";
+      return false;
+    }
+    std::copy(spec.rom->begin(), spec.rom->end(), cells.begin());
+  } else if (!adapter.eeprom.emptySocket) {
+    std::vector<std::uint8_t> sample =
+        BuildSampleImage(spec.deviceId, spec.subsystemVendorId, spec.subsystemId);
+    if (sample.size() > cells.size()) sample.resize(cells.size());
+    std::copy(sample.begin(), sample.end(), cells.begin());
+  }
+  adapter.pmcEnable = spec.pmcEnable;
+  adapter.promPinsControl = 1;
+  auto bar0 = static_cast<std::uint32_t>(FirstBar0 + ApertureSize * machine.adapters.size());
+  BuildConfigSpace(adapter, spec, bar0);
+  machine.adapters.push_back(std::move(adapter));
+  return true;
+}
+
+const std::vector<std::uint8_t>& EepromContents(const Adapter& adapter) {
+  return adapter.eeprom.cells;
+}
+
+bool PromPinsEnabled(const Adapter& adapter) { return (adapter.promPinsControl & 1) == 0; }
+
+bool SdpEnabled(const Adapter& adapter) {
+  const EepromChip& chip = adapter.eeprom;
+  if (chip.sdpEnabled) return true;
+  // The sdp-on fault may have been switched on since the part was last
+  // touched; it holds until a protection-off.
+  if (active == nullptr || chip.emptySocket || chip.protectionOffSeen) return false;
+  for (const Adapter& own : active->adapters) {
+    if (&own == &adapter) return active->faults.sdpOn;
+  }
+  return false;
+}
+
+}  // namespace sim

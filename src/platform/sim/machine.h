@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/host.h"
 #include "platform/sim/eeprom_model.h"
 
 namespace sim {
@@ -79,6 +80,13 @@ struct SpeakerTone {
   std::uint64_t lengthNs;
 };
 
+// A region that MapPhysicalRegion handed out. The address it returns is the
+// physical address itself, as a flat DPMI host maps the high memory.
+struct Mapping {
+  std::uint32_t physical = 0;
+  std::uint32_t size = 0;
+};
+
 struct Machine {
   std::uint64_t nowNs = 0;
   std::vector<Adapter> adapters;  // answered in bus, device, function order
@@ -97,6 +105,43 @@ struct Machine {
   Faults faults;
   Counters counters;
   std::ostream* trace = nullptr;        // every register and window access
+
+  // Host state the program cannot see directly.
+  std::vector<Mapping> mappings;
+  std::uint32_t emptyKeyPolls = 0;      // KeyAvailable on no key, in a row
+};
+
+// Costs of the host calls in virtual time.
+inline constexpr std::uint64_t PortReadNs = 1000;
+inline constexpr std::uint64_t ConfigAccessNs = 1000;
+inline constexpr std::uint64_t PciFindNs = 20000;       // the BIOS walks the bus
+inline constexpr std::uint64_t MmioAccessNs = 200;
+inline constexpr std::uint64_t MapRegionNs = 10000;
+inline constexpr std::uint64_t KeyboardCallNs = 2000;   // a DOS console service
+inline constexpr std::uint64_t FlagByteAccessNs = 100;
+inline constexpr std::uint64_t SpeakerCallNs = 2000;    // timer and port 61h writes
+
+// Memory-refresh requests toggle port 61h bit 4 at this period.
+inline constexpr std::uint64_t RefreshToggleNs = 15085;
+
+// KeyAvailable polled this often in a row on an empty script, with no other
+// host call between, is a program waiting for a key that never comes.
+inline constexpr std::uint32_t KeyPollLimit = 10000;
+
+// The register space of an NV chip behind BAR0.
+inline constexpr std::uint32_t ApertureSize = 0x2000000;   // BAR0's size
+inline constexpr std::uint32_t DecodedRegisterSpace = 0x1000000;
+inline constexpr std::uint32_t NvPmcEnableOffset = 0x200;
+inline constexpr std::uint32_t PromPinsControlOffset = 0x1850;
+inline constexpr std::uint32_t PromWindowOffset = 0x300000;
+inline constexpr std::uint32_t PromWindowSize = 0x100000;
+inline constexpr std::uint32_t FirstBar0 = 0xE0000000;
+inline constexpr std::size_t MaxAdapters = 16;  // BAR0s from E0000000h to FE000000h
+
+// Thrown by an Mmio access outside every mapped region: on the real PC that
+// is a page fault that ends the program.
+struct UnmappedAccess {
+  std::uintptr_t address;
 };
 
 // Thrown by the keyboard when the program waits for a key and the script has
@@ -104,17 +149,31 @@ struct Machine {
 // again with nothing else in between. The bench ends with status 125.
 struct NoKeyLeft {};
 
-// The host functions act on this machine. Tests install their own.
+// The host functions act on this machine. Tests install their own. A host
+// call with none installed is a bug of the test and aborts. Installing a
+// machine applies its start-up faults (sdp-on) to the parts, as does the
+// first host call after the faults were set.
 void UseMachine(Machine* machine);
 Machine& ActiveMachine();
 
-// Adds an adapter built from spec; false with a reason (an unknown part
-// name, a rom larger than the part) and nothing added.
+// Lets virtual time pass: the clock moves on and every part finishes what
+// has ended by then. Every host call goes through here.
+void PassTime(Machine& machine, std::uint64_t ns);
+
+// Adds an adapter built from spec; false with a one-line reason (an unknown
+// part name, malformed codes, a rom larger than the part, a location taken
+// or out of range, too many adapters) and nothing added. Its BAR0 is
+// E0000000h + 2000000h * (adapters added before it).
 bool AddAdapter(Machine& machine, const AdapterSpec& spec, std::string& error);
 
 // The EEPROM contents of an adapter, its whole capacity.
 const std::vector<std::uint8_t>& EepromContents(const Adapter& adapter);
 bool PromPinsEnabled(const Adapter& adapter);
+// Software data protection as the part stands: on for good for the flash
+// parts and the 3 V Atmel page parts, whose every write needs the prefix.
 bool SdpEnabled(const Adapter& adapter);
+
+// Where an adapter sits, as PciFindDevice reports it.
+PciLocation LocationOf(const Adapter& adapter);
 
 }  // namespace sim
