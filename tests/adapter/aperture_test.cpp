@@ -1,0 +1,157 @@
+#include "adapter/aperture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "adapter/adapter_fixture.h"
+#include "adapter/detection.h"
+#include "eeprom/part_table.h"
+#include "platform/sim/image_builder.h"
+
+namespace adapter_test {
+namespace {
+
+std::vector<std::uint8_t> Pattern(std::size_t size) {
+  std::vector<std::uint8_t> bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = sim::FillerByte(static_cast<std::uint32_t>(i));
+  return bytes;
+}
+
+const EepromPart& SupportedRow() { return EepromPartTable[8]; }  // SST 39SF010
+
+class Aperture : public AdapterBench {
+ protected:
+  sim::Adapter& OpenCard(const std::vector<std::uint8_t>& rom = Pattern(0x1000)) {
+    sim::AdapterSpec spec;
+    spec.rom = rom;
+    AddAdapter(spec);
+    std::uint16_t subsystemId = 0;
+    EXPECT_TRUE(OpenAdapter(DefaultLocation, GeForce2MxRow, subsystemId));
+    output.clear();
+    Mark();
+    return machine.adapters.back();
+  }
+};
+
+TEST_F(Aperture, IsUnsetUntilTheAdapterIsOpenedAndResetClearsIt) {
+  EXPECT_EQ(RegisterAperture, 0u);
+  OpenCard();
+  EXPECT_NE(RegisterAperture, 0u);
+  ResetApertureState();
+  EXPECT_EQ(RegisterAperture, 0u);
+}
+
+TEST_F(Aperture, RegistersAreWholeWords) {
+  sim::Adapter& card = OpenCard();
+  WriteRegister(NV_PMC_ENABLE, 0x12345678);
+  EXPECT_EQ(card.pmcEnable, 0x12345678u);
+  EXPECT_EQ(ReadRegister(NV_PMC_ENABLE), 0x12345678u);
+  EXPECT_EQ(machine.counters.registerWrites - marked.registerWrites, 1u);
+  EXPECT_EQ(machine.counters.registerReads - marked.registerReads, 1u);
+}
+
+TEST_F(Aperture, WindowBytesAreEepromAddressesWhileThePinsAreOn) {
+  sim::Adapter& card = OpenCard();
+  ASSERT_TRUE(EnablePromPins());
+  EXPECT_TRUE(sim::PromPinsEnabled(card));
+  EXPECT_EQ(ReadPromByte(0), sim::FillerByte(0));
+  EXPECT_EQ(ReadPromByte(0x7FF), sim::FillerByte(0x7FF));
+  ASSERT_TRUE(DisablePromPins());
+  EXPECT_FALSE(sim::PromPinsEnabled(card));
+  EXPECT_EQ(ReadPromByte(0), 0xFF);  // the window no longer decodes the part
+  EXPECT_EQ(output, "");
+}
+
+// Each call writes the register; nothing is counted or nested.
+TEST_F(Aperture, PinCallsDoNotNest) {
+  sim::Adapter& card = OpenCard();
+  ASSERT_TRUE(EnablePromPins());
+  ASSERT_TRUE(EnablePromPins());
+  ASSERT_TRUE(DisablePromPins());
+  EXPECT_FALSE(sim::PromPinsEnabled(card));
+  ASSERT_TRUE(DisablePromPins());
+  EXPECT_EQ(RegisterWrites(), 4u);
+}
+
+TEST_F(Aperture, PinsThatStayOffAreReported) {
+  sim::Adapter& card = OpenCard();
+  machine.faults.pinsStuckOff = true;
+  EXPECT_FALSE(EnablePromPins());
+  EXPECT_EQ(output, "Error: Could not enable the PROM pins.\n");
+  EXPECT_FALSE(sim::PromPinsEnabled(card));
+}
+
+TEST_F(Aperture, PinsThatStayOnAreReported) {
+  sim::Adapter& card = OpenCard();
+  machine.faults.pinsStuckOn = true;
+  ASSERT_TRUE(EnablePromPins());
+  EXPECT_FALSE(DisablePromPins());
+  EXPECT_EQ(output, "Error: Could not disable the PROM pins.\n");
+  EXPECT_TRUE(sim::PromPinsEnabled(card));
+}
+
+// ---------------------------------------------------------------------------
+// ReadPromWindow
+
+struct WindowReadCase {
+  const char* name;
+  int row;
+  std::int32_t offset;
+  std::int32_t length;
+  std::int32_t count;
+  std::uint64_t registerWrites;  // each pin switch is one
+};
+
+const std::vector<WindowReadCase> WindowReadCases = {
+    {"Supported", 8, 0, 0x800, 0x800, 2},
+    {"FromAnOffset", 8, 0x123, 0x40, 0x40, 2},
+    {"Overridden", OverriddenPartRow, 0, 0x200, 0x200, 2},
+    {"LengthZeroStillSwitchesThePins", 8, 0, 0, 0, 2},
+    // No part identified: neither the register nor the window is touched.
+    {"UnknownPart", UnknownPartRow, 0, 0x800, 0, 0},
+};
+
+class WindowRead : public Aperture, public ::testing::WithParamInterface<WindowReadCase> {};
+
+TEST_P(WindowRead, CopiesTheAskedBytes) {
+  const WindowReadCase& c = GetParam();
+  const std::vector<std::uint8_t> rom = Pattern(0x1000);
+  sim::Adapter& card = OpenCard(rom);
+  std::vector<std::uint8_t> buffer(0x1000, 0xA5);
+
+  EXPECT_EQ(ReadPromWindow(EepromPartTable[c.row], buffer.data(), c.offset, c.length), c.count);
+  EXPECT_EQ(RegisterWrites(), c.registerWrites);
+  EXPECT_EQ(machine.counters.windowReads - marked.windowReads, static_cast<std::uint64_t>(c.count));
+  for (std::int32_t i = 0; i < c.count; ++i) {
+    ASSERT_EQ(buffer[i], rom[c.offset + i]) << "byte " << i;
+  }
+  EXPECT_EQ(buffer[c.count], 0xA5);  // nothing past the length
+  EXPECT_FALSE(sim::PromPinsEnabled(card));
+  EXPECT_EQ(output, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WindowRead, ::testing::ValuesIn(WindowReadCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Aperture, WindowReadWithPinsStuckOffReadsNothing) {
+  OpenCard();
+  machine.faults.pinsStuckOff = true;
+  std::vector<std::uint8_t> buffer(0x100);
+  EXPECT_EQ(ReadPromWindow(SupportedRow(), buffer.data(), 0, 0x100), 0);
+  EXPECT_EQ(WindowAccesses(), 0u);
+  EXPECT_EQ(output, "Error: Could not enable the PROM pins.\n");
+}
+
+TEST_F(Aperture, WindowReadFailsWhenThePinsDoNotSwitchOff) {
+  OpenCard();
+  machine.faults.pinsStuckOn = true;
+  std::vector<std::uint8_t> buffer(0x100);
+  EXPECT_EQ(ReadPromWindow(SupportedRow(), buffer.data(), 0, 0x100), 0);
+  EXPECT_EQ(output, "Error: Could not disable the PROM pins.\n");
+}
+
+}  // namespace
+}  // namespace adapter_test
