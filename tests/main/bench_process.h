@@ -1,0 +1,38 @@
+// Runs the built tx_prom-sim as a child process, with a given standard
+// input, and keeps what it wrote to standard output and standard error
+// apart, with its exit status as the shell sees it.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct BenchRun {
+  int status = -1;  // the exit status; -1 when it did not exit normally
+  std::string out;
+  std::string err;
+};
+
+// stdinText is the whole of standard input; its end is the end of input.
+// A directory, when given, is the child's working directory (the utility
+// takes a bare argument that begins with '/' for an option, so a bare file
+// name has to be relative).
+BenchRun RunBench(const std::vector<std::string>& arguments, const std::string& stdinText = "",
+                  const std::string& directory = "");
+
+// A fresh, empty directory for one test, removed by the destructor.
+struct ScratchDirectory {
+  ScratchDirectory();
+  ~ScratchDirectory();
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+  std::string Path(const std::string& name) const;
+  std::filesystem::path root;
+};
+
+std::vector<std::uint8_t> ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
+
+// The standard CRC-32 of the bytes, as the flash report shows it.
+std::uint32_t Crc32(const std::vector<std::uint8_t>& bytes);
