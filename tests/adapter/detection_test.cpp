@@ -1,0 +1,472 @@
+#include "adapter/detection.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "adapter/adapter_fixture.h"
+#include "adapter/aperture.h"
+#include "adapter/chip_table.h"
+
+namespace adapter_test {
+namespace {
+
+constexpr std::int16_t TntRow = 5;
+constexpr std::int16_t GeForce2GtsRow = 26;
+
+const std::string NoDeviceList =
+    "Supported device not found. Supported devices are:\n"
+    "TNT              (PCI DeviceID=0020h)\n"
+    "TNT2             (PCI DeviceID=0028h)\n"
+    "TNT2 Ultra       (PCI DeviceID=0029h)\n"
+    "Vanta            (PCI DeviceID=002ch)\n"
+    "TNT2 M64         (PCI DeviceID=002dh)\n"
+    "GeForce256 SDR   (PCI DeviceID=0100h)\n"
+    "GeForce DDR      (PCI DeviceID=0101h)\n"
+    "NV10 (102h)      (PCI DeviceID=0102h)\n"
+    "Quadro           (PCI DeviceID=0103h)\n"
+    "GeForce2 MX      (PCI DeviceID=0110h)\n"
+    "NV11 (111h)      (PCI DeviceID=0111h)\n"
+    "NV11 (112h)      (PCI DeviceID=0112h)\n"
+    "Quadro2 MXR      (PCI DeviceID=0113h)\n"
+    "GeForce2 GTS     (PCI DeviceID=0150h)\n"
+    "NV15 (151h)      (PCI DeviceID=0151h)\n"
+    "GeForce2 Ultra   (PCI DeviceID=0152h)\n"
+    "Quadro2          (PCI DeviceID=0153h)\n"
+    "NV20             (PCI DeviceID=0200h)\n"
+    "NV20 (201h)      (PCI DeviceID=0201h)\n"
+    "NV20 (202h)      (PCI DeviceID=0202h)\n"
+    "NV20 (203h)      (PCI DeviceID=0203h)\n";
+
+bool MemoryDecodingOn(const sim::Adapter& adapter) { return (adapter.config[0x04] & 0x02) != 0; }
+
+using Detection = AdapterBench;
+
+// ---------------------------------------------------------------------------
+// Nothing supported on the bus
+
+struct NoDeviceCase {
+  const char* name;
+  std::vector<std::uint16_t> deviceIds;
+};
+
+class NoSupportedDevice : public AdapterBench,
+                          public ::testing::WithParamInterface<NoDeviceCase> {};
+
+TEST_P(NoSupportedDevice, ListsTheSupportedChipsAndFails) {
+  std::uint8_t bus = 1;
+  for (std::uint16_t deviceId : GetParam().deviceIds) AddCard(deviceId, bus++);
+  AdapterInfo info;
+  Mark();
+  EXPECT_FALSE(DetectAdapter(false, info));
+  EXPECT_EQ(output, NoDeviceList);
+  EXPECT_EQ(ConfigWrites(), 0u);
+  EXPECT_EQ(RegisterAperture, 0u);
+}
+
+// Chips that are listed but not supported are never scanned for.
+INSTANTIATE_TEST_SUITE_P(
+    Buses, NoSupportedDevice,
+    ::testing::Values(NoDeviceCase{"EmptyBus", {}},
+                      NoDeviceCase{"ListedButUnsupported", {0x002A}},
+                      NoDeviceCase{"SeveralUnsupported", {0x002B, 0x00A0, 0x002F}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// The scan
+
+TEST_F(Detection, ScanListsInTableRowOrderWhateverTheBus) {
+  AddCard(0x0110, 1);  // GeForce2 MX, row 22
+  AddCard(0x0020, 2);  // TNT, row 5
+  AddCard(0x0110, 3);
+  AddCard(0x0203, 4);  // NV20 (203h), row 33
+
+  EXPECT_EQ(ScanSupportedChips(), 4);
+  const std::vector<FoundDevice> expected = {
+      {TntRow, MakePciLocation(2, 0, 0)},
+      {GeForce2MxRow, MakePciLocation(1, 0, 0)},
+      {GeForce2MxRow, MakePciLocation(3, 0, 0)},
+      {33, MakePciLocation(4, 0, 0)},
+  };
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(FoundDeviceList[i].chipIndex, expected[i].chipIndex) << "entry " << i;
+    EXPECT_EQ(FoundDeviceList[i].location, expected[i].location) << "entry " << i;
+  }
+  EXPECT_EQ(FoundDeviceList[4].chipIndex, 0);  // the list ends here
+  EXPECT_EQ(foundCount[TntRow], 1);
+  EXPECT_EQ(foundCount[GeForce2MxRow], 2);
+  EXPECT_EQ(foundCount[33], 1);
+  EXPECT_EQ(output, "");
+
+  ResetDetectionState();
+  EXPECT_EQ(foundCount[GeForce2MxRow], 0);
+  EXPECT_EQ(FoundDeviceList[0].chipIndex, 0);
+  EXPECT_EQ(FoundDeviceList[0].location, 0);
+}
+
+struct ManyCase {
+  const char* name;
+  int cards;
+  int listed;
+  std::string message;
+};
+
+class ManyAdapters : public AdapterBench, public ::testing::WithParamInterface<ManyCase> {};
+
+// The list holds 9 and the dialogue takes one digit: never more than 9.
+TEST_P(ManyAdapters, RecordsAtMostNine) {
+  for (int i = 0; i < GetParam().cards; ++i) AddCard(0x0110, static_cast<std::uint8_t>(i + 1));
+  EXPECT_EQ(ScanSupportedChips(), GetParam().listed);
+  EXPECT_EQ(output, GetParam().message);
+  for (int i = 0; i < GetParam().listed; ++i) {
+    EXPECT_EQ(FoundDeviceList[i].location, MakePciLocation(i + 1, 0, 0));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, ManyAdapters,
+    ::testing::Values(
+        ManyCase{"Nine", 9, 9, ""},
+        ManyCase{"Ten", 10, 9,
+                 "More than 9 supported devices found; only the first 9 can be chosen.\n"},
+        ManyCase{"Twelve", 12, 9,
+                 "More than 9 supported devices found; only the first 9 can be chosen.\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Detection, TenAdaptersOfDifferentChipsStopAtTheNinth) {
+  AddCard(0x0110, 1);
+  for (int i = 0; i < 9; ++i) AddCard(0x0020, static_cast<std::uint8_t>(i + 2));
+  EXPECT_EQ(ScanSupportedChips(), 9);
+  // All nine TNT cards come first in table-row order; the GeForce2 MX is the
+  // one left out.
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(FoundDeviceList[i].chipIndex, TntRow);
+  EXPECT_EQ(output, "More than 9 supported devices found; only the first 9 can be chosen.\n");
+}
+
+// ---------------------------------------------------------------------------
+// Detection with one adapter
+
+TEST_F(Detection, OneAdapterOpensSilently) {
+  sim::AdapterSpec spec;
+  spec.subsystemId = 0x4D21;
+  sim::Adapter& card = AddAdapter(spec);
+  AdapterInfo info;
+  EXPECT_TRUE(DetectAdapter(false, info));
+  EXPECT_EQ(output, "");
+  EXPECT_EQ(info.chipIndex, GeForce2MxRow);
+  EXPECT_EQ(info.subsystemId, 0x4D21);
+  EXPECT_TRUE(MemoryDecodingOn(card));
+  EXPECT_NE(RegisterAperture, 0u);
+}
+
+// An override changes nothing when a supported adapter is found.
+TEST_F(Detection, OverrideWithASupportedAdapterDetectsIt) {
+  AddCard(0x0150, 1);
+  AdapterInfo info;
+  EXPECT_TRUE(DetectAdapter(true, info));
+  EXPECT_EQ(output, "");
+  EXPECT_EQ(info.chipIndex, GeForce2GtsRow);
+}
+
+TEST_F(Detection, OverrideOpensTheFirstNvDisplayFunction) {
+  sim::Adapter& bridge = AddCard(0x002A, 0);
+  bridge.config[0x0B] = 0x06;  // an NV function that is not a display
+  AddCard(0x002B, 1);
+  sim::Adapter& display = machine.adapters.back();
+  display.config[0x2E] = 0x22;
+  display.config[0x2F] = 0x11;
+
+  AdapterInfo info;
+  info.chipIndex = 7;
+  EXPECT_TRUE(DetectAdapter(true, info));
+  EXPECT_EQ(output, "NV chip detect overridden.\n");
+  EXPECT_EQ(info.chipIndex, 0);
+  EXPECT_EQ(info.subsystemId, 0x1122);
+  EXPECT_FALSE(MemoryDecodingOn(machine.adapters[0]));
+  EXPECT_TRUE(MemoryDecodingOn(machine.adapters[1]));
+}
+
+TEST_F(Detection, OverrideWithNoNvDisplayFails) {
+  sim::Adapter& card = AddCard(0x002A, 3);
+  card.config[0x0B] = 0x04;  // multimedia
+  AdapterInfo info;
+  EXPECT_FALSE(DetectAdapter(true, info));
+  EXPECT_EQ(output, "NV chip detect overridden.\nError: No NV display adapter found to override.\n");
+  EXPECT_EQ(RegisterAperture, 0u);
+}
+
+TEST_F(Detection, OverrideOnAnEmptyBusFails) {
+  AdapterInfo info;
+  EXPECT_FALSE(DetectAdapter(true, info));
+  EXPECT_EQ(output, "NV chip detect overridden.\nError: No NV display adapter found to override.\n");
+}
+
+// ---------------------------------------------------------------------------
+// The dialogue for several adapters
+
+class Dialogue : public AdapterBench {
+ protected:
+  void SetUp() override {
+    AdapterBench::SetUp();
+    AddCard(0x0110, 0x1A, true);
+    sim::AdapterSpec tnt;
+    tnt.deviceId = 0x0020;
+    tnt.bus = 0x2B;
+    tnt.device = 3;
+    tnt.function = 1;
+    tnt.agp = false;
+    tnt.subsystemId = 0x0777;
+    AddAdapter(tnt);
+  }
+  sim::Adapter& GeForce() { return machine.adapters[0]; }
+  sim::Adapter& Tnt() { return machine.adapters[1]; }
+};
+
+const std::string DialogueHead =
+    "Found multiple supported devices...\n"
+    "<0> TNT              Bus=2bh PCI, Device=03h, Function=01h\n"
+    "<1> GeForce2 MX      Bus=1ah AGP, Device=00h, Function=00h\n"
+    "Select a number, or ESC to quit ";
+
+TEST_F(Dialogue, RefusesWhatIsNotAListedNumberThenTakesOne) {
+  machine.keys = {'2', 'x', 1, 200, 0, 0x3B, '9', '1'};
+  AdapterInfo info;
+  EXPECT_TRUE(DetectAdapter(false, info));
+  const std::string prompt = "Select a number, or ESC to quit ";
+  EXPECT_EQ(output, DialogueHead +
+                        " {2} is not valid\n" + prompt +
+                        " <x> is not valid\n" + prompt +
+                        " <.> is not valid\n" + prompt +
+                        " <H> is not valid\n" + prompt +
+                        " <;> is not valid\n" + prompt +
+                        " {9} is not valid\n" + prompt +
+                        "\nSelected <1> : GeForce2 MX      Bus=1ah, Device=00h, Function=00h\n");
+  EXPECT_TRUE(machine.keys.empty());
+  EXPECT_EQ(info.chipIndex, GeForce2MxRow);
+  EXPECT_TRUE(MemoryDecodingOn(GeForce()));
+  EXPECT_FALSE(MemoryDecodingOn(Tnt()));
+}
+
+TEST_F(Dialogue, TheChosenEntryIsTheOneOpened) {
+  machine.keys = {'0'};
+  AdapterInfo info;
+  EXPECT_TRUE(DetectAdapter(false, info));
+  EXPECT_EQ(output, DialogueHead +
+                        "\nSelected <0> : TNT              Bus=2bh, Device=03h, Function=01h\n");
+  EXPECT_EQ(info.chipIndex, TntRow);
+  EXPECT_EQ(info.subsystemId, 0x0777);
+  EXPECT_TRUE(MemoryDecodingOn(Tnt()));
+  EXPECT_FALSE(MemoryDecodingOn(GeForce()));
+}
+
+struct QuitCase {
+  const char* name;
+  std::vector<std::uint8_t> keys;
+  std::string afterPrompt;
+};
+
+class DialogueQuit : public Dialogue, public ::testing::WithParamInterface<QuitCase> {};
+
+TEST_P(DialogueQuit, EscapeEndsDetection) {
+  machine.keys.assign(GetParam().keys.begin(), GetParam().keys.end());
+  AdapterInfo info;
+  Mark();
+  EXPECT_FALSE(DetectAdapter(false, info));
+  EXPECT_EQ(output, DialogueHead + GetParam().afterPrompt);
+  EXPECT_EQ(ConfigWrites(), 0u);
+  EXPECT_EQ(RegisterAperture, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, DialogueQuit,
+    ::testing::Values(
+        QuitCase{"AtOnce", {27}, " Quitting\n"},
+        QuitCase{"AfterARefusal", {'5', 27},
+                 " {5} is not valid\nSelect a number, or ESC to quit  Quitting\n"},
+        // An extended key is judged by its second code alone.
+        QuitCase{"ExtendedCodeOfEscape", {0, 27}, " Quitting\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Dialogue, AFailedCapabilityReadTagsTheAdapterPci) {
+  machine.faults.configReadFails = 0x34;
+  machine.keys = {27};
+  AdapterInfo info;
+  EXPECT_FALSE(DetectAdapter(false, info));
+  // The read comes after the start of the line, so its message breaks it.
+  EXPECT_EQ(output,
+            "Found multiple supported devices...\n"
+            "<0> TNT              Bus=2bh Reading PCI config lsw failed\n"
+            "PCI, Device=03h, Function=01h\n"
+            "<1> GeForce2 MX      Bus=1ah Reading PCI config lsw failed\n"
+            "PCI, Device=00h, Function=00h\n"
+            "Select a number, or ESC to quit  Quitting\n");
+}
+
+// ---------------------------------------------------------------------------
+// OpenAdapter
+
+TEST_F(Detection, OpenSetsMemoryDecodingAndReturnsTheSubsystem) {
+  sim::AdapterSpec spec;
+  spec.subsystemId = 0xBEEF;
+  sim::Adapter& card = AddAdapter(spec);
+  std::uint16_t subsystemId = 0;
+  Mark();
+  EXPECT_TRUE(OpenAdapter(DefaultLocation, GeForce2MxRow, subsystemId));
+  EXPECT_EQ(subsystemId, 0xBEEF);
+  EXPECT_TRUE(MemoryDecodingOn(card));
+  EXPECT_EQ(ConfigWrites(), 1u);
+  EXPECT_EQ(RegisterWrites(), 0u);  // PFB was already on
+  EXPECT_EQ(output, "");
+  // The aperture reaches this card's registers.
+  EXPECT_EQ(ReadRegister(NV_PMC_ENABLE), card.pmcEnable);
+}
+
+TEST_F(Detection, CommandRegisterIsWrittenEvenWhenDecodingIsOn) {
+  sim::Adapter& card = AddCard(0x0110, 1);
+  card.config[0x04] = 0x02;
+  std::uint16_t subsystemId = 0;
+  Mark();
+  EXPECT_TRUE(OpenAdapter(DefaultLocation, GeForce2MxRow, subsystemId));
+  EXPECT_EQ(ConfigWrites(), 1u);
+  EXPECT_TRUE(MemoryDecodingOn(card));
+}
+
+struct PfbCase {
+  const char* name;
+  std::uint32_t before;
+  std::uint32_t after;
+  std::string output;
+};
+
+class PfbEnable : public AdapterBench, public ::testing::WithParamInterface<PfbCase> {};
+
+TEST_P(PfbEnable, SetsOnlyThePfbBit) {
+  sim::AdapterSpec spec;
+  spec.pmcEnable = GetParam().before;
+  sim::Adapter& card = AddAdapter(spec);
+  std::uint16_t subsystemId = 0;
+  Mark();
+  EXPECT_TRUE(OpenAdapter(DefaultLocation, GeForce2MxRow, subsystemId));
+  EXPECT_EQ(card.pmcEnable, GetParam().after);
+  EXPECT_EQ(output, GetParam().output);
+  EXPECT_EQ(RegisterWrites(), GetParam().before == GetParam().after ? 0u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, PfbEnable,
+    ::testing::Values(
+        PfbCase{"AllClear", 0x00000000, 0x00100000,
+                " *** Enabling the NV_PMC_ENABLE_PFB ***.\n00000200 NV_PMC_ENABLE -> 00100000\n"},
+        PfbCase{"OtherBitsStay", 0xF0E01011, 0xF0F01011,
+                " *** Enabling the NV_PMC_ENABLE_PFB ***.\n00000200 NV_PMC_ENABLE -> f0f01011\n"},
+        PfbCase{"AlreadyOn", 0x00100000, 0x00100000, ""},
+        PfbCase{"AllSet", 0xFFFFFFFF, 0xFFFFFFFF, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct OpenReadFailureCase {
+  const char* name;
+  std::uint16_t failingOffset;
+  std::string message;
+  std::uint64_t configWrites;
+};
+
+class OpenReadFailure : public AdapterBench,
+                        public ::testing::WithParamInterface<OpenReadFailureCase> {};
+
+TEST_P(OpenReadFailure, StopsAtTheFailedRead) {
+  AddCard(0x0110, 1);
+  machine.faults.configReadFails = GetParam().failingOffset;
+  std::uint16_t subsystemId = 0x5555;
+  Mark();
+  EXPECT_FALSE(OpenAdapter(DefaultLocation, GeForce2MxRow, subsystemId));
+  EXPECT_EQ(output, GetParam().message);
+  EXPECT_EQ(ConfigWrites(), GetParam().configWrites);
+  EXPECT_EQ(RegisterAperture, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, OpenReadFailure,
+    ::testing::Values(
+        OpenReadFailureCase{"SubsystemVendor", 0x2C, "Reading PCI config lsw failed\n", 0},
+        OpenReadFailureCase{"Subsystem", 0x2E, "Reading PCI config msw failed\n", 0},
+        OpenReadFailureCase{"Command", 0x04, "Reading PCI config lsw failed\n", 0},
+        OpenReadFailureCase{"Status", 0x06, "Reading PCI config msw failed\n", 0},
+        OpenReadFailureCase{"Bar0Low", 0x10, "Reading PCI config lsw failed\n", 1},
+        OpenReadFailureCase{"Bar0High", 0x12, "Reading PCI config msw failed\n", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct MapFailureCase {
+  const char* name;
+  std::uint16_t deviceId;
+  std::int16_t row;
+  std::string message;
+};
+
+class MapFailure : public AdapterBench, public ::testing::WithParamInterface<MapFailureCase> {};
+
+// "%02x" is a minimum width: three hex digits print in full.
+TEST_P(MapFailure, NamesTheChipRow) {
+  AddCard(GetParam().deviceId, 1);
+  machine.faults.mapFails = true;
+  std::uint16_t subsystemId = 0;
+  Mark();
+  EXPECT_FALSE(OpenAdapter(DefaultLocation, GetParam().row, subsystemId));
+  EXPECT_EQ(output, "DPMI mapping physical address failed.\n" + GetParam().message);
+  EXPECT_EQ(RegisterAperture, 0u);
+  EXPECT_EQ(RegisterWrites(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chips, MapFailure,
+    ::testing::Values(
+        MapFailureCase{"GeForce2Gts", 0x0150, GeForce2GtsRow,
+                       "ERROR: Cannot map GeForce2 GTS, PCI DeviceID=0x150.\n"},
+        MapFailureCase{"Tnt", 0x0020, TntRow, "ERROR: Cannot map TNT, PCI DeviceID=0x20.\n"},
+        MapFailureCase{"Overridden", 0x002A, 0,
+                       "ERROR: Cannot map Overridden, PCI DeviceID=0x00.\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Detection, DetectionFailsWhenTheOpenFails) {
+  AddCard(0x0150, 1);
+  machine.faults.mapFails = true;
+  AdapterInfo info;
+  EXPECT_FALSE(DetectAdapter(false, info));
+  EXPECT_EQ(output,
+            "DPMI mapping physical address failed.\n"
+            "ERROR: Cannot map GeForce2 GTS, PCI DeviceID=0x150.\n");
+}
+
+// ---------------------------------------------------------------------------
+// PrintChipInfo
+
+struct ChipInfoCase {
+  const char* name;
+  std::int16_t index;
+  std::string line;
+};
+
+class ChipInfo : public AdapterBench, public ::testing::WithParamInterface<ChipInfoCase> {};
+
+TEST_P(ChipInfo, DescribesTheRow) {
+  PrintChipInfo(GetParam().index);
+  EXPECT_EQ(output, GetParam().line);
+}
+
+const std::string BadIndex = "INTERNAL ERROR: bad index while displaying PCI device info.\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ChipInfo,
+    ::testing::Values(
+        ChipInfoCase{"Overridden", 0, "Chip name=Overridden, VendorID=10DEh, DeviceID=0000h\n"},
+        ChipInfoCase{"Nv0", 1, "Chip name=NV0, VendorID=0000h, DeviceID=0000h\n"},
+        ChipInfoCase{"Vanta", 10, "Chip name=Vanta, VendorID=10DEh, DeviceID=002Ch\n"},
+        ChipInfoCase{"LastRow", 33, "Chip name=NV20 (203h), VendorID=10DEh, DeviceID=0203h\n"},
+        ChipInfoCase{"PastTheEnd", 34, BadIndex},
+        ChipInfoCase{"Negative", -1, BadIndex},
+        ChipInfoCase{"MostNegative", -32768, BadIndex}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace adapter_test
