@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "eeprom/refresh_wait.h"
 #include "platform/host.h"
 #include "platform/linux/refresh_clock.h"
 
@@ -53,6 +54,20 @@ TEST(Delay, LastsAtLeastItsLength) {
     const auto start = std::chrono::steady_clock::now();
     DelayMs(ms);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(ms)) << ms;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RefreshWaits, KeepTheirLengthsOnThisHost) {
+  // A wait of n toggles lasts between n and n + 1 periods of 15.085 us.
+  for (std::uint32_t count : {1u, 13u, 666u, 13333u}) {
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitRefreshToggles(count));
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(elapsed, std::chrono::nanoseconds(count * RefreshPeriodNs)) << count;
   }
 }
 
