@@ -405,6 +405,59 @@ TEST(BenchProgram, TraceGoesToItsFileAndNotToStandardOutput) {
   // -c reads the software ID: at least the three unlock writes and the
   // two code reads, each on a line of its own.
   EXPECT_GE(CountLines(trace), 5) << trace;
+  EXPECT_NE(trace.find("5555"), std::string::npos) << trace;
 }
+
+// --keys answer the adapter choice, escapes decoded on the way.
+struct KeysCase {
+  const char* name;
+  const char* keys;
+  int status;
+  const char* shown;
+};
+
+const KeysCase KeysCases[] = {
+    {"Digit", "--keys=1", 0, "Selected <1> : GeForce2 GTS"},
+    {"HexEscape", "--keys=\\x30", 0, "Selected <0> : GeForce2 MX"},
+    {"InvalidThenValid", "--keys=9\\x31", 0, " {9} is not valid"},
+    {"Escape", "--keys=\\e", 4, " Quitting"},
+    {"ExtendedKeyThenEscape", "--keys=\\x00\\e", 4, " Quitting"},
+};
+
+class Keys : public ::testing::TestWithParam<KeysCase> {};
+
+TEST_P(Keys, AnswerTheAdapterChoice) {
+  BenchRun run = RunBench({"--adapter=0110", "--adapter=0150", GetParam().keys, "-c"});
+  EXPECT_EQ(run.status, GetParam().status) << run.out << run.err;
+  EXPECT_NE(run.out.find(GetParam().shown), std::string::npos) << run.out;
+  EXPECT_EQ(run.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Bench, Keys, ::testing::ValuesIn(KeysCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Faults given on the command line reach the simulated PC.
+struct FaultCase {
+  const char* name;
+  Args arguments;
+  int status;
+};
+
+const FaultCase FaultCases[] = {
+    {"MappingFails", {"--fault=map-fails", "-c"}, 4},
+    {"PartIgnoresCommands", {"--fault=ignore-commands", "-c"}, 5},
+    {"PinsDoNotSwitch", {"--fault=pins-stuck-off", "-c"}, 6},
+};
+
+class Faults : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(Faults, ReachTheSimulatedPc) {
+  BenchRun run = RunBench(GetParam().arguments);
+  EXPECT_EQ(run.status, GetParam().status) << run.out << run.err;
+  EXPECT_EQ(run.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Bench, Faults, ::testing::ValuesIn(FaultCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
