@@ -1,0 +1,78 @@
+#include "eeprom/refresh_wait.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "frontend/console_output.h"
+#include "support/program_run.h"
+
+namespace {
+
+// The bench's refresh bit flips every 15.085 us; a port read costs about 1 us,
+// so a wait ends at most a read or two after the change it waited for.
+constexpr std::uint64_t ToggleNs = 15085;
+constexpr std::uint64_t ReadSlackNs = 2000;
+constexpr std::uint64_t SecondNs = 1000000000;
+
+class RefreshWait : public ProgramRun {
+ protected:
+  void SetUp() override {
+    ProgramRun::SetUp();
+    CaptureConsoleOutput(&output);
+  }
+};
+
+struct WaitCase {
+  std::uint32_t count;
+  std::uint64_t phaseNs;  // how far into a period of the bit the wait starts
+};
+
+class RefreshWaitLength : public RefreshWait, public ::testing::WithParamInterface<WaitCase> {};
+
+// The wait ends at the first change after the start plus `count` more.
+TEST_P(RefreshWaitLength, EndsAtTheCountedChange) {
+  const WaitCase& c = GetParam();
+  machine.nowNs = 40 * ToggleNs + c.phaseNs;
+  const std::uint64_t start = machine.nowNs;
+  EXPECT_TRUE(WaitRefreshToggles(c.count));
+  const std::uint64_t expected = (ToggleNs - c.phaseNs) + c.count * ToggleNs;
+  const std::uint64_t elapsed = machine.nowNs - start;
+  EXPECT_GE(elapsed, expected);
+  EXPECT_LE(elapsed, expected + ReadSlackNs);
+  EXPECT_EQ(output, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, RefreshWaitLength,
+    ::testing::Values(WaitCase{0, 0}, WaitCase{0, 7000}, WaitCase{0, 14000},
+                      WaitCase{1, 0}, WaitCase{1, 7000}, WaitCase{1, 14000},
+                      WaitCase{3, 5000}, WaitCase{13, 2000}, WaitCase{666, 9000}),
+    [](const auto& info) {
+      return "Count" + std::to_string(info.param.count) + "Phase" +
+             std::to_string(info.param.phaseNs);
+    });
+
+TEST_F(RefreshWait, TheLongestWaitOfTheDriverIsNotCutShort) {
+  const std::uint64_t start = machine.nowNs;
+  EXPECT_TRUE(WaitRefreshToggles(66666));
+  EXPECT_GE(machine.nowNs - start, 66666 * ToggleNs);
+  EXPECT_EQ(output, "");
+}
+
+class StoppedRefresh : public RefreshWait, public ::testing::WithParamInterface<std::uint32_t> {};
+
+// A stopped clock ends the wait with one line, however many changes were
+// still to come, and only after far longer than any refresh period.
+TEST_P(StoppedRefresh, GivesUpWithOneLine) {
+  machine.faults.refreshStuck = true;
+  const std::uint64_t start = machine.nowNs;
+  EXPECT_FALSE(WaitRefreshToggles(GetParam()));
+  EXPECT_EQ(output, "Error: The refresh timer (port 61h) is not running.\n");
+  EXPECT_GE(machine.nowNs - start, SecondNs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, StoppedRefresh, ::testing::Values(0u, 1u, 13333u));
+
+}  // namespace
