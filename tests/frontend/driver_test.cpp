@@ -126,6 +126,19 @@ TEST_F(Driver, CheckWithTheEepromOverride) {
   }
 }
 
+// -o2 reaches detection: a card whose chip is listed but not supported is
+// refused without it and taken as overridden with it.
+TEST_F(Driver, ChipOverrideIsPassedToDetection) {
+  sim::AdapterSpec unsupported;
+  unsupported.deviceId = 0x002A;
+  AddAdapter(unsupported);
+  EXPECT_EQ(Run({"-c"}), 4);
+  EXPECT_EQ(output.find("NV chip detect overridden.\n"), std::string::npos);
+  Run({"-o2", "-c"});
+  EXPECT_TRUE(InOrder(output, {Flicker, "NV chip detect overridden.\n"})) << output;
+  EXPECT_EQ(output.find("Supported device not found."), std::string::npos);
+}
+
 // ---- the identification step of every handler ----
 
 struct IdentifyCase {
