@@ -233,6 +233,22 @@ TEST_F(Flash, MiscompareAfterProgramming) {
   EXPECT_EQ(output.find("Getting ROM version"), std::string::npos);
 }
 
+// An image without a BMP structure programs and compares, but its version
+// cannot be reported: beeps 2, exit 6, no completion beep.
+TEST_F(Flash, ReportFailureAfterAGoodFlash) {
+  AddAdapter();
+  sim::ImageSpec spec;
+  spec.bmp.reset();
+  const std::vector<std::uint8_t> image = sim::BuildImage(spec);
+  const std::string path = ImageFile(image);
+  EXPECT_EQ(Run({"-f", path}), 6) << output;
+  EXPECT_TRUE(EepromHolds(image));
+  EXPECT_TRUE(InOrder(output, {"Getting ROM version and ~CRC32.\n",
+                               "Error: Did not find ROM BIOS Control Block start signature.\n"}));
+  EXPECT_TRUE(EndsWith(output, "Error: Did not find ROM BIOS Control Block start signature.\n")) << output;
+  EXPECT_EQ(TonesOf(machine, 10), 2);
+}
+
 // ---- silence levels ----
 
 TEST_F(Flash, SilenceLevelOneShowsOnlyWhatAlwaysShows) {
