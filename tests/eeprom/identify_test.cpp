@@ -1,0 +1,270 @@
+#include "eeprom/identify.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "adapter/aperture.h"
+#include "adapter/detection.h"
+#include "eeprom/part_table.h"
+#include "frontend/command_line.h"
+#include "frontend/console_output.h"
+#include "platform/sim/image_builder.h"
+#include "platform/sim/machine.h"
+#include "support/program_run.h"
+
+namespace {
+
+constexpr PciLocation CardLocation = 0x0100;
+constexpr std::int16_t GeForce2MxRow = 22;
+
+const std::string NotFound = "Supported EEPROM not found.\n";
+const std::string Overriding = "Overriding EEPROM detection.\n";
+
+// A card with the given part, opened as detection opens it.
+class Identification : public ProgramRun {
+ protected:
+  void OpenCard(const std::string& eeprom) {
+    sim::AdapterSpec spec;
+    spec.eeprom = eeprom;
+    AddAdapter(spec);
+    std::uint16_t subsystemId = 0;
+    ASSERT_TRUE(OpenAdapter(CardLocation, GeForce2MxRow, subsystemId));
+    CaptureConsoleOutput(&output);
+    marked = machine.counters;
+  }
+
+  sim::Adapter& Card() { return machine.adapters.back(); }
+  std::uint64_t WindowWrites() const {
+    return machine.counters.windowWrites - marked.windowWrites;
+  }
+  std::uint64_t WindowReads() const { return machine.counters.windowReads - marked.windowReads; }
+  std::uint64_t Commands() const {
+    return machine.counters.commandsDecoded - marked.commandsDecoded;
+  }
+
+  // The part answers with its contents again, not with its ID codes.
+  void ExpectPartBackInReadMode() {
+    const std::vector<std::uint8_t>& cells = sim::EepromContents(Card());
+    ASSERT_GE(cells.size(), 2u);
+    ASSERT_TRUE(EnablePromPins());
+    EXPECT_EQ(ReadPromByte(0), cells[0]);
+    EXPECT_EQ(ReadPromByte(1), cells[1]);
+    ASSERT_TRUE(DisablePromPins());
+  }
+
+  sim::Counters marked;
+};
+
+// ---------------------------------------------------------------------------
+// Every supported part, from its codes
+
+struct PartCase {
+  const char* codes;
+  int row;
+  const char* line;
+};
+
+const std::vector<PartCase> PartCases = {
+    {"BF:5D", 2, "EEPROM man.ID,devcode (BF,5D) : SST 29EE512 5.0V 64Kx8, page mode\n"},
+    {"BF:3D", 3, "EEPROM man.ID,devcode (BF,3D) : SST 29LE/VE512 2.9,2.7V 64Kx8, page mode\n"},
+    {"BF:07", 4, "EEPROM man.ID,devcode (BF,07) : SST 29EE010 5.0V 128Kx8, page mode\n"},
+    {"BF:08", 5, "EEPROM man.ID,devcode (BF,08) : SST 29LE/VE010 2.9,2.7V 128Kx8, page mode\n"},
+    {"BF:D4", 6, "EEPROM man.ID,devcode (BF,D4) : SST 39VF512 2.7-3.6V 64Kx8, byte mode\n"},
+    {"BF:D5", 7, "EEPROM man.ID,devcode (BF,D5) : SST 39VF010 2.7-3.6V 128Kx8, byte mode\n"},
+    {"BF:B5", 8, "EEPROM man.ID,devcode (BF,B5) : SST 39SF010 5.0V 128Kx8, byte mode\n"},
+    {"1F:5D", 9, "EEPROM man.ID,devcode (1F,5D) : Atmel 29C512 5.0V 64Kx8, page mode\n"},
+    {"1F:D5", 10, "EEPROM man.ID,devcode (1F,D5) : Atmel 29C010A 5.0V 128Kx8, page mode\n"},
+    {"1F:3D", 11, "EEPROM man.ID,devcode (1F,3D) : Atmel 29LV512 3.0V 64Kx8, page mode\n"},
+    {"1F:35", 12, "EEPROM man.ID,devcode (1F,35) : Atmel 29LV/BV010A 3.0V 128Kx8, page mode\n"},
+    {"1F:03", 13, "EEPROM man.ID,devcode (1F,03) : Atmel 49F512 5.0,3.0,2.7V 64Kx8, byte mode\n"},
+    {"1F:05", 14, "EEPROM man.ID,devcode (1F,05) : Atmel 49F001 5.0V 128Kx8, byte mode\n"},
+    {"1F:04", 15, "EEPROM man.ID,devcode (1F,04) : Atmel 49F001T 5.0V 128Kx8, byte mode\n"},
+    {"1F:87", 16, "EEPROM man.ID,devcode (1F,87) : Atmel 49F010 5.0V 128Kx8, byte mode\n"},
+    {"1F:17", 17, "EEPROM man.ID,devcode (1F,17) : Atmel 49(H)BV/LV010 2.7-3.6V 128Kx8, byte mode\n"},
+    {"01:6E", 18, "EEPROM man.ID,devcode (01,6E) : AMD 29LV010 2.7vV 128Kx8, byte mode\n"},
+    {"01:ED", 19, "EEPROM man.ID,devcode (01,ED) : AMD 29LV001T 2.7vV 128Kx8, byte mode\n"},
+    {"01:6D", 20, "EEPROM man.ID,devcode (01,6D) : AMD 29LV001B 2.7vV 128Kx8, byte mode\n"},
+    {"C2:18", 21, "EEPROM man.ID,devcode (C2,18) : MX 29F001T 5.0V 128Kx8, byte mode\n"},
+    {"C2:19", 22, "EEPROM man.ID,devcode (C2,19) : MX 29F001B 5.0V 128Kx8, byte mode\n"},
+    {"20:27", 23, "EEPROM man.ID,devcode (20,27) : ST M29W512B 2.7-3.6V 64Kx8, byte mode\n"},
+    {"DA:C8", 24, "EEPROM man.ID,devcode (DA,C8) : WBond W29EE512 5.0V 64Kx8, page mode\n"},
+};
+
+class SupportedPart : public Identification, public ::testing::WithParamInterface<PartCase> {};
+
+TEST_P(SupportedPart, IsIdentifiedWithItsDescription) {
+  OpenCard(GetParam().codes);
+  const EepromPart* part = nullptr;
+  EXPECT_EQ(IdentifyEeprom(part, false), Identified);
+  EXPECT_EQ(part, &EepromPartTable[GetParam().row]);
+  EXPECT_EQ(output, GetParam().line);
+  // Entry and exit and nothing else: two commands, two code reads.
+  EXPECT_EQ(WindowWrites(), 6u);
+  EXPECT_EQ(WindowReads(), 2u);
+  EXPECT_EQ(Commands(), 2u);
+  EXPECT_FALSE(sim::PromPinsEnabled(Card()));
+  ExpectPartBackInReadMode();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SupportedPart, ::testing::ValuesIn(PartCases),
+                         [](const auto& info) { return "Row" + std::to_string(info.param.row); });
+
+// The override has no say when the part is known.
+TEST_F(Identification, OverrideIsIgnoredForAKnownPart) {
+  OpenCard("BF:B5");
+  const EepromPart* part = nullptr;
+  EXPECT_EQ(IdentifyEeprom(part, true), Identified);
+  EXPECT_EQ(part, &EepromPartTable[8]);
+  EXPECT_EQ(output, PartCases[6].line);
+}
+
+// ---------------------------------------------------------------------------
+// Codes that match no row
+
+struct UnmatchedCase {
+  const char* name;
+  const char* eeprom;
+  const char* codes;  // as printed
+};
+
+const std::vector<UnmatchedCase> UnmatchedCases = {
+    {"Unlisted", "12:34", "(12,34) : "},
+    // Rows 0 and 1 hold codes 00h, 00h and are never candidates.
+    {"ZeroCodes", "00:00", "(00,00) : "},
+    {"EmptySocket", "none", "(FF,FF) : "},
+    {"AllOnesCodes", "FF:FF", "(FF,FF) : "},
+    {"KnownMakerOnly", "BF:01", "(BF,01) : "},
+    {"KnownDeviceOfAnotherMaker", "1F:B5", "(1F,B5) : "},
+};
+
+class UnmatchedPart : public Identification,
+                      public ::testing::WithParamInterface<UnmatchedCase> {};
+
+TEST_P(UnmatchedPart, IsNotSupported) {
+  OpenCard(GetParam().eeprom);
+  const EepromPart* part = &EepromPartTable[8];
+  EXPECT_EQ(IdentifyEeprom(part, false), NotSupported);
+  EXPECT_EQ(part, &EepromPartTable[UnknownPartRow]);
+  EXPECT_EQ(output, std::string("EEPROM man.ID,devcode ") + GetParam().codes + NotFound);
+  EXPECT_FALSE(sim::PromPinsEnabled(Card()));
+}
+
+TEST_P(UnmatchedPart, WithTheOverrideIsTheOverriddenRow) {
+  OpenCard(GetParam().eeprom);
+  const EepromPart* part = nullptr;
+  EXPECT_EQ(IdentifyEeprom(part, true), Identified);
+  ASSERT_EQ(part, &EepromPartTable[OverriddenPartRow]);
+  EXPECT_EQ(part->kind, PartOverridden);
+  EXPECT_EQ(part->writeUnit, 0);
+  EXPECT_EQ(part->eraseBeforeWrite, 0);
+  EXPECT_EQ(output, std::string("EEPROM man.ID,devcode ") + GetParam().codes + NotFound + Overriding);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, UnmatchedPart, ::testing::ValuesIn(UnmatchedCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A part that ignores commands shows its first two ROM bytes as its codes.
+TEST_F(Identification, APartThatDoesNotAnswerShowsItsContents) {
+  OpenCard("BF:B5");
+  const std::vector<std::uint8_t>& cells = sim::EepromContents(Card());
+  ASSERT_EQ(cells[0], 0x55);
+  ASSERT_EQ(cells[1], 0xAA);
+  machine.faults.ignoreCommands = true;
+  const EepromPart* part = nullptr;
+  EXPECT_EQ(IdentifyEeprom(part, false), NotSupported);
+  EXPECT_EQ(output, "EEPROM man.ID,devcode (55,AA) : " + NotFound);
+}
+
+// ---------------------------------------------------------------------------
+// Silence levels
+
+struct SilenceCase {
+  std::uint8_t level;
+  bool linesShown;
+};
+
+class IdentificationSilence : public Identification,
+                              public ::testing::WithParamInterface<SilenceCase> {};
+
+TEST_P(IdentificationSilence, HoldsBackOnlyTheCodeAndPartLines) {
+  const std::string prefix = GetParam().linesShown ? "EEPROM man.ID,devcode (12,34) : " : "";
+  OpenCard("12:34");
+  SilenceLevel = GetParam().level;
+  const EepromPart* part = nullptr;
+
+  EXPECT_EQ(IdentifyEeprom(part, false), NotSupported);
+  EXPECT_EQ(output, prefix + NotFound);
+
+  output.clear();
+  EXPECT_EQ(IdentifyEeprom(part, true), Identified);
+  EXPECT_EQ(output, prefix + NotFound + Overriding);
+}
+
+TEST_P(IdentificationSilence, KnownPartLine) {
+  OpenCard("DA:C8");
+  SilenceLevel = GetParam().level;
+  const EepromPart* part = nullptr;
+  EXPECT_EQ(IdentifyEeprom(part, false), Identified);
+  EXPECT_EQ(output, GetParam().linesShown ? PartCases[22].line : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, IdentificationSilence,
+                         ::testing::Values(SilenceCase{0, true}, SilenceCase{1, false},
+                                           SilenceCase{2, false}, SilenceCase{3, false},
+                                           SilenceCase{4, true}, SilenceCase{5, true}),
+                         [](const auto& info) { return "Level" + std::to_string(info.param.level); });
+
+// ---------------------------------------------------------------------------
+// Access failures: row 0 whatever the part pointed at before
+
+TEST_F(Identification, PinsThatStayOffSendNothing) {
+  OpenCard("BF:B5");
+  machine.faults.pinsStuckOff = true;
+  const EepromPart* part = &EepromPartTable[8];
+  EXPECT_EQ(IdentifyEeprom(part, true), AccessFailed);
+  EXPECT_EQ(part, &EepromPartTable[UnknownPartRow]);
+  EXPECT_EQ(output, "Error: Could not enable the PROM pins.\n");
+  EXPECT_EQ(WindowWrites(), 0u);
+  EXPECT_EQ(WindowReads(), 0u);
+}
+
+// The codes were read, but are not looked up.
+TEST_F(Identification, PinsThatStayOnFailWithoutTheCodeLine) {
+  OpenCard("BF:B5");
+  machine.faults.pinsStuckOn = true;
+  const EepromPart* part = &EepromPartTable[8];
+  EXPECT_EQ(IdentifyEeprom(part, true), AccessFailed);
+  EXPECT_EQ(part, &EepromPartTable[UnknownPartRow]);
+  EXPECT_EQ(output, "Error: Could not disable the PROM pins.\n");
+  EXPECT_EQ(Commands(), 2u);
+}
+
+// With the refresh clock stopped the exit command still goes out and the
+// pins still go off, so the part is left in read mode.
+TEST_F(Identification, AStoppedRefreshClockStillLeavesThePartInReadMode) {
+  OpenCard("BF:B5");
+  machine.faults.refreshStuck = true;
+  const EepromPart* part = &EepromPartTable[8];
+  EXPECT_EQ(IdentifyEeprom(part, false), AccessFailed);
+  EXPECT_EQ(part, &EepromPartTable[UnknownPartRow]);
+  EXPECT_EQ(output, "Error: The refresh timer (port 61h) is not running.\n");
+  EXPECT_EQ(WindowWrites(), 6u);
+  EXPECT_EQ(Commands(), 2u);
+  EXPECT_FALSE(sim::PromPinsEnabled(Card()));
+  ExpectPartBackInReadMode();
+}
+
+// Nothing is kept between calls: each identification reads the part afresh.
+TEST_F(Identification, EachCallReadsThePartAgain) {
+  OpenCard("BF:B5");
+  const EepromPart* part = nullptr;
+  EXPECT_EQ(IdentifyEeprom(part, false), Identified);
+  machine.faults.ignoreCommands = true;
+  EXPECT_EQ(IdentifyEeprom(part, false), NotSupported);
+  EXPECT_EQ(part, &EepromPartTable[UnknownPartRow]);
+}
+
+}  // namespace
