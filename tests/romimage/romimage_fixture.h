@@ -64,6 +64,7 @@ struct MemoryFile {
     if (stream != nullptr) std::fclose(stream);
   }
   void Write(const std::vector<std::uint8_t>& bytes) {
+    if (bytes.empty()) return;
     std::fwrite(bytes.data(), 1, bytes.size(), stream);
     std::fflush(stream);
   }
