@@ -1,0 +1,481 @@
+#include "eeprom/erase_protect.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "eeprom/identify.h"
+#include "eeprom/programming.h"
+#include "eeprom/programming_fixture.h"
+#include "frontend/command_line.h"
+#include "frontend/console.h"
+#include "platform/sim/image_builder.h"
+#include "platform/sim/part_facts.h"
+
+namespace programming_test {
+namespace {
+
+const std::string EraseUnnecessary = "Software EEPROM erase unnecessary.\n";
+const std::string EraseWarning =
+    "\nVGA will go *BLANK* for about 10 seconds during software EEPROM erase.\n";
+const std::string EraseFinished = "\nSoftware EEPROM erase finished.\n";
+
+constexpr std::uint64_t ChipEraseWrites = 6;
+constexpr std::uint64_t ProtectOnWrites = 3;
+constexpr std::uint64_t ProtectOffWrites = 6;
+
+std::vector<std::uint8_t> SampleImage() {
+  return sim::BuildSampleImage(FirstAdapterDeviceId, sim::NvVendorId, 0x0000);
+}
+
+bool AllErased(const std::vector<std::uint8_t>& cells) {
+  return std::all_of(cells.begin(), cells.end(), [](std::uint8_t b) { return b == 0xFF; });
+}
+
+bool Holds(const std::vector<std::uint8_t>& cells, const std::vector<std::uint8_t>& image) {
+  return std::equal(image.begin(), image.end(), cells.begin());
+}
+
+std::vector<std::uint64_t> ToneLengthsMs(const sim::Machine& machine) {
+  std::vector<std::uint64_t> lengths;
+  for (const sim::SpeakerTone& tone : machine.tones) {
+    EXPECT_EQ(tone.hertz, 4000u);
+    lengths.push_back(tone.lengthNs / MsNs);
+  }
+  return lengths;
+}
+
+const std::vector<std::uint64_t> EraseTones = {60, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5};
+
+// The bench part to seat for a row: its own where the bench has it.
+const char* BenchPartFor(const EepromPart& row) {
+  if (row.kind == PartSupported && sim::FindPartFacts(row.partName) != nullptr) return row.partName;
+  return row.writeUnit == 128 ? "29EE010" : "39SF010";
+}
+
+using Erase = ProgrammingBench;
+using Protection = ProgrammingBench;
+
+// ---------------------------------------------------------------------------
+// Rows that erase as they write.
+
+class NoEraseRow : public ProgrammingBench, public ::testing::WithParamInterface<int> {};
+
+TEST_P(NoEraseRow, IsReportedUnnecessaryWithoutTouchingAnything) {
+  const EepromPart& row = EepromPartTable[static_cast<std::size_t>(GetParam())];
+  ASSERT_EQ(row.eraseBeforeWrite, 0);
+  const std::vector<std::uint8_t> image = SampleImage();
+  OpenBench(BenchPartFor(row), image);
+
+  Mark();
+  EXPECT_TRUE(SoftwareEraseRom(row));
+  EXPECT_EQ(output, EraseUnnecessary);
+  EXPECT_TRUE(AdapterUntouched());
+  EXPECT_EQ(ElapsedNs(), 0u);
+  EXPECT_TRUE(machine.tones.empty());
+  EXPECT_EQ(LedPhase, 0);
+  EXPECT_TRUE(Holds(Cells(), image));
+}
+
+// The SST and Atmel page parts, and the "Overridden" row.
+INSTANTIATE_TEST_SUITE_P(PartTableRows, NoEraseRow,
+                         ::testing::Values(1, 2, 3, 4, 5, 9, 10, 11, 12));
+
+TEST_F(Erase, UnnecessaryEraseIsProgressText) {
+  OpenBench("29EE010");
+  SilenceLevel = 2;
+  EXPECT_TRUE(SoftwareEraseRom(PartRow("29EE010")));
+  EXPECT_EQ(output, "");
+}
+
+// ---------------------------------------------------------------------------
+// Rows that are erased before programming: the byte parts and the Winbond
+// page part.
+
+class EraseRow : public ProgrammingBench, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EraseRow, ErasesTheWholeChipInAbout13Seconds) {
+  const EepromPart& row = EepromPartTable[static_cast<std::size_t>(GetParam())];
+  ASSERT_EQ(row.eraseBeforeWrite, 1);
+  if (sim::FindPartFacts(row.partName) == nullptr) GTEST_SKIP() << row.partName << " not on the bench";
+  OpenBench(row.partName, SampleImage());
+  const std::uint8_t flagsBefore = machine.keyboardFlags;
+
+  Mark();
+  EXPECT_TRUE(SoftwareEraseRom(row));
+
+  EXPECT_EQ(output, EraseWarning + ".........." + EraseFinished);
+  EXPECT_TRUE(AllErased(Cells()));
+  EXPECT_EQ(WindowWrites(), ChipEraseWrites);
+  EXPECT_EQ(WindowReads(), 0u);
+  EXPECT_FALSE(sim::PromPinsEnabled(Card()));
+  EXPECT_EQ(ToneLengthsMs(machine), EraseTones);
+  // 3 pauses of 66,666 toggles, 50 beats of 13,333 (each one change more at
+  // most), and 110 ms of beeps.
+  const std::uint64_t waits = (3 * 66666 + 50 * 13333) * ToggleNs + 110 * MsNs;
+  EXPECT_GE(ElapsedNs(), waits);
+  EXPECT_LE(ElapsedNs(), waits + 53 * ToggleNs + 10 * MsNs);
+  // Fifty LED advances: the last lit Caps Lock (phase 1), the next is phase 2.
+  EXPECT_EQ(LedPhase, 50 % 4);
+  EXPECT_EQ(machine.keyboardFlags, (flagsBefore & 0x8F) | 0x40);
+}
+
+INSTANTIATE_TEST_SUITE_P(PartTableRows, EraseRow,
+                         ::testing::Values(6, 7, 8, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24));
+
+// The dots and the screen warning are progress text; the beeps are
+// progress beeps.
+struct EraseSilenceCase {
+  std::uint8_t level;
+  bool text;
+  bool beeps;
+};
+
+class EraseSilence : public ProgrammingBench, public ::testing::WithParamInterface<EraseSilenceCase> {};
+
+TEST_P(EraseSilence, TextAndBeepsFollowTheLevel) {
+  const EraseSilenceCase& c = GetParam();
+  OpenBench("39SF010", SampleImage());
+  SilenceLevel = c.level;
+
+  EXPECT_TRUE(SoftwareEraseRom(PartRow("39SF010")));
+  EXPECT_EQ(output, c.text ? EraseWarning + ".........." + EraseFinished : "");
+  EXPECT_EQ(ToneLengthsMs(machine), c.beeps ? EraseTones : std::vector<std::uint64_t>{});
+  EXPECT_TRUE(AllErased(Cells()));
+  // The LEDs run whatever the level.
+  EXPECT_EQ(LedPhase, 50 % 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, EraseSilence,
+                         ::testing::Values(EraseSilenceCase{0, true, true}, EraseSilenceCase{1, false, false},
+                                           EraseSilenceCase{2, false, false}, EraseSilenceCase{3, false, true},
+                                           EraseSilenceCase{4, true, false}, EraseSilenceCase{5, true, false}));
+
+TEST_F(Erase, PinsThatDoNotSwitchOnFailAfterThePause) {
+  const std::vector<std::uint8_t> image = SampleImage();
+  OpenBench("39SF010", image);
+  machine.faults.pinsStuckOff = true;
+
+  Mark();
+  EXPECT_FALSE(SoftwareEraseRom(PartRow("39SF010")));
+  // The warning, then the pins' own message: no dot, no command.
+  EXPECT_EQ(output.rfind(EraseWarning, 0), 0u) << output;
+  EXPECT_NE(output.substr(EraseWarning.size(), 1), ".") << output;
+  EXPECT_EQ(output.find(EraseFinished), std::string::npos);
+  EXPECT_EQ(ToneLengthsMs(machine), std::vector<std::uint64_t>{60});
+  EXPECT_GE(ElapsedNs(), 3 * 66666 * ToggleNs);
+  EXPECT_LE(ElapsedNs(), 3 * 66668 * ToggleNs + 100 * MsNs);
+  EXPECT_EQ(WindowWrites(), 0u);
+  EXPECT_TRUE(Holds(Cells(), image));
+  EXPECT_EQ(LedPhase, 0);
+}
+
+TEST_F(Erase, PinsThatDoNotSwitchOffFailAfterTheErase) {
+  OpenBench("39SF010", SampleImage());
+  machine.faults.pinsStuckOn = true;
+
+  EXPECT_FALSE(SoftwareEraseRom(PartRow("39SF010")));
+  EXPECT_EQ(output.rfind(EraseWarning + "..........", 0), 0u) << output;
+  EXPECT_EQ(output.find(EraseFinished), std::string::npos);
+  EXPECT_TRUE(AllErased(Cells()));
+}
+
+TEST_F(Erase, StoppedRefreshClockFailsBeforeTheCommand) {
+  const std::vector<std::uint8_t> image = SampleImage();
+  OpenBench("39SF010", image);
+  machine.faults.refreshStuck = true;
+
+  Mark();
+  EXPECT_FALSE(SoftwareEraseRom(PartRow("39SF010")));
+  EXPECT_EQ(WindowWrites(), 0u);
+  EXPECT_FALSE(sim::PromPinsEnabled(Card()));
+  EXPECT_TRUE(Holds(Cells(), image));
+}
+
+// The erase is timed, not polled: a part that ignores it is not noticed here
+// (programming then finds the bytes that do not take their values).
+TEST_F(Erase, IgnoredCommandIsNotNoticed) {
+  const std::vector<std::uint8_t> image = SampleImage();
+  OpenBench("39SF010", image);
+  machine.faults.ignoreCommands = true;
+
+  EXPECT_TRUE(SoftwareEraseRom(PartRow("39SF010")));
+  EXPECT_EQ(output, EraseWarning + ".........." + EraseFinished);
+  EXPECT_TRUE(Holds(Cells(), image));
+}
+
+TEST_F(Erase, ErasedPartTakesAFullImage) {
+  const std::vector<std::uint8_t> image = SampleImage();
+  std::vector<std::uint8_t> old = image;
+  for (std::uint8_t& b : old) b = static_cast<std::uint8_t>(b ^ 0x5A);
+  OpenBench("49F010", old);
+
+  ASSERT_TRUE(SoftwareEraseRom(PartRow("49F010")));
+  EXPECT_EQ(ProgramRomImage(PartRow("49F010"), image.data(), 0, 65536), 65536);
+  EXPECT_TRUE(Holds(Cells(), image));
+}
+
+// ---------------------------------------------------------------------------
+// Refused rows.
+
+TEST_F(Erase, UnknownRowIsRefusedWithoutTouchingTheAdapter) {
+  OpenBench("39SF010", SampleImage());
+  const EepromPart& unknown = EepromPartTable[UnknownPartRow];
+
+  Mark();
+  EXPECT_FALSE(SoftwareEraseRom(unknown));
+  EXPECT_FALSE(WriteProtectRom(unknown));
+  EXPECT_FALSE(RemoveWriteProtect(unknown));
+  EXPECT_EQ(output, "");
+  EXPECT_TRUE(AdapterUntouched());
+  EXPECT_EQ(ElapsedNs(), 0u);
+  EXPECT_TRUE(machine.tones.empty());
+}
+
+// ---------------------------------------------------------------------------
+// Software data protection on the page parts.
+
+class PageProtection : public ProgrammingBench, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PageProtection, SwitchesOnAndOffAndKeepsTheContents) {
+  const std::vector<std::uint8_t> image = SampleImage();
+  OpenBench(GetParam(), image);
+  const EepromPart& part = PartRow(GetParam());
+
+  Mark();
+  EXPECT_TRUE(WriteProtectRom(part));
+  EXPECT_TRUE(sim::SdpEnabled(Card()));
+  EXPECT_EQ(WindowWrites(), ProtectOnWrites);
+  // The command settles for 666 toggles (667 changes at most).
+  EXPECT_GE(ElapsedNs(), 666 * ToggleNs);
+  EXPECT_LE(ElapsedNs(), 668 * ToggleNs + 100 * 1000);
+  EXPECT_FALSE(sim::PromPinsEnabled(Card()));
+
+  Mark();
+  EXPECT_TRUE(RemoveWriteProtect(part));
+  EXPECT_FALSE(sim::SdpEnabled(Card()));
+  EXPECT_EQ(WindowWrites(), ProtectOffWrites);
+  EXPECT_GE(ElapsedNs(), 666 * ToggleNs);
+  EXPECT_FALSE(sim::PromPinsEnabled(Card()));
+
+  EXPECT_TRUE(Holds(Cells(), image));
+  EXPECT_EQ(output, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, PageProtection, ::testing::Values("29EE010", "29EE512", "29C010A", "W29EE512"));
+
+// A protected page part still takes an image: every page comes with the
+// prefix that lets it be written.
+TEST_F(Protection, ProtectedPagePartIsStillProgrammed) {
+  const std::vector<std::uint8_t> image = SampleImage();
+  OpenBench("29EE010");
+  machine.faults.sdpOn = true;
+  ASSERT_TRUE(sim::SdpEnabled(Card()));
+
+  EXPECT_EQ(ProgramRomImage(PartRow("29EE010"), image.data(), 0, 65536), 65536);
+  EXPECT_TRUE(Holds(Cells(), image));
+  EXPECT_TRUE(sim::SdpEnabled(Card()));
+}
+
+// ---------------------------------------------------------------------------
+// Protection on a byte-program part: the prefix arms a program cycle that
+// takes the next write as its data. The program completes it with FFh, which
+// changes no bit, so the next command cannot land in the BIOS.
+
+struct ArmedCycleCase {
+  const char* name;
+  const char* part;
+};
+
+class ByteProtection : public ProgrammingBench, public ::testing::WithParamInterface<ArmedCycleCase> {};
+
+TEST_P(ByteProtection, NextCommandsLeaveTheBiosIntact) {
+  const std::vector<std::uint8_t> image = SampleImage();
+  OpenBench(GetParam().part, image);
+  const EepromPart& part = PartRow(GetParam().part);
+
+  Mark();
+  EXPECT_TRUE(WriteProtectRom(part));
+  EXPECT_EQ(WindowWrites(), ProtectOnWrites + 1);
+  EXPECT_TRUE(Holds(Cells(), image));
+
+  // What a later operation of the same or the next run sends first.
+  const EepromPart* identified = nullptr;
+  EXPECT_EQ(IdentifyEeprom(identified, false), Identified);
+  EXPECT_EQ(identified, &part);
+  EXPECT_TRUE(RemoveWriteProtect(part));
+  EXPECT_TRUE(WriteProtectRom(part));
+  EXPECT_TRUE(WriteProtectRom(part));
+  EXPECT_TRUE(Holds(Cells(), image));
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, ByteProtection,
+                         ::testing::Values(ArmedCycleCase{"Sst39SF010", "39SF010"},
+                                           ArmedCycleCase{"Sst39VF512", "39VF512"},
+                                           ArmedCycleCase{"Atmel49F010", "49F010"},
+                                           ArmedCycleCase{"Amd29LV010", "29LV010"},
+                                           ArmedCycleCase{"St29W512B", "M29W512B"}),
+                         [](const ::testing::TestParamInfo<ArmedCycleCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// Byte programming after protection on still puts every byte where it belongs.
+TEST_F(Protection, ByteProgrammingAfterProtectionOnIsExact) {
+  const std::vector<std::uint8_t> image = SampleImage();
+  OpenBench("39SF010");
+  const EepromPart& part = PartRow("39SF010");
+
+  ASSERT_TRUE(WriteProtectRom(part));
+  EXPECT_EQ(ProgramRomImage(part, image.data(), 0, 65536), 65536) << output;
+  EXPECT_TRUE(Holds(Cells(), image));
+}
+
+// A page part must not get the completing byte: it would replace a byte.
+TEST_F(Protection, PagePartGetsNoDataByteAfterTheProtectPrefix) {
+  const std::vector<std::uint8_t> image = SampleImage();
+  OpenBench("W29EE512", image);
+
+  Mark();
+  EXPECT_TRUE(WriteProtectRom(PartRow("W29EE512")));
+  EXPECT_EQ(WindowWrites(), ProtectOnWrites);
+  EXPECT_TRUE(Holds(Cells(), image));
+}
+
+// The "Overridden" row sends the plain sequences, whatever part is seated.
+struct OverriddenCase {
+  const char* part;
+  bool protect;
+  std::uint64_t writes;
+};
+
+class OverriddenProtection : public ProgrammingBench,
+                             public ::testing::WithParamInterface<OverriddenCase> {};
+
+TEST_P(OverriddenProtection, SendsTheSequence) {
+  const OverriddenCase& c = GetParam();
+  OpenBench(c.part, SampleImage());
+  const EepromPart& overridden = EepromPartTable[OverriddenPartRow];
+
+  Mark();
+  EXPECT_TRUE(c.protect ? WriteProtectRom(overridden) : RemoveWriteProtect(overridden));
+  EXPECT_EQ(WindowWrites(), c.writes);
+  EXPECT_FALSE(sim::PromPinsEnabled(Card()));
+  if (PartRow(c.part).writeUnit == 128) {
+    EXPECT_EQ(sim::SdpEnabled(Card()), c.protect);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, OverriddenProtection,
+                         ::testing::Values(OverriddenCase{"29EE010", true, ProtectOnWrites},
+                                           OverriddenCase{"29EE010", false, ProtectOffWrites},
+                                           OverriddenCase{"39SF010", false, ProtectOffWrites}));
+
+struct ProtectionFaultCase {
+  const char* name;
+  bool protect;
+  bool pinsStuckOff;
+  bool pinsStuckOn;
+  bool refreshStuck;
+  std::uint64_t writes;
+};
+
+class ProtectionFault : public ProgrammingBench,
+                        public ::testing::WithParamInterface<ProtectionFaultCase> {};
+
+TEST_P(ProtectionFault, Fails) {
+  const ProtectionFaultCase& c = GetParam();
+  OpenBench("29EE010", SampleImage());
+  machine.faults.pinsStuckOff = c.pinsStuckOff;
+  machine.faults.pinsStuckOn = c.pinsStuckOn;
+  machine.faults.refreshStuck = c.refreshStuck;
+  const EepromPart& part = PartRow("29EE010");
+
+  Mark();
+  EXPECT_FALSE(c.protect ? WriteProtectRom(part) : RemoveWriteProtect(part));
+  EXPECT_EQ(WindowWrites(), c.writes);
+  if (!c.pinsStuckOn) {
+    EXPECT_FALSE(sim::PromPinsEnabled(Card()));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ProtectionFault,
+    ::testing::Values(
+        ProtectionFaultCase{"OnPinsStuckOff", true, true, false, false, 0},
+        ProtectionFaultCase{"OffPinsStuckOff", false, true, false, false, 0},
+        ProtectionFaultCase{"OnPinsStuckOn", true, false, true, false, ProtectOnWrites},
+        ProtectionFaultCase{"OffPinsStuckOn", false, false, true, false, ProtectOffWrites},
+        ProtectionFaultCase{"OnClockStopped", true, false, false, true, ProtectOnWrites},
+        ProtectionFaultCase{"OffClockStopped", false, false, false, true, ProtectOffWrites}),
+    [](const ::testing::TestParamInfo<ProtectionFaultCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Whole runs.
+
+TEST_F(Protection, WriteProtectThenRemoveItFromTheCommandLine) {
+  sim::AdapterSpec spec;
+  spec.eeprom = "29EE010";
+  AddAdapter(spec);
+
+  EXPECT_EQ(Run({"-w"}), 0) << output;
+  EXPECT_TRUE(sim::SdpEnabled(machine.adapters[0]));
+  EXPECT_EQ(Run({"-r"}), 0) << output;
+  EXPECT_FALSE(sim::SdpEnabled(machine.adapters[0]));
+  EXPECT_EQ(Run({"-w", "-r"}), 0) << output;
+  EXPECT_FALSE(sim::PromPinsEnabled(machine.adapters[0]));
+}
+
+TEST_F(Protection, WriteProtectedByteFlashBacksUpUnchanged) {
+  const std::vector<std::uint8_t> image = SampleImage();
+  sim::AdapterSpec spec;
+  spec.eeprom = "39SF010";
+  spec.rom = image;
+  AddAdapter(spec);
+  const std::string backup = TempPath("backup.rom");
+
+  EXPECT_EQ(Run({"-w"}), 0) << output;
+  EXPECT_EQ(Run({"-b", backup}), 0) << output;
+  EXPECT_EQ(ReadBinaryFile(backup), image);
+  EXPECT_TRUE(Holds(sim::EepromContents(machine.adapters[0]), image));
+}
+
+struct FlashCase {
+  const char* part;
+  bool sdpOn;
+  bool protectFirst;
+};
+
+class FlashRun : public ProgrammingBench, public ::testing::WithParamInterface<FlashCase> {};
+
+TEST_P(FlashRun, FlashesTheFile) {
+  const FlashCase& c = GetParam();
+  std::vector<std::uint8_t> old = SampleImage();
+  for (std::size_t i = 0x1000; i < old.size(); ++i) old[i] = static_cast<std::uint8_t>(old[i] ^ 0x33);
+  const std::vector<std::uint8_t> image = SampleImage();
+  sim::AdapterSpec spec;
+  spec.eeprom = c.part;
+  spec.rom = old;
+  AddAdapter(spec);
+  machine.faults.sdpOn = c.sdpOn;
+  const std::string file = TempPath("new.rom");
+  WriteBinaryFile(file, image);
+
+  std::vector<std::string> arguments;
+  if (c.protectFirst) arguments.push_back("-w");
+  arguments.insert(arguments.end(), {"-f", file});
+  EXPECT_EQ(Run(arguments), 0) << output;
+  EXPECT_TRUE(Holds(sim::EepromContents(machine.adapters[0]), image));
+  EXPECT_NE(output.find("\nFlash Update Successful.\n"), std::string::npos) << output;
+  EXPECT_FALSE(sim::PromPinsEnabled(machine.adapters[0]));
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, FlashRun,
+                         ::testing::Values(FlashCase{"29EE010", true, false}, FlashCase{"29EE010", false, true},
+                                           FlashCase{"39SF010", false, false}, FlashCase{"39SF010", false, true},
+                                           FlashCase{"W29EE512", false, false}));
+
+}  // namespace
+}  // namespace programming_test
