@@ -32,12 +32,13 @@ constexpr std::uint32_t ProtectionSettleToggles = 666;  // 10 ms
 constexpr std::uint32_t ArmedCycleAddress = 0x0000;
 constexpr std::uint8_t ArmedCycleData = 0xFF;
 
-bool IsKnown(const EepromPart& part) { return part.kind != PartUnknown; }
+// Row 0 stands for "no part identified" and is refused before any access.
+bool PartIdentified(const EepromPart& part) { return part.kind != PartUnknown; }
 
 // Sends one protection command and lets it settle; the pins are off again on
 // every path after they were switched on.
 bool SendProtectionCommand(const EepromPart& part, bool protectOn) {
-  if (!IsKnown(part)) return false;
+  if (!PartIdentified(part)) return false;
   if (!EnablePromPins()) return false;
 
   if (protectOn) {
@@ -58,7 +59,7 @@ bool SendProtectionCommand(const EepromPart& part, bool protectOn) {
 }  // namespace
 
 bool SoftwareEraseRom(const EepromPart& part) {
-  if (!IsKnown(part)) return false;
+  if (!PartIdentified(part)) return false;
 
   if (part.eraseBeforeWrite != 1) {
     PrintProgress("Software EEPROM erase unnecessary.\n");

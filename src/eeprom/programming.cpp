@@ -30,7 +30,8 @@ constexpr unsigned PagePollLimitMs = 195;
 constexpr std::int32_t ByteTickInterval = 2048;
 constexpr std::int32_t PageTickInterval = 16;
 
-bool IsProgrammable(const EepromPart& part) { return part.kind != PartUnknown; }
+// Row 0 stands for "no part identified" and is refused before any access.
+bool PartIdentified(const EepromPart& part) { return part.kind != PartUnknown; }
 
 // Reads the last byte of the page until it shows the last source byte.
 // False when it never did or the time base stopped.
@@ -61,7 +62,7 @@ void ProgressTick(std::int32_t interval) {
 }
 
 bool ProgramByte(const EepromPart& part, std::uint32_t offset, std::uint8_t value) {
-  if (!IsProgrammable(part)) return false;
+  if (!PartIdentified(part)) return false;
 
   SendJedecCommand(CommandProgram);
   WritePromByte(offset, value);
@@ -81,7 +82,7 @@ bool ProgramByte(const EepromPart& part, std::uint32_t offset, std::uint8_t valu
 }
 
 bool ProgramPage(const EepromPart& part, const std::uint8_t* source, std::uint32_t offset) {
-  if (!IsProgrammable(part)) return false;
+  if (!PartIdentified(part)) return false;
 
   const std::uint32_t lastAddress = offset + PageSize - 1;
   bool succeeded = false;
@@ -117,7 +118,7 @@ bool ProgramPage(const EepromPart& part, const std::uint8_t* source, std::uint32
 
 std::int32_t ProgramRomImage(const EepromPart& part, const std::uint8_t* source,
                              std::uint32_t start, std::int32_t length) {
-  if (!IsProgrammable(part)) return 0;
+  if (!PartIdentified(part)) return 0;
 
   std::int32_t programmed = 0;
   switch (part.writeUnit) {
@@ -164,7 +165,7 @@ std::int32_t ProgramRomImage(const EepromPart& part, const std::uint8_t* source,
 }
 
 bool ProgramRomFromFile(const EepromPart& part, std::FILE* file) {
-  if (!IsProgrammable(part)) return false;
+  if (!PartIdentified(part)) return false;
 
   // The identity check has usually loaded the file already.
   if (LoadedImageLength == 0 && !ReadFileIntoBuffer(file)) return false;
