@@ -1,0 +1,130 @@
+// The terminal is out of line mode only while keys are read: a line, an exit
+// and a signal each hand it back as the user had it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+
+#include "platform/host.h"
+#include "platform/linux/linux_host.h"
+
+namespace {
+
+constexpr tcflag_t LineMode = ICANON | ECHO;
+
+// A pseudo-terminal that a child process makes its controlling terminal
+// and standard input, the way a shell starts the program.
+class Terminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    name = ::ptsname(master);
+    observer = ::open(name.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(observer, 0);
+    ASSERT_EQ(LocalFlags() & LineMode, LineMode);
+  }
+  void TearDown() override {
+    ::close(observer);
+    ::close(master);
+  }
+
+  tcflag_t LocalFlags() const {
+    struct termios modes;
+    if (::tcgetattr(observer, &modes) != 0) return 0;
+    return modes.c_lflag;
+  }
+
+  // In the child: a session of its own with the terminal as its input.
+  static void TakeTerminal(const std::string& path) {
+    if (::setsid() < 0) std::_Exit(90);
+    const int fd = ::open(path.c_str(), O_RDWR);
+    if (fd < 0 || ::ioctl(fd, TIOCSCTTY, 0) != 0) std::_Exit(91);
+    if (::dup2(fd, STDIN_FILENO) < 0) std::_Exit(92);
+    InstallInterruptHandlers();
+  }
+
+  static bool InLineMode() {
+    struct termios modes;
+    return ::tcgetattr(STDIN_FILENO, &modes) == 0 && (modes.c_lflag & LineMode) == LineMode;
+  }
+
+  int master = -1;
+  int observer = -1;
+  std::string name;
+};
+
+TEST_F(Terminal, ASignalHandsItBack) {
+  EXPECT_EXIT(
+      {
+        TakeTerminal(name);
+        KeyAvailable();
+        if (InLineMode()) std::_Exit(1);
+        std::raise(SIGINT);
+        std::_Exit(2);
+      },
+      ::testing::ExitedWithCode(130), "");
+  EXPECT_EQ(LocalFlags() & LineMode, LineMode);
+}
+
+TEST_F(Terminal, AnExitHandsItBack) {
+  EXPECT_EXIT(
+      {
+        TakeTerminal(name);
+        KeyAvailable();
+        if (InLineMode()) std::_Exit(1);
+        std::exit(6);
+      },
+      ::testing::ExitedWithCode(6), "");
+  EXPECT_EQ(LocalFlags() & LineMode, LineMode);
+}
+
+TEST_F(Terminal, ALineIsReadInLineModeAndKeysWithoutIt) {
+  // Typed ahead: the key of the adapter choice, then the confirmation.
+  ASSERT_EQ(::write(master, "1YES\n", 5), 5);
+  EXPECT_EXIT(
+      {
+        TakeTerminal(name);
+        if (ReadKey() != '1') std::_Exit(1);
+        if (InLineMode()) std::_Exit(2);
+        char line[80];
+        ReadLine(line, sizeof line);
+        if (std::string(line) != "YES") std::_Exit(3);
+        if (!InLineMode()) std::_Exit(4);
+        std::_Exit(5);
+      },
+      ::testing::ExitedWithCode(5), "");
+  EXPECT_EQ(LocalFlags() & LineMode, LineMode);
+}
+
+TEST_F(Terminal, ABackgroundRunLeavesItAlone) {
+  EXPECT_EXIT(
+      {
+        TakeTerminal(name);
+        // Another process group is in the foreground now.
+        const pid_t child = ::fork();
+        if (child == 0) {
+          ::setpgid(0, 0);
+          KeyAvailable();
+          std::_Exit(InLineMode() ? 7 : 8);
+        }
+        // Touching the terminal from the background would stop it.
+        int status = 0;
+        ::waitpid(child, &status, WUNTRACED);
+        if (WIFSTOPPED(status)) ::kill(child, SIGKILL);
+        std::_Exit(WIFEXITED(status) ? WEXITSTATUS(status) : 9);
+      },
+      ::testing::ExitedWithCode(7), "");
+}
+
+}  // namespace
