@@ -1,0 +1,84 @@
+// Two image files through the identity check in turn, as a compare of one
+// file and a flash of another check them in one run. The first two bytes
+// give the first file's length; the rest of the input is the second file.
+// The second file must be judged on its own bytes: its result and messages
+// are the same as when it is checked with nothing loaded before it, however
+// much longer the first file was.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "eeprom/identify.h"
+#include "frontend/console_output.h"
+#include "frontend/driver.h"
+#include "fuzz_support.h"
+#include "romimage/image_file.h"
+#include "romimage/rom_transfer.h"
+
+namespace {
+
+struct Verdict {
+  bool matches;
+  std::string output;
+};
+
+Verdict Check(const EepromPart& part, const char* path) {
+  Verdict verdict{false, {}};
+  OpenFile file(std::fopen(path, "rb"));
+  if (file.stream == nullptr) fuzz::Finding("cannot open a scratch file");
+  CaptureConsoleOutput(&verdict.output);
+  verdict.matches =
+      CheckFileMatchesAdapter(part, file.stream, TheAdapterInfo.chipIndex, TheAdapterInfo.subsystemId);
+  CaptureConsoleOutput(nullptr);
+  return verdict;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 2) return 0;
+  std::size_t firstLength = static_cast<std::size_t>(data[0] | (data[1] << 8)) * 2;
+  firstLength = std::min(firstLength, size - 2);
+  std::vector<std::uint8_t> first(data + 2, data + 2 + firstLength);
+  std::vector<std::uint8_t> second(data + 2 + firstLength, data + size);
+  // The first file is longer than any second file would be, so that its
+  // bytes lie beyond the second's end; repeat it up to 64 KB.
+  if (!first.empty()) {
+    while (first.size() < LoadedImageCapacity) first.insert(first.end(), first.begin(), first.end());
+    first.resize(LoadedImageCapacity);
+  }
+
+  fuzz::ScratchDirectory scratch;
+  fuzz::WriteFile("first.rom", first);
+  fuzz::WriteFile("second.rom", second);
+
+  sim::Machine machine;
+  sim::AdapterSpec card;
+  card.eeprom = "BF:5D";
+  fuzz::AddAdapterOrTrap(machine, card);
+  std::string output;
+  if (fuzz::RunProgram(machine, {"-c"}, output) != 0) fuzz::Finding("the check of a good card failed");
+  const EepromPart* part = nullptr;
+  CaptureConsoleOutput(&output);
+  if (IdentifyEeprom(part, false) != Identified) fuzz::Finding("the part was not identified");
+  CaptureConsoleOutput(nullptr);
+
+  Check(*part, "first.rom");
+  Verdict afterFirst = Check(*part, "second.rom");
+  std::uint32_t lengthAfterFirst = LoadedImageLength;
+  ResetLoadedImage();
+  Verdict alone = Check(*part, "second.rom");
+
+  if (afterFirst.matches != alone.matches || afterFirst.output != alone.output) {
+    fuzz::Finding("a file judged by the bytes of the file checked before it");
+  }
+  if (lengthAfterFirst != std::min<std::size_t>(second.size(), LoadedImageCapacity)) {
+    fuzz::Finding("the loaded length is not the second file's");
+  }
+  fuzz::CheckRunInvariants(machine, 0x20, 0);
+  sim::UseMachine(nullptr);
+  return 0;
+}

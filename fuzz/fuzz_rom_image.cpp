@@ -1,0 +1,84 @@
+// An EEPROM image, the input itself, through the backup (-b), the compare of
+// that backup (-k) and the report that ends a flash. The part is the 128 KB
+// page-mode SST part, so the whole 130,560-byte maximum fits; the card takes
+// the IDs the image declares when they name a supported chip, so that the
+// identity check lets the compare run. The report is called directly on the
+// card the run opened: it reads the EEPROM, not a file, and reaching it
+// through a real flash would program the part first for nothing.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "adapter/chip_table.h"
+#include "eeprom/identify.h"
+#include "frontend/console_output.h"
+#include "fuzz_support.h"
+#include "romimage/rom_report.h"
+
+namespace {
+
+constexpr std::size_t PartCapacity = 0x20000;
+constexpr std::size_t MaxRomSize = 255 * 512;
+
+std::uint16_t Word(const std::vector<std::uint8_t>& image, std::size_t offset) {
+  if (offset + 1 >= image.size()) return 0;
+  return static_cast<std::uint16_t>(image[offset] | (image[offset + 1] << 8));
+}
+
+bool SupportedDevice(std::uint16_t vendorId, std::uint16_t deviceId) {
+  return std::any_of(SupportedChipTable.begin(), SupportedChipTable.end(), [&](const ChipEntry& row) {
+    return row.supported == 1 && row.vendorId == vendorId && row.deviceId == deviceId;
+  });
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::vector<std::uint8_t> rom(data, data + std::min(size, PartCapacity));
+
+  sim::AdapterSpec card;
+  card.eeprom = "BF:07";
+  card.rom = rom;
+  std::uint16_t pciData = Word(rom, 0x18);
+  std::uint16_t vendorId = Word(rom, pciData + 4u);
+  std::uint16_t deviceId = Word(rom, pciData + 6u);
+  if (SupportedDevice(vendorId, deviceId)) {
+    card.deviceId = deviceId;
+    card.subsystemId = Word(rom, 0x56);
+  }
+
+  fuzz::ScratchDirectory scratch;
+  sim::Machine machine;
+  const sim::Adapter& adapter = fuzz::AddAdapterOrTrap(machine, card);
+  const std::vector<std::uint8_t> before = sim::EepromContents(adapter);
+  const std::uint8_t flagsBefore = machine.keyboardFlags;
+
+  std::string output;
+  int exitCode = fuzz::RunProgram(machine, {"-b", "b.rom", "-k", "b.rom"}, output);
+  fuzz::CheckRunInvariants(machine, flagsBefore, exitCode);
+
+  if (output.find("Successfully created b.rom.") != std::string::npos) {
+    std::vector<std::uint8_t> backup = fuzz::ReadFile("b.rom");
+    if (backup.empty() || backup.size() > MaxRomSize || backup.size() % 512 != 0) {
+      fuzz::Finding("a backup of a size no ROM can have");
+    }
+    if (!std::equal(backup.begin(), backup.end(), before.begin())) {
+      fuzz::Finding("a backup that is not the EEPROM's first bytes");
+    }
+    // The backup is the ROM, so its compare can only fail the identity check.
+    if (exitCode != 0 && exitCode != 9) fuzz::Finding("a backup that does not compare with its ROM");
+  }
+
+  // The report, on the card the run opened.
+  const EepromPart* part = nullptr;
+  CaptureConsoleOutput(&output);
+  if (IdentifyEeprom(part, false) == Identified) ReportRomVersionAndCrc(*part);
+  CaptureConsoleOutput(nullptr);
+  fuzz::CheckRunInvariants(machine, flagsBefore, 0);
+
+  if (sim::EepromContents(adapter) != before) fuzz::Finding("reading the EEPROM changed it");
+  sim::UseMachine(nullptr);
+  return 0;
+}

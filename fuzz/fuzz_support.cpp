@@ -1,0 +1,138 @@
+#include "fuzz_support.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "frontend/console_output.h"
+#include "frontend/driver.h"
+#include "frontend/process_state.h"
+
+namespace fuzz {
+namespace {
+
+std::filesystem::path scratch;
+std::filesystem::path home;
+
+void RemoveScratch() {
+  if (scratch.empty()) return;
+  std::error_code ignored;
+  std::filesystem::current_path(home, ignored);
+  std::filesystem::remove_all(scratch, ignored);
+}
+
+}  // namespace
+
+ScratchDirectory::ScratchDirectory() {
+  if (scratch.empty()) {
+    home = std::filesystem::current_path();
+    std::string pattern = (std::filesystem::temp_directory_path() / "txprom-fuzz-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) Finding("cannot create the scratch directory");
+    scratch = pattern;
+    std::atexit(RemoveScratch);
+  }
+  std::filesystem::current_path(scratch);
+  for (const auto& entry : std::filesystem::directory_iterator(scratch)) {
+    std::filesystem::remove_all(entry.path());
+  }
+}
+
+ScratchDirectory::~ScratchDirectory() { std::filesystem::current_path(home); }
+
+std::vector<std::string> SplitArguments(const std::uint8_t* data, std::size_t size,
+                                        std::size_t maxArguments) {
+  std::vector<std::string> arguments;
+  if (size == 0) return arguments;
+  arguments.emplace_back();
+  for (std::size_t i = 0; i < size; ++i) {
+    if (data[i] == 0) {
+      if (arguments.size() == maxArguments) break;
+      arguments.emplace_back();
+    } else {
+      arguments.back().push_back(static_cast<char>(data[i]));
+    }
+  }
+  return arguments;
+}
+
+bool ArgumentsStayInScratch(const std::vector<std::string>& arguments) {
+  bool previousTakesNext = false;
+  for (const std::string& argument : arguments) {
+    if (argument.find('/', 1) != std::string::npos) return false;
+    std::size_t first = argument.find_first_not_of(" \t");
+    if (previousTakesNext && first != std::string::npos && argument[first] == '/') return false;
+    previousTakesNext = argument.size() == 2 && (argument[0] == '-' || argument[0] == '/');
+  }
+  return true;
+}
+
+int RunProgram(sim::Machine& machine, const std::vector<std::string>& arguments,
+               std::string& output) {
+  std::vector<std::string> storage{"tx_prom"};
+  storage.insert(storage.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& argument : storage) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+
+  ResetProcessState();
+  sim::UseMachine(&machine);
+  output.clear();
+  CaptureConsoleOutput(&output);
+  int exitCode = 0;
+  try {
+    exitCode = RunOperations(static_cast<int>(storage.size()), argv.data());
+  } catch (const sim::NoKeyLeft&) {
+    exitCode = 125;
+  }
+  CaptureConsoleOutput(nullptr);
+  return exitCode;
+}
+
+void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) Finding("cannot write a scratch file");
+}
+
+std::vector<std::uint8_t> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+bool FileExists(const std::string& path) {
+  std::error_code ignored;
+  return std::filesystem::is_regular_file(path, ignored);
+}
+
+sim::Adapter& AddAdapterOrTrap(sim::Machine& machine, const sim::AdapterSpec& spec) {
+  std::string error;
+  if (!sim::AddAdapter(machine, spec, error)) {
+    std::fprintf(stderr, "fuzz: adapter refused: %s\n", error.c_str());
+    Finding("the target asked for an adapter the bench refuses");
+  }
+  return machine.adapters.back();
+}
+
+void CheckRunInvariants(const sim::Machine& machine, std::uint8_t keyboardFlagsBefore,
+                        int exitCode) {
+  for (const sim::Adapter& adapter : machine.adapters) {
+    if (sim::PromPinsEnabled(adapter)) Finding("the PROM pins were left on");
+  }
+  if (machine.speakerSounding) Finding("the speaker was left sounding");
+  if (machine.keyboardFlags != keyboardFlagsBefore) Finding("the keyboard flag byte was not restored");
+  bool known = (exitCode >= -1 && exitCode <= 9) || exitCode == 125;
+  if (!known) Finding("an exit code the program cannot give");
+}
+
+void Finding(const char* reason) {
+  std::fprintf(stderr, "fuzz finding: %s\n", reason);
+  std::fflush(stderr);
+  std::abort();
+}
+
+}  // namespace fuzz
