@@ -26,7 +26,7 @@ class Terminal : public ::testing::Test {
   void SetUp() override {
     GTEST_FLAG_SET(death_test_style, "fast");
     master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
+    if (master < 0) GTEST_SKIP() << "no pseudo-terminals here";
     ASSERT_EQ(::grantpt(master), 0);
     ASSERT_EQ(::unlockpt(master), 0);
     name = ::ptsname(master);
@@ -35,8 +35,8 @@ class Terminal : public ::testing::Test {
     ASSERT_EQ(LocalFlags() & LineMode, LineMode);
   }
   void TearDown() override {
-    ::close(observer);
-    ::close(master);
+    if (observer >= 0) ::close(observer);
+    if (master >= 0) ::close(master);
   }
 
   tcflag_t LocalFlags() const {
