@@ -1,0 +1,600 @@
+// The fault matrix: every way a run can fail, each caused on the bench by
+// the fault behind it and run as the whole program. Each row checks the exit
+// code, the failing step's messages, the beeps, and what must hold however
+// the run ended: the PROM pins off, the speaker silent, the keyboard flag
+// byte as it was, no reboot after a failure, and the EEPROM untouched by
+// every refusal that comes before the erase.
+//
+// Failures no bench fault can cause, and so not in the table:
+// - heap exhaustion in the backup, the compare and the report: the bench
+//   cannot make an allocation fail;
+// - a short copy out of the PROM window (backup, compare, report): the copy
+//   fails only when the pins do not switch, and identification meets that
+//   first;
+// - the pins failing to switch on or off inside programming, the erase, the
+//   write protection or its removal, the report, or the backup and compare
+//   after identification: the bench's pin faults hold from the start of the
+//   run, so identification fails first ("Error: Protecting EEPROM",
+//   "Error: Unprotecting EEPROM", "EEPROM erase Failed" stay unreached);
+// - a flash or compare file that cannot be closed: it is only read;
+// - a backup file that cannot be closed: the backup flushes after its write,
+//   so a full disk shows as the write error (row backup_file_write_error);
+// - a flash file that cannot be read by programming itself: the identity
+//   check loads it first and refuses an empty one;
+// - the "Overridden" row reaching programming (0 bytes per page): the flash
+//   refuses the override before identification;
+// - a report of an EEPROM without a valid image after a flash: the compare
+//   before it validates the same bytes and fails first (row
+//   flash_compare_finds_no_image).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/sim/image_builder.h"
+#include "platform/sim/machine.h"
+#include "support/program_run.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint8_t KeyboardFlagsAtStart = 0xB3;  // Insert, Caps, Scroll, held keys
+constexpr std::uint32_t ToneHertz = 4000;
+
+const char* const UsageHead = "Example of use: TX_PROM BIOS.ROM \n";
+const char* const CycleFailed = "Error: Programming cycle had an error ... Aborting.\n";
+const char* const FlashFailed = "\nFlash Update Failed.\n";
+const char* const NoSignature =
+    "Error: No ROM signature found (ROM is probably blank or nonfunctional).\n";
+
+// The image the bench's default card holds, and one that belongs to the same
+// card but differs from it, so that any write shows.
+Bytes SampleImage() { return sim::BuildSampleImage(0x0110, 0x10DE, 0x0000); }
+
+sim::ImageSpec NewImageSpec() {
+  sim::ImageSpec spec;
+  spec.bmp->biosVersion = 0x04000001;
+  spec.bmp->fifthVersionByte = 0x07;
+  return spec;
+}
+
+Bytes NewImage() { return sim::BuildImage(NewImageSpec()); }
+
+class FaultMatrix;
+using Setup = void (*)(FaultMatrix&);
+
+struct Row {
+  const char* name;
+  Setup setup;
+  // "@name" is a file of the test's own directory given by its full path,
+  // "%name" the same file relative to the working directory (a bare
+  // argument cannot start with '/'); messages name files the same way.
+  std::vector<std::string> arguments;
+  int exitCode;
+  std::vector<std::string> messages;          // in this order
+  std::vector<std::uint32_t> toneMs;          // every tone, in order
+  bool eepromUnchanged = false;
+  bool adapterUntouched = false;              // not a configuration read
+  std::vector<std::string> absent;
+  std::vector<std::pair<std::string, int>> times;  // messages printed exactly n times
+  std::string ending;                         // what the output ends with
+  bool pinsStayOn = false;                    // the fault holds them on
+
+  Row Says(std::vector<std::string> m) const { Row r = *this; r.messages = std::move(m); return r; }
+  Row Tones(std::vector<std::uint32_t> t) const { Row r = *this; r.toneMs = std::move(t); return r; }
+  Row Unchanged() const { Row r = *this; r.eepromUnchanged = true; return r; }
+  Row Untouched() const { Row r = *this; r.adapterUntouched = true; r.eepromUnchanged = true; return r; }
+  Row Lacks(std::vector<std::string> a) const { Row r = *this; r.absent = std::move(a); return r; }
+  Row Times(std::string m, int n) const { Row r = *this; r.times.emplace_back(std::move(m), n); return r; }
+  Row EndsWith(std::string e) const { Row r = *this; r.ending = std::move(e); return r; }
+  Row PinsStayOn() const { Row r = *this; r.pinsStayOn = true; return r; }
+};
+
+void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
+
+Row Case(const char* name, Setup setup, std::vector<std::string> arguments, int exitCode) {
+  Row row{};
+  row.name = name;
+  row.setup = setup;
+  row.arguments = std::move(arguments);
+  row.exitCode = exitCode;
+  return row;
+}
+
+std::vector<std::uint32_t> Beeps(int count) { return std::vector<std::uint32_t>(count, 10); }
+
+// The erase's beeps: 60 ms at its start, 5 ms at each of its ten dots.
+std::vector<std::uint32_t> EraseThen(std::vector<std::uint32_t> after) {
+  std::vector<std::uint32_t> tones{60};
+  tones.insert(tones.end(), 10, 5);
+  tones.insert(tones.end(), after.begin(), after.end());
+  return tones;
+}
+
+class FaultMatrix : public ProgramRun, public ::testing::WithParamInterface<Row> {
+ public:
+  using ProgramRun::machine;
+
+  sim::Adapter& Card(const sim::AdapterSpec& spec = {}) { return AddAdapter(spec); }
+  sim::Adapter& CardWith(const std::string& part, std::optional<Bytes> rom = std::nullopt) {
+    sim::AdapterSpec spec;
+    spec.eeprom = part;
+    spec.rom = std::move(rom);
+    return AddAdapter(spec);
+  }
+  void File(const std::string& name, const Bytes& bytes) { WriteBinaryFile(TempPath(name), bytes); }
+
+  std::string Expand(const std::string& text) const {
+    std::string result;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] != '@' && text[i] != '%') {
+        result.push_back(text[i]);
+        continue;
+      }
+      std::size_t end = i + 1;
+      while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) ||
+                                   text[end] == '.' || text[end] == '/' || text[end] == '-')) {
+        ++end;
+      }
+      // A name's full stop before a line end belongs to the message.
+      if (end > i + 1 && text[end - 1] == '.' && (end == text.size() || text[end] == '\n')) --end;
+      std::string path = TempPath(text.substr(i + 1, end - i - 1));
+      result += text[i] == '@' ? path : std::filesystem::relative(path).string();
+      i = end - 1;
+    }
+    return result;
+  }
+};
+
+// ---- benches ----
+
+void DefaultCard(FaultMatrix& m) { m.Card(); }
+void NoCard(FaultMatrix&) {}
+void UnsupportedChipOnly(FaultMatrix& m) {
+  sim::AdapterSpec spec;
+  spec.deviceId = 0x002A;  // listed, not supported
+  m.Card(spec);
+}
+void TwoCards(FaultMatrix& m) {
+  m.Card();
+  sim::AdapterSpec second;
+  second.deviceId = 0x0020;
+  second.bus = 2;
+  m.Card(second);
+}
+void TwoCardsEscape(FaultMatrix& m) {
+  TwoCards(m);
+  m.machine.keys = {27};
+}
+void TwoCardsAgpReadFails(FaultMatrix& m) {
+  TwoCards(m);
+  m.machine.keys = {'0'};
+  m.machine.faults.configReadFails = 0x34;
+}
+template <std::uint16_t Offset>
+void ConfigReadFails(FaultMatrix& m) {
+  m.Card();
+  m.machine.faults.configReadFails = Offset;
+}
+void MapFails(FaultMatrix& m) {
+  m.Card();
+  m.machine.faults.mapFails = true;
+}
+void UnknownPart(FaultMatrix& m) {
+  m.CardWith("12:34");
+  m.File("a.rom", SampleImage());
+  m.File("new.rom", NewImage());
+}
+void PinsStuckOff(FaultMatrix& m) {
+  m.Card();
+  m.machine.faults.pinsStuckOff = true;
+  m.File("a.rom", SampleImage());
+  m.File("new.rom", NewImage());
+}
+void PinsStuckOn(FaultMatrix& m) {
+  m.Card();
+  m.machine.faults.pinsStuckOn = true;
+}
+void RefreshStuck(FaultMatrix& m) {
+  m.Card();
+  m.machine.faults.refreshStuck = true;
+}
+void PartIgnoresCommands(FaultMatrix& m) {
+  m.CardWith("BF:5D");
+  m.machine.faults.ignoreCommands = true;
+}
+template <auto Mutate>
+void EepromHolds(FaultMatrix& m) {
+  sim::ImageSpec spec;
+  Mutate(spec);
+  m.CardWith("BF:5D", sim::BuildImage(spec));
+  m.File("a.rom", SampleImage());
+}
+void BlankEeprom(FaultMatrix& m) { m.CardWith("BF:5D", Bytes{}); }
+void WithFiles(FaultMatrix& m) {
+  m.Card();
+  m.File("a.rom", SampleImage());
+  m.File("new.rom", NewImage());
+  m.File("e.rom", {});
+  sim::ImageSpec other = NewImageSpec();
+  other.deviceId = 0x0150;
+  m.File("chip.rom", sim::BuildImage(other));
+  sim::ImageSpec board = NewImageSpec();
+  board.subsystemId = 0x1234;
+  m.File("board.rom", sim::BuildImage(board));
+  Bytes differs = SampleImage();
+  differs[10] ^= 0x01;
+  m.File("differs.rom", differs);
+  Bytes longer = SampleImage();
+  longer.push_back(0x00);
+  m.File("longer.rom", longer);
+  Bytes shorter = SampleImage();
+  shorter.pop_back();
+  m.File("shorter.rom", shorter);
+}
+void DeclinedWithNo(FaultMatrix& m) {
+  WithFiles(m);
+  m.machine.lines = {"no"};
+}
+template <auto Fault>
+void PagePartFault(FaultMatrix& m) {
+  m.CardWith("BF:5D");
+  Fault(m.machine.faults);
+  m.File("new.rom", NewImage());
+}
+void BytePartStuckByte(FaultMatrix& m) {
+  m.CardWith("BF:B5");
+  // The first byte of the BIOS version, which the new image changes.
+  m.machine.faults.stuckBytes = {0x20A};
+  m.File("new.rom", NewImage());
+}
+template <auto Mutate>
+void FlashFileIs(FaultMatrix& m) {
+  m.CardWith("BF:5D");
+  Bytes image = NewImage();
+  Mutate(image);
+  m.File("new.rom", image);
+}
+
+// ---- the rows ----
+
+std::vector<Row> CommandLineRows() {
+  const std::vector<std::string> refused{"Error: processing cmdline.\n", UsageHead};
+  return {
+      Case("unknown_option", DefaultCard, {"-c", "-z", "-w"}, 2).Says(refused).Untouched(),
+      Case("dash_alone", DefaultCard, {"-"}, 2).Says(refused).Untouched(),
+      Case("slash_alone", DefaultCard, {"/"}, 2).Says(refused).Untouched(),
+      Case("no_arguments", DefaultCard, {}, -1).Says({UsageHead}).Lacks({"Error"}).Untouched(),
+      Case("help", DefaultCard, {"-c", "-?", "-s9"}, -1).Says({UsageHead}).Lacks({"Error"}).Untouched(),
+      Case("silence_not_a_number", DefaultCard, {"-s3x", "-ox", "-c"}, 2)
+          .Says({"Error: Cannot extract silence level from '3x'.\n", UsageHead})
+          .Lacks({"override"}).Untouched(),
+      Case("silence_out_of_range", DefaultCard, {"-s", "6", "-c"}, 2)
+          .Says({"Error: silence level must be 1 through 5.\n", UsageHead}).Untouched(),
+      Case("override_not_a_number", DefaultCard, {"-o1x", "-c"}, 2)
+          .Says({"Error: Cannot extract override level from '1x'.\n", UsageHead}).Untouched(),
+      Case("override_out_of_range", DefaultCard, {"-o4", "-c"}, 2)
+          .Says({"Error: override level must be 1 through 3.\n", UsageHead}).Untouched(),
+      Case("no_operation", DefaultCard, {"-l", "-s2", "-o1"}, 2)
+          .EndsWith("Please use - or / to start command line parameters.")
+          .Lacks({UsageHead}).Untouched(),
+  };
+}
+
+std::vector<Row> DetectionRows() {
+  const char* noDevice = "Supported device not found. Supported devices are:\n";
+  return {
+      Case("no_adapter", NoCard, {"-c"}, 4).Says({noDevice, "NV20 (203h)      (PCI DeviceID=0203h)\n"})
+          .Tones(Beeps(3)),
+      Case("no_adapter_no_reboot", NoCard, {"-h"}, 4).Says({noDevice}).Tones(Beeps(3)),
+      Case("unsupported_chip_only", UnsupportedChipOnly, {"-c"}, 4).Says({noDevice}).Tones(Beeps(3))
+          .Unchanged(),
+      Case("escape_in_choice", TwoCardsEscape, {"-c"}, 4)
+          .Says({"Found multiple supported devices...\n", "Select a number, or ESC to quit ", " Quitting\n"})
+          .Lacks({"Chip name="}).Tones(Beeps(3)).Unchanged(),
+      Case("subsystem_lsw_read_fails", ConfigReadFails<0x2C>, {"-c"}, 4)
+          .Says({"Reading PCI config lsw failed\n"}).Lacks({"Chip name="}).Tones(Beeps(3)).Unchanged(),
+      Case("subsystem_msw_read_fails", ConfigReadFails<0x2E>, {"-c"}, 4)
+          .Says({"Reading PCI config msw failed\n"}).Lacks({"lsw", "Chip name="}).Tones(Beeps(3))
+          .Unchanged(),
+      Case("command_read_fails", ConfigReadFails<0x04>, {"-c"}, 4)
+          .Says({"Reading PCI config lsw failed\n"}).Tones(Beeps(3)).Unchanged(),
+      Case("status_read_fails", ConfigReadFails<0x06>, {"-c"}, 4)
+          .Says({"Reading PCI config msw failed\n"}).Tones(Beeps(3)).Unchanged(),
+      Case("bar0_lsw_read_fails", ConfigReadFails<0x10>, {"-c"}, 4)
+          .Says({"Reading PCI config lsw failed\n"}).Tones(Beeps(3)).Unchanged(),
+      Case("bar0_msw_read_fails", ConfigReadFails<0x12>, {"-c"}, 4)
+          .Says({"Reading PCI config msw failed\n"}).Tones(Beeps(3)).Unchanged(),
+      Case("mapping_fails", MapFails, {"-c"}, 4)
+          .Says({"DPMI mapping physical address failed.\n",
+                 "ERROR: Cannot map GeForce2 MX, PCI DeviceID=0x110.\n"})
+          .Lacks({"Chip name="}).Tones(Beeps(3)).Unchanged(),
+      // A failed read while telling AGP from PCI only makes the card count as
+      // PCI; the run goes on.
+      Case("agp_capability_read_fails", TwoCardsAgpReadFails, {"-c"}, 0)
+          .Says({"Found multiple supported devices...\n",
+                 "<0> TNT              Bus=02h Reading PCI config lsw failed\nPCI, Device=00h, Function=00h\n",
+                 "<1> GeForce2 MX      Bus=01h Reading PCI config lsw failed\nPCI, Device=00h, Function=00h\n",
+                 "Selected <0> : TNT"})
+          .Unchanged(),
+  };
+}
+
+std::vector<Row> IdentificationRows() {
+  const char* unsupported = "Supported EEPROM not found.\n";
+  const char* pins = "Error: Could not enable the PROM pins.\n";
+  const char* access = "Error: accessing EEPROM.\n";
+  const char* accessNoStop = "Error: accessing EEPROM\n";
+  return {
+      Case("backup_unsupported", UnknownPart, {"-b", "@x.rom"}, 5).Says({unsupported})
+          .Lacks({"Error:"}).Tones(Beeps(2)).Unchanged(),
+      Case("compare_unsupported", UnknownPart, {"-k", "@a.rom"}, 5).Says({unsupported})
+          .Lacks({"Error:"}).Tones(Beeps(2)).Unchanged(),
+      Case("check_unsupported", UnknownPart, {"-c"}, 5).Says({"EEPROM man.ID,devcode (12,34) : ", unsupported})
+          .Lacks({"Error:"}).Tones(Beeps(2)).Unchanged(),
+      Case("protect_unsupported", UnknownPart, {"-w"}, 5)
+          .Says({unsupported}).EndsWith("Error: Cannot write protect unsupported EEPROM")
+          .Tones(Beeps(2)).Unchanged(),
+      Case("unprotect_unsupported", UnknownPart, {"-r"}, 5)
+          .Says({"Removing EEPROM Write Protect.\n", unsupported})
+          .EndsWith("Error: Cannot unwrite protect unsupported EEPROM").Tones(Beeps(2)).Unchanged(),
+      Case("flash_unsupported", UnknownPart, {"-f", "@new.rom"}, 5).Says({unsupported})
+          .Lacks({"Error:", "Writing Flash"}).Tones(Beeps(2)).Unchanged(),
+      Case("backup_pins_stuck_off", PinsStuckOff, {"-b", "@x.rom"}, 6).Says({pins, access})
+          .Tones(Beeps(2)).Unchanged(),
+      Case("compare_pins_stuck_off", PinsStuckOff, {"-k", "@a.rom"}, 6).Says({pins, access})
+          .Tones(Beeps(2)).Unchanged(),
+      Case("check_pins_stuck_off", PinsStuckOff, {"-c"}, 6).Says({pins, access}).Tones(Beeps(2)).Unchanged(),
+      Case("protect_pins_stuck_off", PinsStuckOff, {"-w"}, 6).Says({pins, access}).Tones(Beeps(2))
+          .Unchanged(),
+      Case("unprotect_pins_stuck_off", PinsStuckOff, {"-r"}, 6).Says({pins, accessNoStop})
+          .Lacks({access}).Tones(Beeps(2)).Unchanged(),
+      Case("flash_pins_stuck_off", PinsStuckOff, {"-f", "@new.rom"}, 6).Says({pins, accessNoStop})
+          .Lacks({access}).Tones(Beeps(2)).Unchanged(),
+      Case("pins_stuck_on", PinsStuckOn, {"-c"}, 6)
+          .Says({"Error: Could not disable the PROM pins.\n", access}).Tones(Beeps(2)).Unchanged()
+          .PinsStayOn(),
+      Case("refresh_clock_stopped", RefreshStuck, {"-c"}, 6)
+          .Says({"Error: The refresh timer (port 61h) is not running.\n", access}).Tones(Beeps(2))
+          .Unchanged(),
+      // With the override an unknown part goes on as the "Overridden" row.
+      Case("check_overridden", UnknownPart, {"-o1", "-c"}, 0)
+          .Says({unsupported, "Overriding EEPROM detection.\n"}).Unchanged(),
+  };
+}
+
+std::vector<Row> ImageAndBackupRows() {
+  const char* readFailed = "ERROR: Reading EEPROM to file.\n";
+  const char* getSize = "Error: Getting ROM size.\n";
+  return {
+      Case("backup_cannot_create", DefaultCard, {"-b", "@missing/x.rom"}, 3)
+          .Says({"Cannot open file: @missing/x.rom.\n"}).Lacks({"EEPROM man.ID"}).Tones(Beeps(3))
+          .Unchanged(),
+      Case("backup_blank_eeprom", BlankEeprom, {"-b", "@x.rom"}, 6).Says({NoSignature, getSize, readFailed})
+          .Tones(Beeps(2)).Unchanged(),
+      Case("backup_swapped_signature", EepromHolds<[](sim::ImageSpec& s) {
+             s.signature0 = 0xAA;
+             s.signature1 = 0x55;
+           }>, {"-b", "@x.rom"}, 6)
+          .Says({NoSignature, getSize, readFailed}).Tones(Beeps(2)).Unchanged(),
+      Case("backup_no_pci_signature", EepromHolds<[](sim::ImageSpec& s) { s.pciSignature = false; }>,
+           {"-b", "@x.rom"}, 6)
+          .Says({"Error: PCI signature not found.\n", getSize, readFailed}).Tones(Beeps(2)).Unchanged(),
+      Case("backup_zero_size", EepromHolds<[](sim::ImageSpec& s) {
+             s.size = 0x10000;
+             s.lengthUnits = 0;
+             s.lengthHigh = 1;
+           }>, {"-b", "@x.rom"}, 6)
+          .Says({"Error: PCI signature found, but ROM size is zero.\n", getSize, readFailed})
+          .Tones(Beeps(2)).Unchanged(),
+      // A missing BMP structure is a warning for the size alone.
+      Case("backup_without_bmp", EepromHolds<[](sim::ImageSpec& s) { s.bmp.reset(); }>, {"-b", "@x.rom"}, 0)
+          .Says({"Warning: Did not find EEPROM BMP structure.\n", "Successfully created @x.rom.\n"})
+          .Unchanged(),
+      Case("backup_file_write_error", DefaultCard, {"-b", "/dev/full"}, 6)
+          .Says({"Error: file write error.\n", readFailed}).Lacks({"Closing"}).Tones(Beeps(2)).Unchanged(),
+  };
+}
+
+std::vector<Row> CompareRows() {
+  const char* compareFailed = "ERROR: Comparing EEPROM with file.\n";
+  return {
+      Case("compare_cannot_open", WithFiles, {"-k", "@missing.rom"}, 3)
+          .Says({"Cannot open file: @missing.rom.\n"}).Lacks({"EEPROM man.ID"}).Unchanged(),
+      Case("compare_empty_file", WithFiles, {"-k", "@e.rom"}, 9)
+          .Says({"ERROR! Error reading file into buffer.\n"}).Lacks({"ROM size"}).Unchanged(),
+      Case("compare_other_chip", WithFiles, {"-k", "@chip.rom"}, 9)
+          .Says({"WARNING: ROMfile PCI Vendor, Device ID (10DEh,0150h), doesn't match\n",
+                 "            chip PCI Vendor, Device ID (10DEh,0110h)\n",
+                 "The binary wasn't written for this graphics chip. The program will abort.\n"})
+          .Lacks({"Subsystem"}).Unchanged(),
+      Case("compare_other_board", WithFiles, {"-k", "@board.rom"}, 9)
+          .Says({"ROM file and chip PCI Vendor, Device IDs match.\n",
+                 "WARNING: ROMfile PCI Subsystem ID (1234h), doesn't match\n",
+                 "            chip PCI Subsystem ID (0000h)\n",
+                 "The binary wasn't written for this graphics adapter. The program will abort.\n"})
+          .Unchanged(),
+      Case("compare_no_image_in_eeprom", EepromHolds<[](sim::ImageSpec& s) { s.signature0 = 0x00; }>,
+           {"-k", "@a.rom"}, 6)
+          .Says({NoSignature, "Error: Could not get ROM size.\n", compareFailed}).Tones(Beeps(2)).Unchanged(),
+      Case("compare_byte_differs", WithFiles, {"-k", "@differs.rom"}, 8)
+          .Says({"Error: EEPROM miscompared with file.\n", "Error: Miscompare at offset 10\n"})
+          .Tones(Beeps(2)).Unchanged(),
+      Case("compare_file_longer", WithFiles, {"-k", "@longer.rom"}, 8)
+          .Says({"Error: File size [65537] > EEPROM size [65536].\n", "Error: Miscompare at offset 65536\n"})
+          .Tones(Beeps(2)).Unchanged(),
+      Case("compare_file_shorter", WithFiles, {"-k", "@shorter.rom"}, 8)
+          .Says({"Error: File size [65535] < EEPROM size [65536].\n", "Error: Miscompare at offset 65535\n"})
+          .Tones(Beeps(2)).Unchanged(),
+  };
+}
+
+std::vector<Row> ProtectionRows() {
+  return {
+      // A part that ignores the command is not noticed: the sequence went out.
+      Case("protect_ignored_by_part", PartIgnoresCommands, {"-o1", "-w", "-r"}, 0)
+          .Says({"Overriding EEPROM detection.\n", "Removing EEPROM Write Protect.\n"})
+          .Lacks({"Error"}).Unchanged(),
+  };
+}
+
+std::vector<Row> FlashRows() {
+  return {
+      Case("flash_cannot_open", WithFiles, {"-f", "@missing.rom"}, 3)
+          .Says({"Cannot open file: @missing.rom.\n"}).Lacks({"EEPROM man.ID"}).Unchanged(),
+      Case("flash_with_override", WithFiles, {"-o1", "-f", "@new.rom"}, 2)
+          .Says({"Opened @new.rom successfully.\n", "Checking for supported EEPROM...\n",
+                 "Error: EEPROM override not allowed for write operations.\n"})
+          .Lacks({"EEPROM man.ID"}).Unchanged(),
+      Case("flash_empty_file", WithFiles, {"-f", "@e.rom"}, 9)
+          .Says({"ERROR! Error reading file into buffer.\n"}).Lacks({"Writing Flash"}).Unchanged(),
+      Case("flash_other_chip", WithFiles, {"-f", "@chip.rom"}, 9)
+          .Says({"The binary wasn't written for this graphics chip. The program will abort.\n"})
+          .Lacks({"Writing Flash", "CONFIRM"}).Unchanged(),
+      Case("flash_other_board", WithFiles, {"%board.rom"}, 9)
+          .Says({"The binary wasn't written for this graphics adapter. The program will abort.\n"})
+          .Lacks({"Writing Flash", "CONFIRM"}).Unchanged(),
+      Case("flash_declined", DeclinedWithNo, {"%new.rom", "-h"}, 0)
+          .Says({"Type \"YES\" to confirm (all caps):  "}).Lacks({"Writing Flash", "erase"}).Unchanged(),
+      Case("flash_declined_at_end_of_input", WithFiles, {"-h", "%new.rom"}, 0)
+          .Says({"Type \"YES\" to confirm (all caps):  "}).Lacks({"Writing Flash"}).Unchanged(),
+      Case("flash_page_boundary", FlashFileIs<[](Bytes& b) { b.resize(65000); }>, {"-f", "@new.rom"}, 1)
+          .Says({"ERROR! Cannot program a non 128 byte boundary ... Aborting.\n", CycleFailed, FlashFailed})
+          .Tones(Beeps(2)).Unchanged(),
+      Case("flash_byte_timeout", BytePartStuckByte, {"-f", "@new.rom"}, 1)
+          .Says({"Software EEPROM erase finished.\n", "\nError: Timeout writing a byte at ROM offset 020Ah; Wrote 01h, read 10h.\n",
+                 "Error: Byte programming failed. Aborting.\n", CycleFailed, FlashFailed})
+          .Tones(EraseThen(Beeps(2))),
+      Case("flash_page_timeout", PagePartFault<[](sim::Faults& f) { f.pageTimeouts = {0x1000}; }>,
+           {"-f", "@new.rom"}, 1)
+          .Says({"\nError: Exceeded Max wait time to program a single page: 195 msec\n",
+                 "ERROR! 128 byte Sector programming failed ... Aborting.\n", CycleFailed, FlashFailed})
+          .Times("Exceeded Max wait time", 1).Tones(Beeps(2)),
+      Case("flash_page_miscompare", PagePartFault<[](sim::Faults& f) { f.pageMiscompares = {0x1005}; }>,
+           {"-f", "@new.rom"}, 1)
+          .Says({"\nError: Miscompare in 128 byte page-mode programming.\n",
+                 "ERROR! 128 byte Sector programming failed ... Aborting.\n", CycleFailed, FlashFailed})
+          .Times("Miscompare in 128 byte", 1).Tones(Beeps(2)),
+      // A page that fails once and then works costs nothing but a retry.
+      Case("flash_page_flaky", PagePartFault<[](sim::Faults& f) { f.pageFlaky = {0x1000}; }>,
+           {"-f", "@new.rom"}, 0)
+          .Says({"\nFlash Update Successful.\n", "ROM BIOS version is : 04.00.00.01.07\n"})
+          .Lacks({"Error", "ERROR"}).Tones(Beeps(1)),
+      Case("flash_compare_finds_no_image", FlashFileIs<[](Bytes& b) { b[0] = 0x00; }>, {"-f", "@new.rom"}, 6)
+          .Says({"\nFlash Update Successful.\n", NoSignature, "Error: Could not get ROM size.\n",
+                 "ERROR: Comparing EEPROM with file.\n"})
+          .Tones(Beeps(2)),
+      Case("flash_miscompare", FlashFileIs<[](Bytes& b) {
+             sim::ImageSpec half = NewImageSpec();
+             half.size = 0x10000;
+             half.lengthUnits = 0x40;  // declares 32 KB
+             b = sim::BuildImage(half);
+           }>, {"-f", "@new.rom"}, 8)
+          .Says({"Error: File size [32769] > EEPROM size [32768].\n", "Error: Miscompare at offset 32768\n"})
+          .Lacks({"ROM BIOS version"}).Tones(Beeps(2)),
+      Case("flash_report_without_bmp", FlashFileIs<[](Bytes& b) {
+             sim::ImageSpec spec = NewImageSpec();
+             spec.bmp.reset();
+             b = sim::BuildImage(spec);
+           }>, {"-f", "@new.rom"}, 6)
+          .Says({"successfully, no miscompares.\n", "Getting ROM version and ~CRC32.\n",
+                 "Error: Did not find ROM BIOS Control Block start signature.\n"})
+          .Lacks({"ROM BIOS ~CRC32"}).Tones(Beeps(2)),
+  };
+}
+
+std::vector<Row> AllRows() {
+  std::vector<Row> rows;
+  for (auto group : {CommandLineRows, DetectionRows, IdentificationRows, ImageAndBackupRows, CompareRows,
+                     ProtectionRows, FlashRows}) {
+    std::vector<Row> part = group();
+    rows.insert(rows.end(), part.begin(), part.end());
+  }
+  return rows;
+}
+
+bool InOrder(const std::string& text, const std::vector<std::string>& parts, std::string& missing) {
+  std::size_t at = 0;
+  for (const std::string& part : parts) {
+    std::size_t found = text.find(part, at);
+    if (found == std::string::npos) {
+      missing = part;
+      return false;
+    }
+    at = found + part.size();
+  }
+  return true;
+}
+
+int Occurrences(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+TEST_P(FaultMatrix, FailsAsItShould) {
+  const Row& row = GetParam();
+  row.setup(*this);
+  machine.keyboardFlags = KeyboardFlagsAtStart;
+  std::vector<Bytes> before;
+  for (const sim::Adapter& adapter : machine.adapters) before.push_back(sim::EepromContents(adapter));
+
+  std::vector<std::string> arguments;
+  for (const std::string& argument : row.arguments) arguments.push_back(Expand(argument));
+  EXPECT_EQ(Run(arguments), row.exitCode) << output;
+
+  std::vector<std::string> messages;
+  for (const std::string& message : row.messages) messages.push_back(Expand(message));
+  std::string missing;
+  EXPECT_TRUE(InOrder(output, messages, missing)) << "missing or out of order: [" << missing << "]\n" << output;
+  for (const std::string& absent : row.absent) {
+    EXPECT_EQ(output.find(Expand(absent)), std::string::npos) << "unexpected [" << absent << "]\n" << output;
+  }
+  for (const auto& [message, count] : row.times) {
+    EXPECT_EQ(Occurrences(output, message), count) << message << "\n" << output;
+  }
+  if (!row.ending.empty()) {
+    EXPECT_TRUE(output.size() >= row.ending.size() &&
+                output.compare(output.size() - row.ending.size(), row.ending.size(), row.ending) == 0)
+        << output;
+  }
+
+  std::vector<std::uint32_t> toneMs;
+  for (const sim::SpeakerTone& tone : machine.tones) {
+    EXPECT_EQ(tone.hertz, ToneHertz);
+    toneMs.push_back(static_cast<std::uint32_t>((tone.lengthNs + 500'000) / 1'000'000));
+  }
+  EXPECT_EQ(toneMs, row.toneMs);
+  EXPECT_FALSE(machine.speakerSounding);
+
+  for (const sim::Adapter& adapter : machine.adapters) {
+    EXPECT_EQ(sim::PromPinsEnabled(adapter), row.pinsStayOn);
+  }
+  EXPECT_EQ(machine.keyboardFlags, KeyboardFlagsAtStart);
+  EXPECT_FALSE(machine.rebooted);
+  if (row.eepromUnchanged) {
+    for (std::size_t i = 0; i < machine.adapters.size(); ++i) {
+      EXPECT_TRUE(sim::EepromContents(machine.adapters[i]) == before[i]) << "EEPROM " << i << " changed";
+    }
+  } else if (!machine.adapters.empty()) {
+    // A row that may write must have written: else it tests less than it says.
+    EXPECT_FALSE(sim::EepromContents(machine.adapters[0]) == before[0]) << "EEPROM not written";
+  }
+  if (row.adapterUntouched) {
+    EXPECT_EQ(machine.counters.configReads, 0u);
+    EXPECT_EQ(machine.counters.windowReads + machine.counters.windowWrites, 0u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFailure, FaultMatrix, ::testing::ValuesIn(AllRows()),
+                         [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+
+}  // namespace
