@@ -5,24 +5,27 @@
 // byte as it was, no reboot after a failure, and the EEPROM untouched by
 // every refusal that comes before the erase.
 //
+// Pins that stop switching in the middle of a run (flaky contacts) are
+// armed through the bench's access trace: at the n-th write that switches
+// the pins off, "stuck off" makes the next switch-on fail and "stuck on"
+// makes that very switch-off fail. That reaches every failure of the pins
+// after identification, and the short copies that follow a failed switch-off.
+//
 // Failures no bench fault can cause, and so not in the table:
 // - heap exhaustion in the backup, the compare and the report: the bench
 //   cannot make an allocation fail;
-// - a short copy out of the PROM window (backup, compare, report): the copy
-//   fails only when the pins do not switch, and identification meets that
-//   first;
-// - the pins failing to switch on or off inside programming, the erase, the
-//   write protection or its removal, the report, or the backup and compare
-//   after identification: the bench's pin faults hold from the start of the
-//   run, so identification fails first ("Error: Protecting EEPROM",
-//   "Error: Unprotecting EEPROM", "EEPROM erase Failed" stay unreached);
 // - a flash or compare file that cannot be closed: it is only read;
 // - a backup file that cannot be closed: the backup flushes after its write,
 //   so a full disk shows as the write error (row backup_file_write_error);
 // - a flash file that cannot be read by programming itself: the identity
 //   check loads it first and refuses an empty one;
+// - the row of no part reaching the erase, protection or identity check:
+//   identification stops the run before any of them;
 // - the "Overridden" row reaching programming (0 bytes per page): the flash
 //   refuses the override before identification;
+// - the report's last switch-off failing: the copy before it has already
+//   switched the pins off, so pins that stick on fail that copy first (row
+//   flash_report_short_copy);
 // - a report of an EEPROM without a valid image after a flash: the compare
 //   before it validates the same bytes and fails first (row
 //   flash_compare_finds_no_image).
@@ -34,6 +37,7 @@
 #include <filesystem>
 #include <optional>
 #include <ostream>
+#include <streambuf>
 #include <string>
 #include <utility>
 #include <vector>
@@ -87,6 +91,8 @@ struct Row {
   std::vector<std::pair<std::string, int>> times;  // messages printed exactly n times
   std::string ending;                         // what the output ends with
   bool pinsStayOn = false;                    // the fault holds them on
+  int pinsStickAtDisable = 0;                 // arms a pins fault mid-run (0: never)
+  bool pinsStickOn = false;
 
   Row Says(std::vector<std::string> m) const { Row r = *this; r.messages = std::move(m); return r; }
   Row Tones(std::vector<std::uint32_t> t) const { Row r = *this; r.toneMs = std::move(t); return r; }
@@ -96,6 +102,18 @@ struct Row {
   Row Times(std::string m, int n) const { Row r = *this; r.times.emplace_back(std::move(m), n); return r; }
   Row EndsWith(std::string e) const { Row r = *this; r.ending = std::move(e); return r; }
   Row PinsStayOn() const { Row r = *this; r.pinsStayOn = true; return r; }
+  Row PinsStickOffAfter(int disable) const {
+    Row r = *this;
+    r.pinsStickAtDisable = disable;
+    return r;
+  }
+  Row PinsStickOnAt(int disable) const {
+    Row r = *this;
+    r.pinsStickAtDisable = disable;
+    r.pinsStickOn = true;
+    r.pinsStayOn = true;
+    return r;
+  }
 };
 
 void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
@@ -118,6 +136,35 @@ std::vector<std::uint32_t> EraseThen(std::vector<std::uint32_t> after) {
   tones.insert(tones.end(), after.begin(), after.end());
   return tones;
 }
+
+// Reads the bench's trace line by line and switches a pins fault on at the
+// n-th write of 1 (off) to the PROM pins control register. The trace line
+// comes before the register takes the value.
+class PinsFaultArmer : public std::streambuf {
+ public:
+  PinsFaultArmer(sim::Machine& machine, int atDisable, bool stuckOn)
+      : machine_(machine), atDisable_(atDisable), stuckOn_(stuckOn) {}
+
+ protected:
+  int overflow(int c) override {
+    if (c != '\n') {
+      line_.push_back(static_cast<char>(c));
+      return c;
+    }
+    if (line_.find(" W 00001850 00000001") != std::string::npos && ++disables_ == atDisable_) {
+      (stuckOn_ ? machine_.faults.pinsStuckOn : machine_.faults.pinsStuckOff) = true;
+    }
+    line_.clear();
+    return c;
+  }
+
+ private:
+  sim::Machine& machine_;
+  int atDisable_;
+  bool stuckOn_;
+  int disables_ = 0;
+  std::string line_;
+};
 
 class FaultMatrix : public ProgramRun, public ::testing::WithParamInterface<Row> {
  public:
@@ -254,6 +301,10 @@ void BytePartStuckByte(FaultMatrix& m) {
   m.CardWith("BF:B5");
   // The first byte of the BIOS version, which the new image changes.
   m.machine.faults.stuckBytes = {0x20A};
+  m.File("new.rom", NewImage());
+}
+void BytePartNewImage(FaultMatrix& m) {
+  m.CardWith("BF:B5");
   m.File("new.rom", NewImage());
 }
 template <auto Mutate>
@@ -511,10 +562,58 @@ std::vector<Row> FlashRows() {
   };
 }
 
+std::vector<Row> PinsMidRunRows() {
+  const char* on = "Error: Could not enable the PROM pins.\n";
+  const char* off = "Error: Could not disable the PROM pins.\n";
+  return {
+      Case("protect_pins_fail", DefaultCard, {"-w"}, 6).PinsStickOffAfter(1)
+          .Says({"EEPROM man.ID", on, "Error: Protecting EEPROM\n"}).Tones(Beeps(2)).Unchanged(),
+      Case("protect_pins_stay_on", DefaultCard, {"-w"}, 6).PinsStickOnAt(2)
+          .Says({"EEPROM man.ID", off, "Error: Protecting EEPROM\n"}).Tones(Beeps(2)).Unchanged(),
+      Case("unprotect_pins_fail", DefaultCard, {"-r"}, 6).PinsStickOffAfter(1)
+          .Says({"EEPROM man.ID", on, "Error: Unprotecting EEPROM\n"}).Tones(Beeps(2)).Unchanged(),
+      Case("unprotect_pins_stay_on", DefaultCard, {"-r"}, 6).PinsStickOnAt(2)
+          .Says({"EEPROM man.ID", off, "Error: Unprotecting EEPROM\n"}).Tones(Beeps(2)).Unchanged(),
+      Case("backup_pins_fail", DefaultCard, {"-b", "@x.rom"}, 6).PinsStickOffAfter(1)
+          .Says({"EEPROM man.ID", on, "ERROR: Reading EEPROM to file.\n"}).Lacks({"ROM size"})
+          .Tones(Beeps(2)).Unchanged(),
+      Case("backup_short_copy", DefaultCard, {"-b", "@x.rom"}, 6).PinsStickOnAt(2)
+          .Says({"ROM size = 65536 bytes.\n", off, "Error: did not copy entire ROM.\n",
+                 "ERROR: Reading EEPROM to file.\n"})
+          .Tones(Beeps(2)).Unchanged(),
+      Case("compare_pins_fail", WithFiles, {"-k", "@a.rom"}, 6).PinsStickOffAfter(1)
+          .Says({"ROM file and chip PCI Subsystem IDs match.\n", on, "ERROR: Comparing EEPROM with file.\n"})
+          .Tones(Beeps(2)).Unchanged(),
+      Case("compare_short_copy", WithFiles, {"-k", "@a.rom"}, 6).PinsStickOnAt(2)
+          .Says({"ROM size = 65536 bytes\n", off, "Error: did not copy entire ROM.\n",
+                 "       bytes copied=0, bytes from ROM[2] = 65536.\n", "ERROR: Comparing EEPROM with file.\n"})
+          .Tones(Beeps(2)).Unchanged(),
+      // The erase gives up before its command: nothing is written.
+      Case("flash_erase_pins_fail", BytePartNewImage, {"-f", "@new.rom"}, 6).PinsStickOffAfter(1)
+          .Says({"\nVGA will go *BLANK* for about 10 seconds during software EEPROM erase.\n", on,
+                 "\nEEPROM erase Failed.\n"})
+          .Lacks({"Writing Flash"}).Tones({60, 10, 10}).Unchanged(),
+      Case("flash_erase_pins_stay_on", BytePartNewImage, {"-f", "@new.rom"}, 6).PinsStickOnAt(2)
+          .Says({"..........", off, "\nEEPROM erase Failed.\n"}).Lacks({"Writing Flash"})
+          .Tones(EraseThen(Beeps(2))),
+      Case("flash_program_pins_fail", PagePartFault<[](sim::Faults&) {}>, {"-f", "@new.rom"}, 1)
+          .PinsStickOffAfter(1)
+          .Says({"Writing Flash with file @new.rom.\n", on, CycleFailed, FlashFailed})
+          .Tones(Beeps(2)).Unchanged(),
+      Case("flash_report_pins_fail", PagePartFault<[](sim::Faults&) {}>, {"-f", "@new.rom"}, 6)
+          .PinsStickOffAfter(4)
+          .Says({"Getting ROM version and ~CRC32.\n", on}).Lacks({"EEPROM size"}).Tones(Beeps(2)),
+      Case("flash_report_short_copy", PagePartFault<[](sim::Faults&) {}>, {"-f", "@new.rom"}, 6)
+          .PinsStickOnAt(5)
+          .Says({"EEPROM size = 65536 bytes\n", off, "Error: did not copy entire EEPROM into buffer.\n"})
+          .Lacks({"ROM BIOS"}).Tones(Beeps(2)),
+  };
+}
+
 std::vector<Row> AllRows() {
   std::vector<Row> rows;
   for (auto group : {CommandLineRows, DetectionRows, IdentificationRows, ImageAndBackupRows, CompareRows,
-                     ProtectionRows, FlashRows}) {
+                     ProtectionRows, FlashRows, PinsMidRunRows}) {
     std::vector<Row> part = group();
     rows.insert(rows.end(), part.begin(), part.end());
   }
@@ -547,9 +646,14 @@ TEST_P(FaultMatrix, FailsAsItShould) {
   std::vector<Bytes> before;
   for (const sim::Adapter& adapter : machine.adapters) before.push_back(sim::EepromContents(adapter));
 
+  PinsFaultArmer armer(machine, row.pinsStickAtDisable, row.pinsStickOn);
+  std::ostream trace(&armer);
+  if (row.pinsStickAtDisable != 0) machine.trace = &trace;
+
   std::vector<std::string> arguments;
   for (const std::string& argument : row.arguments) arguments.push_back(Expand(argument));
   EXPECT_EQ(Run(arguments), row.exitCode) << output;
+  machine.trace = nullptr;
 
   std::vector<std::string> messages;
   for (const std::string& message : row.messages) messages.push_back(Expand(message));
