@@ -1,6 +1,6 @@
 // The whole program from an argument vector cut from the input. The first
-// byte picks the bench (part, a second card, faults, the reply to the YES
-// prompt); the rest, cut at NUL, is the command line. It runs in the scratch
+// byte picks the bench (part, eleven more cards, faults, the reply to the
+// YES prompt); the rest, cut at NUL, is the command line. It runs in the scratch
 // directory, which holds a matching image (a.rom), one for another chip
 // (b.rom) and an empty file (e.rom); inputs whose arguments could reach a
 // file elsewhere are skipped.
@@ -24,6 +24,10 @@ constexpr std::size_t MaxArguments = 12;
 // first, and an empty socket.
 constexpr const char* Parts[] = {"BF:5D", "BF:07", "DA:C8", "none"};
 
+// Supported chips from several rows of the chip table.
+constexpr std::uint16_t ExtraChips[] = {0x0020, 0x0028, 0x0029, 0x002C, 0x002D, 0x0100,
+                                        0x0110, 0x0150, 0x0153, 0x0200, 0x0203};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -45,13 +49,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   card.eeprom = Parts[bench & 3];
   fuzz::AddAdapterOrTrap(machine, card);
   if (bench & 4) {
-    sim::AdapterSpec second;
-    second.deviceId = 0x0020;
-    second.bus = 2;
-    second.agp = false;
-    fuzz::AddAdapterOrTrap(machine, second);
-    // A refused key, then the first card.
-    machine.keys = {'x', 0, 0x3B, '0'};
+    // Eleven more cards of other chips: more than the nine the choice can
+    // list. A refused letter, an extended key, a digit past the list's end
+    // (or not), then the ninth entry.
+    for (std::uint8_t i = 0; i < 11; ++i) {
+      sim::AdapterSpec more;
+      more.deviceId = ExtraChips[i];
+      more.bus = static_cast<std::uint8_t>(2 + i);
+      more.agp = (i & 1) != 0;
+      more.eeprom = card.eeprom;
+      fuzz::AddAdapterOrTrap(machine, more);
+    }
+    machine.keys = {'x', 0, 0x3B, '9', '8'};
   }
   if (bench & 8) machine.faults.pinsStuckOff = true;
   if (bench & 16) machine.faults.mapFails = true;

@@ -66,7 +66,7 @@ void CommandLineSeeds() {
       {"silence-missing", 0x00, {"-s"}},
       {"silence-bad", 0x00, {"-s3x", "-o9"}},
       {"settings-only", 0x00, {"-l", "-s2"}},
-      {"two-cards", 0x04, {"-c", "-h"}},
+      {"twelve-cards", 0x04, {"-c", "-h"}},
       {"pins-stuck", 0x08, {"-c"}},
       {"map-fails", 0x10, {"-b", "x.rom"}},
       {"config-read-fails", 0xC0, {"-c"}},
