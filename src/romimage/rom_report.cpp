@@ -1,12 +1,12 @@
 #include "romimage/rom_report.h"
 
 #include <array>
-#include <new>
 #include <vector>
 
 #include "adapter/aperture.h"
 #include "frontend/console.h"
 #include "frontend/console_output.h"
+#include "romimage/rom_copy.h"
 #include "romimage/rom_layout.h"
 
 namespace {
@@ -61,36 +61,16 @@ std::uint32_t RomCrc(const std::uint8_t* bytes, std::uint32_t count) {
 }
 
 bool ReportRomVersionAndCrc(const EepromPart& part) {
-  if (!EnablePromPins()) return false;
-
-  std::uint32_t romSize = 0;
-  if (!ValidateRomImage(romSize)) {
-    ConsoleWrite("Error: Getting EEPROM size.\n");
-    DisablePromPins();
-    return false;
-  }
-  PrintProgress("EEPROM size = %u bytes\n", romSize);
-
-  // The buffer holds the whole ROM size, which may exceed 64 KB, so a large
-  // image is reported whole and the copy never runs past the buffer.
+  constexpr RomCopyMessages ReportCopy{
+      "Error: Getting EEPROM size.\n", "EEPROM size = %u bytes\n",
+      "Error: Cannot allocate memory for EEPROM image.\n",
+      "Error: did not copy entire EEPROM into buffer.\n", false};
   std::vector<std::uint8_t> image;
-  try {
-    image.resize(romSize);
-  } catch (const std::bad_alloc&) {
-    ConsoleWrite("Error: Cannot allocate memory for EEPROM image.\n");
-    DisablePromPins();
-    return false;
-  }
-
-  std::int32_t copied = ReadPromWindow(part, image.data(), 0, static_cast<std::int32_t>(romSize));
-  if (copied != static_cast<std::int32_t>(romSize)) {
-    ConsoleWrite("Error: did not copy entire EEPROM into buffer.\n");
-    DisablePromPins();
-    return false;
-  }
+  if (!CopyRomFromEeprom(part, ReportCopy, image)) return false;
+  const std::uint32_t romSize = static_cast<std::uint32_t>(image.size());
 
   std::uint16_t bmp = 0;
-  if (!FindBmpStructure(image.data(), static_cast<std::uint32_t>(copied), bmp)) {
+  if (!FindBmpStructure(image.data(), romSize, bmp)) {
     ConsoleWrite("Error: Did not find ROM BIOS Control Block start signature.\n");
     DisablePromPins();
     return false;
@@ -102,7 +82,5 @@ bool ReportRomVersionAndCrc(const EepromPart& part) {
   ConsolePrintf("ROM BIOS SubSystemID, SubvendorID : %04Xh, %04Xh\n", subsystem >> 16,
                 subsystem & 0xFFFF);
 
-  image.clear();
-  image.shrink_to_fit();
   return DisablePromPins();
 }

@@ -1,6 +1,5 @@
 #include "romimage/rom_transfer.h"
 
-#include <new>
 #include <vector>
 
 #include "adapter/aperture.h"
@@ -8,89 +7,41 @@
 #include "frontend/console.h"
 #include "frontend/console_output.h"
 #include "romimage/image_file.h"
+#include "romimage/rom_copy.h"
 #include "romimage/rom_layout.h"
 
 namespace {
 
-// A buffer of the ROM size, empty when the heap has no room for it.
-std::vector<std::uint8_t> TakeRomBuffer(std::uint32_t romSize) {
-  std::vector<std::uint8_t> buffer;
-  try {
-    buffer.resize(romSize);
-  } catch (const std::bad_alloc&) {
-    buffer.clear();
-  }
-  return buffer;
-}
+constexpr RomCopyMessages BackupCopy{
+    "Error: Getting ROM size.\n", "ROM size = %u bytes.\n",
+    "Error: Cannot allocate memory for ROM image.\n", "Error: did not copy entire ROM.\n", false};
+
+constexpr RomCopyMessages CompareCopy{
+    "Error: Could not get ROM size.\n", "ROM size = %u bytes\n",
+    "Error: Cannot allocate memory for ROM image.\n", "Error: did not copy entire ROM.\n", true};
 
 }  // namespace
 
 bool ReadRomToFile(const EepromPart& part, std::FILE* file) {
-  if (!EnablePromPins()) return false;
-
-  std::uint32_t romSize = 0;
-  if (!ValidateRomImage(romSize)) {
-    ConsoleWrite("Error: Getting ROM size.\n");
-    DisablePromPins();
-    return false;
-  }
-  PrintProgress("ROM size = %u bytes.\n", romSize);
-
-  std::vector<std::uint8_t> rom = TakeRomBuffer(romSize);
-  if (rom.size() != romSize) {
-    ConsoleWrite("Error: Cannot allocate memory for ROM image.\n");
-    DisablePromPins();
-    return false;
-  }
-
-  std::int32_t copied = ReadPromWindow(part, rom.data(), 0, static_cast<std::int32_t>(romSize));
-  if (copied != static_cast<std::int32_t>(romSize)) {
-    ConsoleWrite("Error: did not copy entire ROM.\n");
-    DisablePromPins();
-    return false;
-  }
+  std::vector<std::uint8_t> rom;
+  if (!CopyRomFromEeprom(part, BackupCopy, rom)) return false;
 
   // The block write may only fill the stream's buffer; flushing here makes a
   // full disk show up as a write error instead of a backup that looks saved.
-  std::size_t written = std::fwrite(rom.data(), 1, romSize, file);
-  if (written != romSize || std::fflush(file) != 0) {
+  std::size_t written = std::fwrite(rom.data(), 1, rom.size(), file);
+  if (written != rom.size() || std::fflush(file) != 0) {
     ConsoleWrite("Error: file write error.\n");
     DisablePromPins();
     return false;
   }
-
-  rom.clear();
-  rom.shrink_to_fit();
   return DisablePromPins();
 }
 
 bool CompareRomWithFile(const EepromPart& part, std::FILE* file,
                         std::int32_t& miscompareOffset) {
-  if (!EnablePromPins()) return false;
-
-  std::uint32_t romSize = 0;
-  if (!ValidateRomImage(romSize)) {
-    ConsoleWrite("Error: Could not get ROM size.\n");
-    DisablePromPins();
-    return false;
-  }
-  PrintProgress("ROM size = %u bytes\n", romSize);
-
-  std::vector<std::uint8_t> rom = TakeRomBuffer(romSize);
-  if (rom.size() != romSize) {
-    ConsoleWrite("Error: Cannot allocate memory for ROM image.\n");
-    DisablePromPins();
-    return false;
-  }
-
-  std::int32_t copied = ReadPromWindow(part, rom.data(), 0, static_cast<std::int32_t>(romSize));
-  if (copied != static_cast<std::int32_t>(romSize)) {
-    ConsoleWrite("Error: did not copy entire ROM.\n");
-    ConsolePrintf("       bytes copied=%u, bytes from ROM[2] = %u.\n",
-                  static_cast<std::uint32_t>(copied), romSize);
-    DisablePromPins();
-    return false;
-  }
+  std::vector<std::uint8_t> rom;
+  if (!CopyRomFromEeprom(part, CompareCopy, rom)) return false;
+  const std::uint32_t romSize = static_cast<std::uint32_t>(rom.size());
 
   // The whole file is compared, not LoadedImage, which holds at most 64 KB.
   std::rewind(file);
@@ -118,9 +69,6 @@ bool CompareRomWithFile(const EepromPart& part, std::FILE* file,
     ConsolePrintf("Error: File size [%u] < EEPROM size [%u].\n", k, romSize);
     miscompareOffset = static_cast<std::int32_t>(k);
   }
-
-  rom.clear();
-  rom.shrink_to_fit();
   return DisablePromPins();
 }
 

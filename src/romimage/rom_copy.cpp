@@ -1,0 +1,43 @@
+#include "romimage/rom_copy.h"
+
+#include <new>
+
+#include "adapter/aperture.h"
+#include "frontend/console.h"
+#include "frontend/console_output.h"
+#include "romimage/rom_layout.h"
+
+bool CopyRomFromEeprom(const EepromPart& part, const RomCopyMessages& messages,
+                       std::vector<std::uint8_t>& rom) {
+  if (!EnablePromPins()) return false;
+
+  std::uint32_t romSize = 0;
+  if (!ValidateRomImage(romSize)) {
+    ConsoleWrite(messages.sizeFailed);
+    DisablePromPins();
+    return false;
+  }
+  PrintProgress(messages.sizeLine, romSize);
+
+  // The buffer holds the whole ROM size, which may exceed 64 KB, so the copy
+  // never runs past it.
+  try {
+    rom.assign(romSize, 0);
+  } catch (const std::bad_alloc&) {
+    ConsoleWrite(messages.noMemory);
+    DisablePromPins();
+    return false;
+  }
+
+  std::int32_t copied = ReadPromWindow(part, rom.data(), 0, static_cast<std::int32_t>(romSize));
+  if (copied != static_cast<std::int32_t>(romSize)) {
+    ConsoleWrite(messages.shortCopy);
+    if (messages.showCopyCounts) {
+      ConsolePrintf("       bytes copied=%u, bytes from ROM[2] = %u.\n",
+                    static_cast<std::uint32_t>(copied), romSize);
+    }
+    DisablePromPins();
+    return false;
+  }
+  return true;
+}
