@@ -10,20 +10,15 @@
 #include "frontend/console_output.h"
 #include "frontend/driver.h"
 #include "frontend/failure_beeps.h"
+#include "frontend/operation_file.h"
 #include "romimage/image_file.h"
 #include "romimage/rom_transfer.h"
 
 Stop RunBackup() {
   const char* name = TheRunOptions.BackupFile;
   PrintChipInfo(TheAdapterInfo.chipIndex);
-  OpenFile file(std::fopen(name, "wb"));
-  if (file.stream == nullptr) {
-    SurroundingsFailureBeeps();
-    ConsolePrintf("Cannot open file: %s.\n", name);
-    return ExitFileNotOpened;
-  }
-  PrintProgress("Opened %s successfully.\n", name);
-  PrintProgress("Checking for supported EEPROM...\n");
+  OpenFile file;
+  if (!OpenOperationFile(file, name, "wb")) return ExitFileNotOpened;
 
   const EepromPart* part = nullptr;
   if (Stop stop = IdentifyForOperation(nullptr, "Error: accessing EEPROM.\n", part)) {
@@ -47,13 +42,8 @@ Stop RunBackup() {
 Stop RunCompare() {
   const char* name = TheRunOptions.CompareFile;
   PrintChipInfo(TheAdapterInfo.chipIndex);
-  OpenFile file(std::fopen(name, "rb"));
-  if (file.stream == nullptr) {
-    ConsolePrintf("Cannot open file: %s.\n", name);
-    return ExitFileNotOpened;
-  }
-  PrintProgress("Opened %s successfully.\n", name);
-  PrintProgress("Checking for supported EEPROM...\n");
+  OpenFile file;
+  if (!OpenOperationFile(file, name, "rb")) return ExitFileNotOpened;
 
   const EepromPart* part = nullptr;
   if (Stop stop = IdentifyForOperation(nullptr, "Error: accessing EEPROM.\n", part)) {

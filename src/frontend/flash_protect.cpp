@@ -14,6 +14,7 @@
 #include "frontend/console_output.h"
 #include "frontend/driver.h"
 #include "frontend/failure_beeps.h"
+#include "frontend/operation_file.h"
 #include "platform/host.h"
 #include "romimage/image_file.h"
 #include "romimage/rom_report.h"
@@ -72,13 +73,8 @@ bool ConfirmWrite() {
 Stop RunFlash() {
   const char* name = TheRunOptions.FlashFile;
   PrintChipInfo(TheAdapterInfo.chipIndex);
-  OpenFile file(std::fopen(name, "rb"));
-  if (file.stream == nullptr) {
-    ConsolePrintf("Cannot open file: %s.\n", name);
-    return ExitFileNotOpened;
-  }
-  PrintProgress("Opened %s successfully.\n", name);
-  PrintProgress("Checking for supported EEPROM...\n");
+  OpenFile file;
+  if (!OpenOperationFile(file, name, "rb")) return ExitFileNotOpened;
 
   // Writing a part the program could not identify would be a guess.
   if (EepromDetectOverride) {
