@@ -121,9 +121,9 @@ bool StartsWith(const std::vector<std::uint8_t>& whole, const std::vector<std::u
 // Images for the bench's default card (0110h, subsystem 10DEh:0000h): the
 // one the part holds at start and the one flashed, told apart by version.
 std::vector<std::uint8_t> CardImage(std::uint32_t biosVersion) {
-  sim::ImageSpec spec;
-  spec.bmp->biosVersion = biosVersion;
-  std::vector<std::uint8_t> image = sim::BuildImage(spec);
+  sim::ImageSpec fields;
+  fields.bmp->biosVersion = biosVersion;
+  std::vector<std::uint8_t> image = sim::BuildImage(fields);
   image.resize(ImageBytes, 0xFF);
   return image;
 }

@@ -12,9 +12,9 @@ namespace {
 constexpr std::uint32_t CrcBytes = 0x20000;
 
 void BM_RomCrc128K(benchmark::State& state) {
-  sim::ImageSpec spec;
-  spec.size = CrcBytes;
-  const std::vector<std::uint8_t> image = sim::BuildImage(spec);
+  sim::ImageSpec fields;
+  fields.size = CrcBytes;
+  const std::vector<std::uint8_t> image = sim::BuildImage(fields);
   for (auto _ : state) {
     benchmark::DoNotOptimize(RomCrc(image.data(), CrcBytes));
   }

@@ -114,9 +114,9 @@ bool FileExists(const std::string& path) {
   return std::filesystem::is_regular_file(path, ignored);
 }
 
-sim::Adapter& AddAdapterOrTrap(sim::Machine& machine, const sim::AdapterSpec& spec) {
+sim::Adapter& AddAdapterOrTrap(sim::Machine& machine, const sim::AdapterSpec& fields) {
   std::string error;
-  if (!sim::AddAdapter(machine, spec, error)) {
+  if (!sim::AddAdapter(machine, fields, error)) {
     std::fprintf(stderr, "fuzz: adapter refused: %s\n", error.c_str());
     Finding("the target asked for an adapter the bench refuses");
   }

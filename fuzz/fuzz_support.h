@@ -45,7 +45,7 @@ std::vector<std::uint8_t> ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
 
 // Adds an adapter or traps: the targets only ask for cards the bench takes.
-sim::Adapter& AddAdapterOrTrap(sim::Machine& machine, const sim::AdapterSpec& spec);
+sim::Adapter& AddAdapterOrTrap(sim::Machine& machine, const sim::AdapterSpec& fields);
 
 // What holds after every run, whatever failed: the PROM pins of every card
 // off, the speaker silent, the keyboard flag byte as it was, and an exit code

@@ -81,9 +81,9 @@ void CommandLineSeeds() {
   }
 }
 
-sim::ImageSpec WithBlock(sim::ImageSpec spec, std::uint16_t offset, std::uint8_t units) {
-  spec.headerBlock = sim::DisplayBlock{offset, units};
-  return spec;
+sim::ImageSpec WithBlock(sim::ImageSpec fields, std::uint16_t offset, std::uint8_t units) {
+  fields.headerBlock = sim::DisplayBlock{offset, units};
+  return fields;
 }
 
 void RomImageSeeds() {

@@ -40,18 +40,18 @@ bool ReadRomFile(const std::string& path, std::vector<std::uint8_t>& bytes, std:
 
 bool BuildBenchMachine(const BenchOptions& options, sim::Machine& machine, std::string& error) {
   for (const BenchAdapter& adapter : options.adapters) {
-    sim::AdapterSpec spec = adapter.spec;
+    sim::AdapterSpec fields = adapter.fields;
     if (adapter.romFile) {
       std::vector<std::uint8_t> bytes;
       if (!ReadRomFile(*adapter.romFile, bytes, error)) return false;
-      spec.rom = std::move(bytes);
+      fields.rom = std::move(bytes);
     }
     std::string reason;
-    if (!sim::AddAdapter(machine, spec, reason)) {
+    if (!sim::AddAdapter(machine, fields, reason)) {
       char location[64];
       std::snprintf(location, sizeof location, "adapter %04X on bus %u, device %u, function %u",
-                    static_cast<unsigned>(spec.deviceId), static_cast<unsigned>(spec.bus),
-                    static_cast<unsigned>(spec.device), static_cast<unsigned>(spec.function));
+                    static_cast<unsigned>(fields.deviceId), static_cast<unsigned>(fields.bus),
+                    static_cast<unsigned>(fields.device), static_cast<unsigned>(fields.function));
       error = std::string(location) + ": " + reason;
       return false;
     }
@@ -65,7 +65,7 @@ bool BuildBenchMachine(const BenchOptions& options, sim::Machine& machine, std::
 
 const sim::Adapter* FirstBenchAdapter(const BenchOptions& options, const sim::Machine& machine) {
   if (options.adapters.empty()) return nullptr;
-  const sim::AdapterSpec& first = options.adapters.front().spec;
+  const sim::AdapterSpec& first = options.adapters.front().fields;
   for (const sim::Adapter& adapter : machine.adapters) {
     if (adapter.bus == first.bus && adapter.device == first.device &&
         adapter.function == first.function) {

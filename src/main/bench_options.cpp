@@ -139,13 +139,13 @@ bool ParseAdapterKey(std::string_view key, std::optional<std::string_view> value
   };
   if (key == "pci") {
     if (value) return Fail(error, "--adapter key pci takes no value");
-    adapter.spec.agp = false;
+    adapter.fields.agp = false;
     return true;
   }
   if (key == "subsys" || key == "subvendor") {
     if (!need("HHHH")) return false;
     if (!ParseHexNumber(*value, 0xFFFF, number)) return BadValue(error, where, *value, "HHHH (hex)");
-    (key == "subsys" ? adapter.spec.subsystemId : adapter.spec.subsystemVendorId) =
+    (key == "subsys" ? adapter.fields.subsystemId : adapter.fields.subsystemVendorId) =
         static_cast<std::uint16_t>(number);
     return true;
   }
@@ -157,12 +157,12 @@ bool ParseAdapterKey(std::string_view key, std::optional<std::string_view> value
     }
     std::uint8_t n = static_cast<std::uint8_t>(number);
     if (key == "bus") {
-      adapter.spec.bus = n;
+      adapter.fields.bus = n;
       busGiven = true;
     } else if (key == "device") {
-      adapter.spec.device = n;
+      adapter.fields.device = n;
     } else {
-      adapter.spec.function = n;
+      adapter.fields.function = n;
     }
     return true;
   }
@@ -171,12 +171,12 @@ bool ParseAdapterKey(std::string_view key, std::optional<std::string_view> value
     if (!ParseHexNumber(*value, 0xFFFFFFFF, number)) {
       return BadValue(error, where, *value, "HHHHHHHH (hex)");
     }
-    adapter.spec.pmcEnable = number;
+    adapter.fields.pmcEnable = number;
     return true;
   }
   if (key == "eeprom") {
     if (!need("PART")) return false;
-    return ParsePart(where, *value, adapter.spec.eeprom, error);
+    return ParsePart(where, *value, adapter.fields.eeprom, error);
   }
   if (key == "rom") {
     if (!value) return Fail(error, where + " wants a file name");
@@ -195,7 +195,7 @@ bool ParseAdapter(std::string_view text, std::size_t index, BenchAdapter& adapte
   if (!ParseHexNumber(dev, 0xFFFF, deviceId)) {
     return BadValue(error, "--adapter", dev, "a PCI device ID DEV in hex (e.g. 0110)");
   }
-  adapter.spec.deviceId = static_cast<std::uint16_t>(deviceId);
+  adapter.fields.deviceId = static_cast<std::uint16_t>(deviceId);
   bool busGiven = false;
   std::set<std::string_view> keysSeen;
   while (comma != std::string_view::npos) {
@@ -212,7 +212,7 @@ bool ParseAdapter(std::string_view text, std::size_t index, BenchAdapter& adapte
     }
     if (!ParseAdapterKey(key, value, adapter, busGiven, error)) return false;
   }
-  if (!busGiven) adapter.spec.bus = static_cast<std::uint8_t>(1 + index);
+  if (!busGiven) adapter.fields.bus = static_cast<std::uint8_t>(1 + index);
   return true;
 }
 
@@ -384,16 +384,16 @@ bool ParseBenchOptions(const std::vector<std::string>& arguments, BenchOptions& 
   // --eeprom and --rom describe the default card, or override the first
   // --adapter's own eeprom= and rom=.
   if (parsed.adapters.empty()) parsed.adapters.push_back(BenchAdapter{});
-  if (eeprom) parsed.adapters.front().spec.eeprom = *eeprom;
+  if (eeprom) parsed.adapters.front().fields.eeprom = *eeprom;
   if (rom) parsed.adapters.front().romFile = *rom;
 
   std::set<std::tuple<int, int, int>> locations;
   for (const BenchAdapter& adapter : parsed.adapters) {
-    const sim::AdapterSpec& spec = adapter.spec;
-    if (!locations.insert({spec.bus, spec.device, spec.function}).second) {
-      return Fail(error, "two adapters on bus " + std::to_string(spec.bus) + ", device " +
-                             std::to_string(spec.device) + ", function " +
-                             std::to_string(spec.function));
+    const sim::AdapterSpec& fields = adapter.fields;
+    if (!locations.insert({fields.bus, fields.device, fields.function}).second) {
+      return Fail(error, "two adapters on bus " + std::to_string(fields.bus) + ", device " +
+                             std::to_string(fields.device) + ", function " +
+                             std::to_string(fields.function));
     }
   }
 

@@ -14,7 +14,7 @@
 // One --adapter: the card, and the file its EEPROM starts from (read when
 // the machine is built, not while parsing).
 struct BenchAdapter {
-  sim::AdapterSpec spec;
+  sim::AdapterSpec fields;
   std::optional<std::string> romFile;
 };
 

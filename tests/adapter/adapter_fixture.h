@@ -1,5 +1,5 @@
 // A bench for calling the adapter routines directly: adapters built from
-// specs, their output captured, and the machine's counters marked before
+// descriptions, their output captured, and the machine's counters marked before
 // the call measured.
 #pragma once
 
@@ -27,11 +27,11 @@ class AdapterBench : public ProgramRun {
   }
 
   sim::Adapter& AddCard(std::uint16_t deviceId, std::uint8_t bus, bool agp = true) {
-    sim::AdapterSpec spec;
-    spec.deviceId = deviceId;
-    spec.bus = bus;
-    spec.agp = agp;
-    return AddAdapter(spec);
+    sim::AdapterSpec fields;
+    fields.deviceId = deviceId;
+    fields.bus = bus;
+    fields.agp = agp;
+    return AddAdapter(fields);
   }
 
   void Mark() { marked = machine.counters; }

@@ -25,9 +25,9 @@ const EepromPart& SupportedRow() { return EepromPartTable[8]; }  // SST 39SF010
 class Aperture : public AdapterBench {
  protected:
   sim::Adapter& OpenCard(const std::vector<std::uint8_t>& rom = Pattern(0x1000)) {
-    sim::AdapterSpec spec;
-    spec.rom = rom;
-    AddAdapter(spec);
+    sim::AdapterSpec fields;
+    fields.rom = rom;
+    AddAdapter(fields);
     std::uint16_t subsystemId = 0;
     EXPECT_TRUE(OpenAdapter(DefaultLocation, GeForce2MxRow, subsystemId));
     output.clear();

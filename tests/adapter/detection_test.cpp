@@ -149,9 +149,9 @@ TEST_F(Detection, TenAdaptersOfDifferentChipsStopAtTheNinth) {
 // Detection with one adapter
 
 TEST_F(Detection, OneAdapterOpensSilently) {
-  sim::AdapterSpec spec;
-  spec.subsystemId = 0x4D21;
-  sim::Adapter& card = AddAdapter(spec);
+  sim::AdapterSpec fields;
+  fields.subsystemId = 0x4D21;
+  sim::Adapter& card = AddAdapter(fields);
   AdapterInfo info;
   EXPECT_TRUE(DetectAdapter(false, info));
   EXPECT_EQ(output, "");
@@ -308,9 +308,9 @@ TEST_F(Dialogue, AFailedCapabilityReadTagsTheAdapterPci) {
 // OpenAdapter
 
 TEST_F(Detection, OpenSetsMemoryDecodingAndReturnsTheSubsystem) {
-  sim::AdapterSpec spec;
-  spec.subsystemId = 0xBEEF;
-  sim::Adapter& card = AddAdapter(spec);
+  sim::AdapterSpec fields;
+  fields.subsystemId = 0xBEEF;
+  sim::Adapter& card = AddAdapter(fields);
   std::uint16_t subsystemId = 0;
   Mark();
   EXPECT_TRUE(OpenAdapter(DefaultLocation, GeForce2MxRow, subsystemId));
@@ -343,9 +343,9 @@ struct PfbCase {
 class PfbEnable : public AdapterBench, public ::testing::WithParamInterface<PfbCase> {};
 
 TEST_P(PfbEnable, SetsOnlyThePfbBit) {
-  sim::AdapterSpec spec;
-  spec.pmcEnable = GetParam().before;
-  sim::Adapter& card = AddAdapter(spec);
+  sim::AdapterSpec fields;
+  fields.pmcEnable = GetParam().before;
+  sim::Adapter& card = AddAdapter(fields);
   std::uint16_t subsystemId = 0;
   Mark();
   EXPECT_TRUE(OpenAdapter(DefaultLocation, GeForce2MxRow, subsystemId));

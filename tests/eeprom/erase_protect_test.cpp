@@ -416,9 +416,9 @@ INSTANTIATE_TEST_SUITE_P(
 // Whole runs.
 
 TEST_F(Protection, WriteProtectThenRemoveItFromTheCommandLine) {
-  sim::AdapterSpec spec;
-  spec.eeprom = "29EE010";
-  AddAdapter(spec);
+  sim::AdapterSpec fields;
+  fields.eeprom = "29EE010";
+  AddAdapter(fields);
 
   EXPECT_EQ(Run({"-w"}), 0) << output;
   EXPECT_TRUE(sim::SdpEnabled(machine.adapters[0]));
@@ -430,10 +430,10 @@ TEST_F(Protection, WriteProtectThenRemoveItFromTheCommandLine) {
 
 TEST_F(Protection, WriteProtectedByteFlashBacksUpUnchanged) {
   const std::vector<std::uint8_t> image = SampleImage();
-  sim::AdapterSpec spec;
-  spec.eeprom = "39SF010";
-  spec.rom = image;
-  AddAdapter(spec);
+  sim::AdapterSpec fields;
+  fields.eeprom = "39SF010";
+  fields.rom = image;
+  AddAdapter(fields);
   const std::string backup = TempPath("backup.rom");
 
   EXPECT_EQ(Run({"-w"}), 0) << output;
@@ -455,10 +455,10 @@ TEST_P(FlashRun, FlashesTheFile) {
   std::vector<std::uint8_t> old = SampleImage();
   for (std::size_t i = 0x1000; i < old.size(); ++i) old[i] = static_cast<std::uint8_t>(old[i] ^ 0x33);
   const std::vector<std::uint8_t> image = SampleImage();
-  sim::AdapterSpec spec;
-  spec.eeprom = c.part;
-  spec.rom = old;
-  AddAdapter(spec);
+  sim::AdapterSpec fields;
+  fields.eeprom = c.part;
+  fields.rom = old;
+  AddAdapter(fields);
   machine.faults.sdpOn = c.sdpOn;
   const std::string file = TempPath("new.rom");
   WriteBinaryFile(file, image);

@@ -27,9 +27,9 @@ const std::string Overriding = "Overriding EEPROM detection.\n";
 class Identification : public ProgramRun {
  protected:
   void OpenCard(const std::string& eeprom) {
-    sim::AdapterSpec spec;
-    spec.eeprom = eeprom;
-    AddAdapter(spec);
+    sim::AdapterSpec fields;
+    fields.eeprom = eeprom;
+    AddAdapter(fields);
     std::uint16_t subsystemId = 0;
     ASSERT_TRUE(OpenAdapter(CardLocation, GeForce2MxRow, subsystemId));
     CaptureConsoleOutput(&output);

@@ -56,10 +56,10 @@ class ProgrammingBench : public ProgramRun {
   // and captures what the routines print from then on.
   sim::Adapter& OpenBench(const std::string& eeprom,
                           std::optional<std::vector<std::uint8_t>> rom = Erased()) {
-    sim::AdapterSpec spec;
-    spec.eeprom = eeprom;
-    spec.rom = std::move(rom);
-    AddAdapter(spec);
+    sim::AdapterSpec fields;
+    fields.eeprom = eeprom;
+    fields.rom = std::move(rom);
+    AddAdapter(fields);
     std::uint16_t subsystemId = 0;
     EXPECT_TRUE(OpenAdapter(FirstAdapterLocation, ChipRow(FirstAdapterDeviceId), subsystemId));
     output.clear();

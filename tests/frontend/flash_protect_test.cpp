@@ -237,9 +237,9 @@ TEST_F(Flash, MiscompareAfterProgramming) {
 // cannot be reported: beeps 2, exit 6, no completion beep.
 TEST_F(Flash, ReportFailureAfterAGoodFlash) {
   AddAdapter();
-  sim::ImageSpec spec;
-  spec.bmp.reset();
-  const std::vector<std::uint8_t> image = sim::BuildImage(spec);
+  sim::ImageSpec fields;
+  fields.bmp.reset();
+  const std::vector<std::uint8_t> image = sim::BuildImage(fields);
   const std::string path = ImageFile(image);
   EXPECT_EQ(Run({"-f", path}), 6) << output;
   EXPECT_TRUE(EepromHolds(image));

@@ -31,28 +31,28 @@ inline const std::string PartLine =
 // sample image by its BIOS version.
 inline std::vector<std::uint8_t> NewImage(std::uint16_t deviceId = 0x0110,
                                           std::uint16_t subsystemId = 0x0000) {
-  sim::ImageSpec spec;
-  spec.deviceId = deviceId;
-  spec.subsystemId = subsystemId;
-  spec.bmp->biosVersion = 0x03220042;
-  return sim::BuildImage(spec);
+  sim::ImageSpec fields;
+  fields.deviceId = deviceId;
+  fields.subsystemId = subsystemId;
+  fields.bmp->biosVersion = 0x03220042;
+  return sim::BuildImage(fields);
 }
 
 // Bench cards that differ from the default in one thing.
 inline sim::AdapterSpec CardWithPart(const std::string& part) {
-  sim::AdapterSpec spec;
-  spec.eeprom = part;
-  return spec;
+  sim::AdapterSpec fields;
+  fields.eeprom = part;
+  return fields;
 }
 inline sim::AdapterSpec CardWithSubsystem(std::uint16_t subsystemId) {
-  sim::AdapterSpec spec;
-  spec.subsystemId = subsystemId;
-  return spec;
+  sim::AdapterSpec fields;
+  fields.subsystemId = subsystemId;
+  return fields;
 }
 inline sim::AdapterSpec CardWithRom(const std::vector<std::uint8_t>& rom) {
-  sim::AdapterSpec spec;
-  spec.rom = rom;
-  return spec;
+  sim::AdapterSpec fields;
+  fields.rom = rom;
+  return fields;
 }
 
 // Tones of about this length (the error and completion beeps are 10 ms,

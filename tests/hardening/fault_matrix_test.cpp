@@ -64,10 +64,10 @@ const char* const NoSignature =
 Bytes SampleImage() { return sim::BuildSampleImage(0x0110, 0x10DE, 0x0000); }
 
 sim::ImageSpec NewImageSpec() {
-  sim::ImageSpec spec;
-  spec.bmp->biosVersion = 0x04000001;
-  spec.bmp->fifthVersionByte = 0x07;
-  return spec;
+  sim::ImageSpec fields;
+  fields.bmp->biosVersion = 0x04000001;
+  fields.bmp->fifthVersionByte = 0x07;
+  return fields;
 }
 
 Bytes NewImage() { return sim::BuildImage(NewImageSpec()); }
@@ -170,12 +170,12 @@ class FaultMatrix : public ProgramRun, public ::testing::WithParamInterface<Row>
  public:
   using ProgramRun::machine;
 
-  sim::Adapter& Card(const sim::AdapterSpec& spec = {}) { return AddAdapter(spec); }
+  sim::Adapter& Card(const sim::AdapterSpec& fields = {}) { return AddAdapter(fields); }
   sim::Adapter& CardWith(const std::string& part, std::optional<Bytes> rom = std::nullopt) {
-    sim::AdapterSpec spec;
-    spec.eeprom = part;
-    spec.rom = std::move(rom);
-    return AddAdapter(spec);
+    sim::AdapterSpec fields;
+    fields.eeprom = part;
+    fields.rom = std::move(rom);
+    return AddAdapter(fields);
   }
   void File(const std::string& name, const Bytes& bytes) { WriteBinaryFile(TempPath(name), bytes); }
 
@@ -206,9 +206,9 @@ class FaultMatrix : public ProgramRun, public ::testing::WithParamInterface<Row>
 void DefaultCard(FaultMatrix& m) { m.Card(); }
 void NoCard(FaultMatrix&) {}
 void UnsupportedChipOnly(FaultMatrix& m) {
-  sim::AdapterSpec spec;
-  spec.deviceId = 0x002A;  // listed, not supported
-  m.Card(spec);
+  sim::AdapterSpec fields;
+  fields.deviceId = 0x002A;  // listed, not supported
+  m.Card(fields);
 }
 void TwoCards(FaultMatrix& m) {
   m.Card();
@@ -260,9 +260,9 @@ void PartIgnoresCommands(FaultMatrix& m) {
 }
 template <auto Mutate>
 void EepromHolds(FaultMatrix& m) {
-  sim::ImageSpec spec;
-  Mutate(spec);
-  m.CardWith("BF:5D", sim::BuildImage(spec));
+  sim::ImageSpec fields;
+  Mutate(fields);
+  m.CardWith("BF:5D", sim::BuildImage(fields));
   m.File("a.rom", SampleImage());
 }
 void BlankEeprom(FaultMatrix& m) { m.CardWith("BF:5D", Bytes{}); }
@@ -552,9 +552,9 @@ std::vector<Row> FlashRows() {
           .Says({"Error: File size [32769] > EEPROM size [32768].\n", "Error: Miscompare at offset 32768\n"})
           .Lacks({"ROM BIOS version"}).Tones(Beeps(2)),
       Case("flash_report_without_bmp", FlashFileIs<[](Bytes& b) {
-             sim::ImageSpec spec = NewImageSpec();
-             spec.bmp.reset();
-             b = sim::BuildImage(spec);
+             sim::ImageSpec fields = NewImageSpec();
+             fields.bmp.reset();
+             b = sim::BuildImage(fields);
            }>, {"-f", "@new.rom"}, 6)
           .Says({"successfully, no miscompares.\n", "Getting ROM version and ~CRC32.\n",
                  "Error: Did not find ROM BIOS Control Block start signature.\n"})

@@ -40,16 +40,16 @@ struct RegisterFile {
 
 }  // namespace
 
-std::vector<std::uint8_t> BuildConfigSpace(const FakeFunctionSpec& spec) {
+std::vector<std::uint8_t> BuildConfigSpace(const FakeFunctionSpec& fields) {
   std::vector<std::uint8_t> config(256, 0);
-  Put16(config, 0x00, spec.vendorId);
-  Put16(config, 0x02, spec.deviceId);
-  Put16(config, 0x04, spec.command);
+  Put16(config, 0x00, fields.vendorId);
+  Put16(config, 0x02, fields.deviceId);
+  Put16(config, 0x04, fields.command);
   Put32(config, 0x08, 0x03000000);  // display controller
-  Put32(config, 0x10, spec.bar0);
-  Put16(config, 0x2C, spec.subsystemVendorId);
-  Put16(config, 0x2E, spec.subsystemId);
-  if (spec.agp) {
+  Put32(config, 0x10, fields.bar0);
+  Put16(config, 0x2C, fields.subsystemVendorId);
+  Put16(config, 0x2E, fields.subsystemId);
+  if (fields.agp) {
     Put16(config, 0x06, 0x0010);  // status: capability list
     config[0x34] = 0x60;
     config[0x60] = 0x02;          // AGP
@@ -77,11 +77,11 @@ std::filesystem::path FakeSysfs::FunctionPath(const std::string& name) const {
   return root / "bus/pci/devices" / name;
 }
 
-std::filesystem::path FakeSysfs::Add(const FakeFunctionSpec& spec) {
-  const std::filesystem::path directory = FunctionPath(spec.name);
+std::filesystem::path FakeSysfs::Add(const FakeFunctionSpec& fields) {
+  const std::filesystem::path directory = FunctionPath(fields.name);
   std::filesystem::create_directories(directory);
 
-  const std::vector<std::uint8_t> config = BuildConfigSpace(spec);
+  const std::vector<std::uint8_t> config = BuildConfigSpace(fields);
   WriteWholeFile(directory / "config", config.data(), config.size());
 
   // Six BARs, the expansion ROM and the bridge windows, as the kernel lists
@@ -89,9 +89,9 @@ std::filesystem::path FakeSysfs::Add(const FakeFunctionSpec& spec) {
   std::string resource;
   for (int line = 0; line < 13; ++line) {
     std::uint64_t start = 0, end = 0, flags = 0;
-    if (line == 0 && spec.bar0 != 0) {
-      start = spec.bar0 & ~0xFu;
-      end = start + spec.bar0Size - 1;
+    if (line == 0 && fields.bar0 != 0) {
+      start = fields.bar0 & ~0xFu;
+      end = start + fields.bar0Size - 1;
       flags = 0x40200;  // memory, sized by the kernel
     }
     char text[80];
@@ -101,12 +101,12 @@ std::filesystem::path FakeSysfs::Add(const FakeFunctionSpec& spec) {
   }
   WriteWholeFile(directory / "resource", resource.data(), resource.size());
 
-  if (spec.bar0 != 0) {
+  if (fields.bar0 != 0) {
     const std::filesystem::path registers = directory / "resource0";
-    switch (spec.registers) {
+    switch (fields.registers) {
       case FakeFunctionSpec::Registers::File:
         WriteWholeFile(registers, "", 0);
-        std::filesystem::resize_file(registers, spec.registerFileSize);
+        std::filesystem::resize_file(registers, fields.registerFileSize);
         break;
       case FakeFunctionSpec::Registers::Directory:
         std::filesystem::create_directory(registers);

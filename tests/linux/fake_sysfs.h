@@ -33,7 +33,7 @@ class FakeSysfs {
   FakeSysfs& operator=(const FakeSysfs&) = delete;
 
   // Adds the function's directory and files; returns its directory.
-  std::filesystem::path Add(const FakeFunctionSpec& spec);
+  std::filesystem::path Add(const FakeFunctionSpec& fields);
 
   std::filesystem::path Root() const { return root; }
   std::filesystem::path FunctionPath(const std::string& name) const;
@@ -53,5 +53,5 @@ class FakeSysfs {
   std::filesystem::path root;
 };
 
-// The configuration space a function of that spec starts with.
-std::vector<std::uint8_t> BuildConfigSpace(const FakeFunctionSpec& spec);
+// The configuration space a function of that fields starts with.
+std::vector<std::uint8_t> BuildConfigSpace(const FakeFunctionSpec& fields);

@@ -66,11 +66,11 @@ class PciTree : public ::testing::Test {
     Add("10000:00:00.0", 0x10DE, 0x0110);
   }
   void Add(const std::string& name, std::uint16_t vendor, std::uint16_t device) {
-    FakeFunctionSpec spec;
-    spec.name = name;
-    spec.vendorId = vendor;
-    spec.deviceId = device;
-    tree.Add(spec);
+    FakeFunctionSpec fields;
+    fields.name = name;
+    fields.vendorId = vendor;
+    fields.deviceId = device;
+    tree.Add(fields);
   }
   FakeSysfs tree;
 };
@@ -110,14 +110,14 @@ TEST_F(PciTree, FindDeviceCountsMatchesInThatOrder) {
 }
 
 TEST_F(PciTree, ReadsConfigurationWordsLittleEndian) {
-  FakeFunctionSpec spec;
-  spec.name = "0000:03:00.0";
-  spec.deviceId = 0x0152;
-  spec.command = 0x0007;
-  spec.bar0 = 0xE4000000;
-  spec.subsystemVendorId = 0x1043;
-  spec.subsystemId = 0x4005;
-  tree.Add(spec);
+  FakeFunctionSpec fields;
+  fields.name = "0000:03:00.0";
+  fields.deviceId = 0x0152;
+  fields.command = 0x0007;
+  fields.bar0 = 0xE4000000;
+  fields.subsystemVendorId = 0x1043;
+  fields.subsystemId = 0x4005;
+  tree.Add(fields);
 
   const struct {
     std::uint16_t offset, value;

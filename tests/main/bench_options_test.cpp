@@ -18,7 +18,7 @@ struct GoodCase {
   std::function<void(const BenchOptions&)> check;
 };
 
-const sim::AdapterSpec& FirstSpec(const BenchOptions& o) { return o.adapters.at(0).spec; }
+const sim::AdapterSpec& FirstSpec(const BenchOptions& o) { return o.adapters.at(0).fields; }
 
 const GoodCase GoodCases[] = {
     {"NoOptionsIsTheDefaultCard", {},
@@ -77,19 +77,19 @@ const GoodCase GoodCases[] = {
      {"--adapter=0110,eeprom=39SF010", "--adapter=0150,eeprom=1F:D5,bus=0,device=4"},
      [](const BenchOptions& o) {
        ASSERT_EQ(o.adapters.size(), 2u);
-       EXPECT_EQ(o.adapters[0].spec.deviceId, 0x0110);
-       EXPECT_EQ(o.adapters[0].spec.eeprom, "39SF010");
-       EXPECT_EQ(o.adapters[1].spec.deviceId, 0x0150);
-       EXPECT_EQ(o.adapters[1].spec.eeprom, "1F:D5");
-       EXPECT_EQ(o.adapters[1].spec.bus, 0);
-       EXPECT_EQ(o.adapters[1].spec.device, 4);
+       EXPECT_EQ(o.adapters[0].fields.deviceId, 0x0110);
+       EXPECT_EQ(o.adapters[0].fields.eeprom, "39SF010");
+       EXPECT_EQ(o.adapters[1].fields.deviceId, 0x0150);
+       EXPECT_EQ(o.adapters[1].fields.eeprom, "1F:D5");
+       EXPECT_EQ(o.adapters[1].fields.bus, 0);
+       EXPECT_EQ(o.adapters[1].fields.device, 4);
      }},
     {"AdaptersWithoutBusTakeOneBusEach", {"--adapter=0110", "--adapter=0110", "--adapter=0028"},
      [](const BenchOptions& o) {
        ASSERT_EQ(o.adapters.size(), 3u);
-       EXPECT_EQ(o.adapters[0].spec.bus, 1);
-       EXPECT_EQ(o.adapters[1].spec.bus, 2);
-       EXPECT_EQ(o.adapters[2].spec.bus, 3);
+       EXPECT_EQ(o.adapters[0].fields.bus, 1);
+       EXPECT_EQ(o.adapters[1].fields.bus, 2);
+       EXPECT_EQ(o.adapters[2].fields.bus, 3);
      }},
     {"EepromAndRomDescribeTheDefaultCard", {"--eeprom=none", "--rom=a.rom"},
      [](const BenchOptions& o) {
@@ -103,9 +103,9 @@ const GoodCase GoodCases[] = {
       "--adapter=0150,eeprom=29C512,rom=c.rom"},
      [](const BenchOptions& o) {
        ASSERT_EQ(o.adapters.size(), 2u);
-       EXPECT_EQ(o.adapters[0].spec.eeprom, "DA:C8");
+       EXPECT_EQ(o.adapters[0].fields.eeprom, "DA:C8");
        EXPECT_EQ(o.adapters[0].romFile, "b.rom");
-       EXPECT_EQ(o.adapters[1].spec.eeprom, "29C512");
+       EXPECT_EQ(o.adapters[1].fields.eeprom, "29C512");
        EXPECT_EQ(o.adapters[1].romFile, "c.rom");
      }},
     {"PartNamesWithPunctuation", {"--eeprom=49(H)BV/LV010"},

@@ -24,11 +24,11 @@ constexpr std::size_t PartCapacity = 0x20000;  // the default SST 39SF010
 // An image for the default card that differs from its sample image: another
 // BIOS version and half the size, so that what lies past it in the part shows.
 Bytes NewImage(std::uint16_t deviceId = 0x0110) {
-  sim::ImageSpec spec;
-  spec.deviceId = deviceId;
-  spec.lengthUnits = 0x40;  // 32 KB
-  spec.bmp->biosVersion = 0x03050099;
-  return sim::BuildImage(spec);
+  sim::ImageSpec fields;
+  fields.deviceId = deviceId;
+  fields.lengthUnits = 0x40;  // 32 KB
+  fields.bmp->biosVersion = 0x03050099;
+  return sim::BuildImage(fields);
 }
 
 int CountLines(const std::string& text) {

@@ -34,11 +34,11 @@ std::string SubsystemMismatch(const char* file, const char* chip) {
 }
 
 sim::ImageSpec Declaring(std::uint16_t vendorId, std::uint16_t deviceId, std::uint16_t subsystemId) {
-  sim::ImageSpec spec;
-  spec.vendorId = vendorId;
-  spec.deviceId = deviceId;
-  spec.subsystemId = subsystemId;
-  return spec;
+  sim::ImageSpec fields;
+  fields.vendorId = vendorId;
+  fields.deviceId = deviceId;
+  fields.subsystemId = subsystemId;
+  return fields;
 }
 
 class IdentityCheck : public ::testing::Test {
@@ -115,9 +115,9 @@ TEST_F(IdentityCheck, LoadsTheFileForTheCaller) {
 }
 
 TEST_F(IdentityCheck, JudgesTheFirst64KOfALongerFile) {
-  sim::ImageSpec spec = Declaring(0x10DE, 0x0110, 0x1234);
-  spec.lengthUnits = 0xFF;
-  EXPECT_TRUE(Check(sim::BuildImage(spec)));
+  sim::ImageSpec fields = Declaring(0x10DE, 0x0110, 0x1234);
+  fields.lengthUnits = 0xFF;
+  EXPECT_TRUE(Check(sim::BuildImage(fields)));
   EXPECT_EQ(LoadedImageLength, LoadedImageCapacity);
 }
 

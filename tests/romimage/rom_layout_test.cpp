@@ -139,9 +139,9 @@ INSTANTIATE_TEST_SUITE_P(Images, PciIds, ::testing::ValuesIn(PciIdCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PciIdsAt18h, Offset0030hReadsTheWordsAt34hAnd36h) {
-  sim::ImageSpec spec;
-  spec.headerBlock = sim::DisplayBlock{0x4321, 2};  // 80h at 34h, the word 4321h at 36h
-  std::vector<std::uint8_t> image = sim::BuildImage(spec);
+  sim::ImageSpec fields;
+  fields.headerBlock = sim::DisplayBlock{0x4321, 2};  // 80h at 34h, the word 4321h at 36h
+  std::vector<std::uint8_t> image = sim::BuildImage(fields);
   image[0x18] = 0x30;
   image[0x19] = 0x00;
   image[0x35] = 0x9C;

@@ -34,15 +34,15 @@ std::string CrcLine(const std::vector<std::uint8_t>& bytes, std::size_t count) {
 }
 
 sim::ImageSpec WithVersion(std::uint8_t major, std::uint8_t fifth) {
-  sim::ImageSpec spec;
-  spec.lengthUnits = 0x20;  // 16 KB
-  spec.bmp->major = major;
-  spec.bmp->minor = 0;
-  spec.bmp->biosVersion = 0x03050010;  // bytes 10h 00h 05h 03h at S+0Ah
-  spec.bmp->fifthVersionByte = fifth;
-  spec.subsystemVendorId = 0x1234;
-  spec.subsystemId = 0x5678;
-  return spec;
+  sim::ImageSpec fields;
+  fields.lengthUnits = 0x20;  // 16 KB
+  fields.bmp->major = major;
+  fields.bmp->minor = 0;
+  fields.bmp->biosVersion = 0x03050010;  // bytes 10h 00h 05h 03h at S+0Ah
+  fields.bmp->fifthVersionByte = fifth;
+  fields.subsystemVendorId = 0x1234;
+  fields.subsystemId = 0x5678;
+  return fields;
 }
 
 struct VersionCase {
@@ -100,9 +100,9 @@ TEST_F(RomBench, ReportCrcIgnoresBytesBeyondTheRomSize) {
 // A ROM size past 64 KB gets a buffer of its own size: all of it is copied
 // and the CRC covers all of it.
 TEST_F(RomBench, ReportCoversAnImageOver64K) {
-  sim::ImageSpec spec = WithVersion(5, 2);
-  spec.lengthUnits = 0xFF;
-  std::vector<std::uint8_t> image = sim::BuildImage(spec);
+  sim::ImageSpec fields = WithVersion(5, 2);
+  fields.lengthUnits = 0xFF;
+  std::vector<std::uint8_t> image = sim::BuildImage(fields);
   OpenBench(image);
 
   EXPECT_TRUE(ReportRomVersionAndCrc(Part()));
@@ -114,11 +114,11 @@ TEST_F(RomBench, ReportCoversAnImageOver64K) {
 // A structure that starts inside the ROM size but whose fields lie past it
 // shows nothing of the bytes beyond the image.
 TEST_F(RomBench, ReportFieldsPastTheRomSizeReadZero) {
-  sim::ImageSpec spec = WithVersion(5, 0x02);
-  spec.lengthUnits = 1;
-  spec.size = 0x400;
-  spec.bmp->offset = 0x1F0;  // fifth byte at 22Eh, past the 512 bytes
-  std::vector<std::uint8_t> image = sim::BuildImage(spec);
+  sim::ImageSpec fields = WithVersion(5, 0x02);
+  fields.lengthUnits = 1;
+  fields.size = 0x400;
+  fields.bmp->offset = 0x1F0;  // fifth byte at 22Eh, past the 512 bytes
+  std::vector<std::uint8_t> image = sim::BuildImage(fields);
   OpenBench(image);
 
   EXPECT_TRUE(ReportRomVersionAndCrc(Part()));
@@ -152,10 +152,10 @@ struct ReportFailure {
 void PrintTo(const ReportFailure& c, std::ostream* os) { *os << c.name; }
 
 std::vector<std::uint8_t> WithoutBmp() {
-  sim::ImageSpec spec;
-  spec.lengthUnits = 0x20;
-  spec.bmp.reset();
-  return sim::BuildImage(spec);
+  sim::ImageSpec fields;
+  fields.lengthUnits = 0x20;
+  fields.bmp.reset();
+  return sim::BuildImage(fields);
 }
 
 class ReportFailures : public RomBench, public ::testing::WithParamInterface<ReportFailure> {};

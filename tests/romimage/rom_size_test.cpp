@@ -36,18 +36,18 @@ struct SizeCase {
 void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
 
 sim::ImageSpec Units(std::uint8_t lengthUnits, std::uint32_t size = 0) {
-  sim::ImageSpec spec;
-  spec.lengthUnits = lengthUnits;
-  spec.size = size;
-  return spec;
+  sim::ImageSpec fields;
+  fields.lengthUnits = lengthUnits;
+  fields.size = size;
+  return fields;
 }
 
-sim::ImageSpec WithHeaderBlock(sim::ImageSpec spec, std::uint16_t offset, std::uint8_t units) {
-  spec.headerBlock = sim::DisplayBlock{offset, units};
-  return spec;
+sim::ImageSpec WithHeaderBlock(sim::ImageSpec fields, std::uint16_t offset, std::uint8_t units) {
+  fields.headerBlock = sim::DisplayBlock{offset, units};
+  return fields;
 }
 
-sim::ImageSpec WithBmp(sim::ImageSpec spec, std::uint8_t major, std::uint8_t minor,
+sim::ImageSpec WithBmp(sim::ImageSpec fields, std::uint8_t major, std::uint8_t minor,
                        std::optional<sim::DisplayBlock> block,
                        std::uint32_t offset = 0x200) {
   sim::BmpSpec bmp;
@@ -55,25 +55,25 @@ sim::ImageSpec WithBmp(sim::ImageSpec spec, std::uint8_t major, std::uint8_t min
   bmp.major = major;
   bmp.minor = minor;
   bmp.displayBlock = block;
-  spec.bmp = bmp;
-  return spec;
+  fields.bmp = bmp;
+  return fields;
 }
 
-sim::ImageSpec WithoutBmp(sim::ImageSpec spec) {
-  spec.bmp.reset();
-  return spec;
+sim::ImageSpec WithoutBmp(sim::ImageSpec fields) {
+  fields.bmp.reset();
+  return fields;
 }
 
-sim::ImageSpec WithCodeType(sim::ImageSpec spec, std::uint8_t codeType) {
-  spec.codeType = codeType;
-  return spec;
+sim::ImageSpec WithCodeType(sim::ImageSpec fields, std::uint8_t codeType) {
+  fields.codeType = codeType;
+  return fields;
 }
 
 sim::ImageSpec WithSignature(std::uint8_t first, std::uint8_t second) {
-  sim::ImageSpec spec;
-  spec.signature0 = first;
-  spec.signature1 = second;
-  return spec;
+  sim::ImageSpec fields;
+  fields.signature0 = first;
+  fields.signature1 = second;
+  return fields;
 }
 
 const std::vector<SizeCase>& SizeCases() {
@@ -168,9 +168,9 @@ INSTANTIATE_TEST_SUITE_P(Images, RomSizeRule, ::testing::ValuesIn(SizeCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RomBench, EmptySocketHasNoSignature) {
-  sim::AdapterSpec spec;
-  spec.eeprom = "none";
-  AddAdapter(spec);
+  sim::AdapterSpec fields;
+  fields.eeprom = "none";
+  AddAdapter(fields);
   std::uint16_t subsystemId = 0;
   ASSERT_TRUE(OpenAdapter(CardLocation, CardChipRow, subsystemId));
   output.clear();

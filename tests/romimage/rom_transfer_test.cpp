@@ -21,10 +21,10 @@ constexpr const char* NoSignature =
 // other bytes after it, so a copy of the wrong length shows.
 constexpr std::uint32_t SmallRomSize = 49664;
 std::vector<std::uint8_t> SmallImage() {
-  sim::ImageSpec spec;
-  spec.lengthUnits = 0x61;
-  spec.size = 0x10000;
-  return sim::BuildImage(spec);
+  sim::ImageSpec fields;
+  fields.lengthUnits = 0x61;
+  fields.size = 0x10000;
+  return sim::BuildImage(fields);
 }
 
 std::vector<std::uint8_t> FirstBytes(const std::vector<std::uint8_t>& bytes, std::size_t count) {
@@ -49,10 +49,10 @@ struct BackupCase {
 void PrintTo(const BackupCase& c, std::ostream* os) { *os << c.name; }
 
 sim::ImageSpec Sized(std::uint8_t units, std::uint32_t size = 0x20000 - 0x200) {
-  sim::ImageSpec spec;
-  spec.lengthUnits = units;
-  spec.size = size;
-  return spec;
+  sim::ImageSpec fields;
+  fields.lengthUnits = units;
+  fields.size = size;
+  return fields;
 }
 
 class Backup : public RomBench, public ::testing::WithParamInterface<BackupCase> {};

@@ -84,10 +84,10 @@ class RomBench : public ProgramRun {
   // Adds the card with that part and EEPROM contents, opens it as detection
   // does, and captures what the routines print from then on.
   void OpenBench(const std::vector<std::uint8_t>& rom, const std::string& eeprom = Part128K) {
-    sim::AdapterSpec spec;
-    spec.eeprom = eeprom;
-    spec.rom = rom;
-    AddAdapter(spec);
+    sim::AdapterSpec fields;
+    fields.eeprom = eeprom;
+    fields.rom = rom;
+    AddAdapter(fields);
     std::uint16_t subsystemId = 0;
     ASSERT_TRUE(OpenAdapter(CardLocation, CardChipRow, subsystemId));
     output.clear();

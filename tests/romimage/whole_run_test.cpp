@@ -19,14 +19,14 @@ std::string EndOf(const std::string& text, std::size_t count) {
 // A compare of a good image loads it into the buffer; a flash of a short
 // file in the same run must not pass on the bytes the first file left.
 TEST_F(RomBench, ShortFileAfterCompareIsNotFlashed) {
-  sim::AdapterSpec spec;
-  spec.rom = sim::BuildSampleImage(CardDeviceId, sim::NvVendorId, 0x0000);
-  AddAdapter(spec);
+  sim::AdapterSpec fields;
+  fields.rom = sim::BuildSampleImage(CardDeviceId, sim::NvVendorId, 0x0000);
+  AddAdapter(fields);
   const std::vector<std::uint8_t> before = sim::EepromContents(Card());
   const std::string good = TempPath("good.rom");
   const std::string shortFile = TempPath("short.rom");
-  WriteBinaryFile(good, *spec.rom);
-  WriteBinaryFile(shortFile, Resized(*spec.rom, 0x40));
+  WriteBinaryFile(good, *fields.rom);
+  WriteBinaryFile(shortFile, Resized(*fields.rom, 0x40));
 
   EXPECT_EQ(Run({"-k", good, "-f", shortFile}), 9);
   const std::string refusal =

@@ -39,9 +39,9 @@ std::vector<std::uint8_t> CapabilityIds(PciLocation location) {
 
 class Machine : public SimBench {
  protected:
-  sim::Adapter& Add(sim::AdapterSpec spec) {
+  sim::Adapter& Add(sim::AdapterSpec fields) {
     std::string error;
-    EXPECT_TRUE(sim::AddAdapter(machine, spec, error)) << error;
+    EXPECT_TRUE(sim::AddAdapter(machine, fields, error)) << error;
     return machine.adapters.back();
   }
 };
@@ -54,11 +54,11 @@ TEST_F(Machine, FindDeviceAnswersInBusDeviceFunctionOrder) {
     std::uint8_t bus, device, function;
   };
   for (Place p : {Place{2, 0, 0}, Place{1, 3, 1}, Place{0, 9, 0}, Place{1, 3, 0}, Place{1, 0, 2}}) {
-    sim::AdapterSpec spec;
-    spec.bus = p.bus;
-    spec.device = p.device;
-    spec.function = p.function;
-    Add(spec);
+    sim::AdapterSpec fields;
+    fields.bus = p.bus;
+    fields.device = p.device;
+    fields.function = p.function;
+    Add(fields);
   }
   sim::AdapterSpec other;
   other.deviceId = 0x0150;
@@ -81,11 +81,11 @@ TEST_F(Machine, FindDeviceAnswersInBusDeviceFunctionOrder) {
 }
 
 TEST_F(Machine, ConfigurationSpaceHoldsTheCardsIdentity) {
-  sim::AdapterSpec spec;
-  spec.deviceId = 0x0101;
-  spec.subsystemVendorId = 0x1048;
-  spec.subsystemId = 0x0C31;
-  Add(spec);
+  sim::AdapterSpec fields;
+  fields.deviceId = 0x0101;
+  fields.subsystemVendorId = 0x1048;
+  fields.subsystemId = 0x0C31;
+  Add(fields);
   sim::AdapterSpec second;
   second.device = 1;
   Add(second);
@@ -114,9 +114,9 @@ struct CapabilityCase {
 class Capabilities : public Machine, public ::testing::WithParamInterface<CapabilityCase> {};
 
 TEST_P(Capabilities, TheListCarriesAnAgpEntryOnlyOnAgpCards) {
-  sim::AdapterSpec spec;
-  spec.agp = GetParam().agp;
-  Add(spec);
+  sim::AdapterSpec fields;
+  fields.agp = GetParam().agp;
+  Add(fields);
   EXPECT_EQ(CapabilityIds(0x0100), GetParam().ids);
 }
 
@@ -162,7 +162,7 @@ TEST_F(Machine, OnlyTheMemorySpaceBitOfTheCommandRegisterTakesAWrite) {
 
 struct AdapterRefusal {
   const char* name;
-  sim::AdapterSpec spec;
+  sim::AdapterSpec fields;
   const char* reason;  // a word of the one-line reason
 };
 
@@ -171,22 +171,22 @@ class Refusal : public Machine, public ::testing::WithParamInterface<AdapterRefu
 TEST_P(Refusal, AddAdapterRefusesWithAOneLineReason) {
   Add({});
   std::string error;
-  EXPECT_FALSE(sim::AddAdapter(machine, GetParam().spec, error));
+  EXPECT_FALSE(sim::AddAdapter(machine, GetParam().fields, error));
   EXPECT_NE(error.find(GetParam().reason), std::string::npos) << error;
   EXPECT_EQ(error.find('\n'), std::string::npos);
   EXPECT_EQ(machine.adapters.size(), 1u);
 }
 
 sim::AdapterSpec SpecWith(const char* eeprom, std::size_t romBytes = 0, std::uint8_t device = 5) {
-  sim::AdapterSpec spec;
-  spec.eeprom = eeprom;
-  spec.device = device;
-  if (romBytes != 0) spec.rom = std::vector<std::uint8_t>(romBytes, 0x11);
-  return spec;
+  sim::AdapterSpec fields;
+  fields.eeprom = eeprom;
+  fields.device = device;
+  if (romBytes != 0) fields.rom = std::vector<std::uint8_t>(romBytes, 0x11);
+  return fields;
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Specs, Refusal,
+    AdapterSetups, Refusal,
     ::testing::Values(AdapterRefusal{"UnknownName", SpecWith("39SF011"), "unknown"},
                       AdapterRefusal{"CaseOfName", SpecWith("w29ee512"), "unknown"},
                       AdapterRefusal{"ShortCodes", SpecWith("BF:B"), "malformed"},
@@ -199,10 +199,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Machine, WithoutARomThePartHoldsTheSampleImageAndFFhAfterIt) {
-  sim::AdapterSpec spec;
-  spec.deviceId = 0x0150;
-  spec.subsystemId = 0x4321;
-  sim::Adapter& card = Add(spec);
+  sim::AdapterSpec fields;
+  fields.deviceId = 0x0150;
+  fields.subsystemId = 0x4321;
+  sim::Adapter& card = Add(fields);
   std::vector<std::uint8_t> sample = sim::BuildSampleImage(0x0150, 0x10DE, 0x4321);
   const std::vector<std::uint8_t>& cells = sim::EepromContents(card);
   ASSERT_EQ(cells.size(), 0x20000u);

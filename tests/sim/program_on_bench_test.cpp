@@ -25,10 +25,10 @@ class FlashOnPart : public ProgramRun, public ::testing::WithParamInterface<std:
 TEST_P(FlashOnPart, AFreshImageIsProgrammedAndVerified) {
   const sim::PartFacts* facts = sim::FindPartFacts(GetParam());
   ASSERT_NE(facts, nullptr);
-  sim::AdapterSpec spec;
-  spec.eeprom = GetParam();
-  spec.rom = std::vector<std::uint8_t>(facts->capacity, 0x00);  // an old image of all zero bits
-  sim::Adapter& card = AddAdapter(spec);
+  sim::AdapterSpec fields;
+  fields.eeprom = GetParam();
+  fields.rom = std::vector<std::uint8_t>(facts->capacity, 0x00);  // an old image of all zero bits
+  sim::Adapter& card = AddAdapter(fields);
 
   sim::ImageSpec image;
   image.bmp->biosVersion = 0x03050099;
@@ -58,9 +58,9 @@ INSTANTIATE_TEST_SUITE_P(AllParts, FlashOnPart, ::testing::ValuesIn(AllPartNames
 // Write protection switched on and off through the program, on a part that
 // has it.
 TEST_F(ProgramRun, ProtectionOnAndOffThroughTheProgram) {
-  sim::AdapterSpec spec;
-  spec.eeprom = "29EE010";
-  sim::Adapter& card = AddAdapter(spec);
+  sim::AdapterSpec fields;
+  fields.eeprom = "29EE010";
+  sim::Adapter& card = AddAdapter(fields);
   std::vector<std::uint8_t> before = sim::EepromContents(card);
   ASSERT_FALSE(sim::SdpEnabled(card));
   EXPECT_EQ(Run({"-w"}), 0) << output;

@@ -24,12 +24,12 @@ class SimBench : public ::testing::Test {
   // Adds the card, switches memory decoding on, maps BAR0 and enables the
   // PROM pins. An empty rom leaves the part erased.
   sim::Adapter& OpenCard(const std::string& eeprom, std::vector<std::uint8_t> rom = {}) {
-    sim::AdapterSpec spec;
-    spec.eeprom = eeprom;
-    spec.rom = std::move(rom);
-    spec.device = static_cast<std::uint8_t>(machine.adapters.size());  // a test may open several
+    sim::AdapterSpec fields;
+    fields.eeprom = eeprom;
+    fields.rom = std::move(rom);
+    fields.device = static_cast<std::uint8_t>(machine.adapters.size());  // a test may open several
     std::string error;
-    EXPECT_TRUE(sim::AddAdapter(machine, spec, error)) << error;
+    EXPECT_TRUE(sim::AddAdapter(machine, fields, error)) << error;
     PciLocation location = sim::LocationOf(machine.adapters.back());
     std::uint16_t command = 0;
     EXPECT_TRUE(PciReadConfigWord(location, 0x04, command));

@@ -26,9 +26,9 @@ void ProgramRun::TearDown() {
   std::filesystem::remove_all(tempDirectory);
 }
 
-sim::Adapter& ProgramRun::AddAdapter(const sim::AdapterSpec& spec) {
+sim::Adapter& ProgramRun::AddAdapter(const sim::AdapterSpec& fields) {
   std::string error;
-  EXPECT_TRUE(sim::AddAdapter(machine, spec, error)) << error;
+  EXPECT_TRUE(sim::AddAdapter(machine, fields, error)) << error;
   return machine.adapters.back();
 }
 

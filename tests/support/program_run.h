@@ -17,8 +17,8 @@ class ProgramRun : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // Adds an adapter to the machine; the test fails if the spec is refused.
-  sim::Adapter& AddAdapter(const sim::AdapterSpec& spec = {});
+  // Adds an adapter to the machine; the test fails if the fields is refused.
+  sim::Adapter& AddAdapter(const sim::AdapterSpec& fields = {});
 
   // Runs tx_prom with these arguments (argument 0 is added) and returns its
   // exit code; `output` holds exactly what it printed.

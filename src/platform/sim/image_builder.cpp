@@ -30,22 +30,22 @@ std::uint8_t FillerByte(std::uint32_t offset) {
   return static_cast<std::uint8_t>((offset * 37u + (offset >> 8) * 11u + 5u) % 0xFF);
 }
 
-std::vector<std::uint8_t> BuildImage(const ImageSpec& spec) {
-  std::uint32_t size = spec.size != 0 ? spec.size : spec.lengthUnits * 512u;
+std::vector<std::uint8_t> BuildImage(const ImageSpec& fields) {
+  std::uint32_t size = fields.size != 0 ? fields.size : fields.lengthUnits * 512u;
   std::vector<std::uint8_t> image(size);
   for (std::uint32_t i = 0; i < size; ++i) image[i] = FillerByte(i);
 
-  PutByte(image, 0x00, spec.signature0);
-  PutByte(image, 0x01, spec.signature1);
-  PutWord(image, 0x18, spec.pciDataOffset);
-  PutByte(image, 0x34, spec.headerBlock ? 0x80 : 0x00);
-  PutWord(image, 0x36, spec.headerBlock ? spec.headerBlock->offset : 0);
-  PutWord(image, 0x54, spec.subsystemVendorId);
-  PutWord(image, 0x56, spec.subsystemId);
-  if (spec.headerBlock) PutBlock(image, *spec.headerBlock);
+  PutByte(image, 0x00, fields.signature0);
+  PutByte(image, 0x01, fields.signature1);
+  PutWord(image, 0x18, fields.pciDataOffset);
+  PutByte(image, 0x34, fields.headerBlock ? 0x80 : 0x00);
+  PutWord(image, 0x36, fields.headerBlock ? fields.headerBlock->offset : 0);
+  PutWord(image, 0x54, fields.subsystemVendorId);
+  PutWord(image, 0x56, fields.subsystemId);
+  if (fields.headerBlock) PutBlock(image, *fields.headerBlock);
 
-  std::uint32_t p = spec.pciDataOffset;
-  if (spec.pciSignature) {
+  std::uint32_t p = fields.pciDataOffset;
+  if (fields.pciSignature) {
     PutByte(image, p + 0, 'P');
     PutByte(image, p + 1, 'C');
     PutByte(image, p + 2, 'I');
@@ -53,14 +53,14 @@ std::vector<std::uint8_t> BuildImage(const ImageSpec& spec) {
   } else {
     PutDword(image, p, 0);
   }
-  PutWord(image, p + 0x04, spec.vendorId);
-  PutWord(image, p + 0x06, spec.deviceId);
-  PutByte(image, p + 0x10, spec.lengthUnits);
-  PutByte(image, p + 0x11, spec.lengthHigh);
-  PutByte(image, p + 0x14, spec.codeType);
+  PutWord(image, p + 0x04, fields.vendorId);
+  PutWord(image, p + 0x06, fields.deviceId);
+  PutByte(image, p + 0x10, fields.lengthUnits);
+  PutByte(image, p + 0x11, fields.lengthHigh);
+  PutByte(image, p + 0x14, fields.codeType);
 
-  if (spec.bmp) {
-    const BmpSpec& bmp = *spec.bmp;
+  if (fields.bmp) {
+    const BmpSpec& bmp = *fields.bmp;
     std::uint32_t s = bmp.offset;
     PutByte(image, s + 0, 0xFF);
     PutByte(image, s + 1, 0x7F);
@@ -80,11 +80,11 @@ std::vector<std::uint8_t> BuildImage(const ImageSpec& spec) {
 std::vector<std::uint8_t> BuildSampleImage(std::uint16_t deviceId,
                                            std::uint16_t subsystemVendorId,
                                            std::uint16_t subsystemId) {
-  ImageSpec spec;
-  spec.deviceId = deviceId;
-  spec.subsystemVendorId = subsystemVendorId;
-  spec.subsystemId = subsystemId;
-  return BuildImage(spec);
+  ImageSpec fields;
+  fields.deviceId = deviceId;
+  fields.subsystemVendorId = subsystemVendorId;
+  fields.subsystemId = subsystemId;
+  return BuildImage(fields);
 }
 
 }  // namespace sim

@@ -45,7 +45,7 @@ struct ImageSpec {
 // they vary with the offset, so a byte read from the wrong place shows.
 std::uint8_t FillerByte(std::uint32_t offset);
 
-std::vector<std::uint8_t> BuildImage(const ImageSpec& spec);
+std::vector<std::uint8_t> BuildImage(const ImageSpec& fields);
 
 // A valid image for an adapter: its IDs, a BMP structure, 64 KB.
 std::vector<std::uint8_t> BuildSampleImage(std::uint16_t deviceId,

@@ -27,10 +27,10 @@ constexpr std::uint8_t AgpCap = 0x44;
 constexpr std::uint8_t CapIdPowerManagement = 0x01;
 constexpr std::uint8_t CapIdAgp = 0x02;
 
-void BuildConfigSpace(Adapter& adapter, const AdapterSpec& spec, std::uint32_t bar0) {
+void BuildConfigSpace(Adapter& adapter, const AdapterSpec& fields, std::uint32_t bar0) {
   adapter.config.fill(0);
   PutConfigWord(adapter, 0x00, NvVendorId);
-  PutConfigWord(adapter, 0x02, spec.deviceId);
+  PutConfigWord(adapter, 0x02, fields.deviceId);
   // Command: memory and I/O decoding off until the program switches them on.
   PutConfigWord(adapter, 0x04, 0x0000);
   PutConfigWord(adapter, 0x06, 0x0010);  // status: capability list present
@@ -40,16 +40,16 @@ void BuildConfigSpace(Adapter& adapter, const AdapterSpec& spec, std::uint32_t b
   adapter.config[0x0B] = 0x03;           // class: display controller
   adapter.config[0x0E] = 0x00;           // header type 0
   PutConfigDword(adapter, 0x10, bar0);   // memory, 32-bit, not prefetchable
-  PutConfigWord(adapter, 0x2C, spec.subsystemVendorId);
-  PutConfigWord(adapter, 0x2E, spec.subsystemId);
+  PutConfigWord(adapter, 0x2C, fields.subsystemVendorId);
+  PutConfigWord(adapter, 0x2E, fields.subsystemId);
   adapter.config[0x34] = PowerManagementCap;
   adapter.config[0x3C] = 0x0B;  // interrupt line
   adapter.config[0x3D] = 0x01;  // INTA#
 
   adapter.config[PowerManagementCap] = CapIdPowerManagement;
-  adapter.config[PowerManagementCap + 1] = spec.agp ? AgpCap : 0x00;
+  adapter.config[PowerManagementCap + 1] = fields.agp ? AgpCap : 0x00;
   PutConfigWord(adapter, PowerManagementCap + 2, 0x0001);  // PM version 1.0
-  if (spec.agp) {
+  if (fields.agp) {
     adapter.config[AgpCap] = CapIdAgp;
     adapter.config[AgpCap + 1] = 0x00;
     adapter.config[AgpCap + 2] = 0x20;                       // AGP 2.0
@@ -88,46 +88,46 @@ PciLocation LocationOf(const Adapter& adapter) {
                                   (adapter.function & 0x07));
 }
 
-bool AddAdapter(Machine& machine, const AdapterSpec& spec, std::string& error) {
+bool AddAdapter(Machine& machine, const AdapterSpec& fields, std::string& error) {
   if (machine.adapters.size() >= MaxAdapters) {
     error = "at most 16 adapters fit the bench";
     return false;
   }
-  if (spec.device > 31 || spec.function > 7) {
-    error = "PCI device " + std::to_string(spec.device) + " function " +
-            std::to_string(spec.function) + " is out of range (device 0-31, function 0-7)";
+  if (fields.device > 31 || fields.function > 7) {
+    error = "PCI device " + std::to_string(fields.device) + " function " +
+            std::to_string(fields.function) + " is out of range (device 0-31, function 0-7)";
     return false;
   }
   Adapter adapter;
-  adapter.bus = spec.bus;
-  adapter.device = spec.device;
-  adapter.function = spec.function;
+  adapter.bus = fields.bus;
+  adapter.device = fields.device;
+  adapter.function = fields.function;
   for (const Adapter& other : machine.adapters) {
     if (LocationOf(other) == LocationOf(adapter)) {
-      error = "bus " + std::to_string(spec.bus) + " device " + std::to_string(spec.device) +
-              " function " + std::to_string(spec.function) + " holds an adapter already";
+      error = "bus " + std::to_string(fields.bus) + " device " + std::to_string(fields.device) +
+              " function " + std::to_string(fields.function) + " holds an adapter already";
       return false;
     }
   }
-  if (!MakeEepromChip(spec.eeprom, adapter.eeprom, error)) return false;
+  if (!MakeEepromChip(fields.eeprom, adapter.eeprom, error)) return false;
   std::vector<std::uint8_t>& cells = adapter.eeprom.cells;
-  if (spec.rom) {
-    if (spec.rom->size() > cells.size()) {
-      error = "ROM contents of " + std::to_string(spec.rom->size()) + " bytes do not fit the " +
-              std::to_string(cells.size()) + "-byte EEPROM '" + spec.eeprom + "'";
+  if (fields.rom) {
+    if (fields.rom->size() > cells.size()) {
+      error = "ROM contents of " + std::to_string(fields.rom->size()) + " bytes do not fit the " +
+              std::to_string(cells.size()) + "-byte EEPROM '" + fields.eeprom + "'";
       return false;
     }
-    std::copy(spec.rom->begin(), spec.rom->end(), cells.begin());
+    std::copy(fields.rom->begin(), fields.rom->end(), cells.begin());
   } else if (!adapter.eeprom.emptySocket) {
     std::vector<std::uint8_t> sample =
-        BuildSampleImage(spec.deviceId, spec.subsystemVendorId, spec.subsystemId);
+        BuildSampleImage(fields.deviceId, fields.subsystemVendorId, fields.subsystemId);
     if (sample.size() > cells.size()) sample.resize(cells.size());
     std::copy(sample.begin(), sample.end(), cells.begin());
   }
-  adapter.pmcEnable = spec.pmcEnable;
+  adapter.pmcEnable = fields.pmcEnable;
   adapter.promPinsControl = 1;
   auto bar0 = static_cast<std::uint32_t>(FirstBar0 + ApertureSize * machine.adapters.size());
-  BuildConfigSpace(adapter, spec, bar0);
+  BuildConfigSpace(adapter, fields, bar0);
   machine.adapters.push_back(std::move(adapter));
   return true;
 }

@@ -160,11 +160,11 @@ Machine& ActiveMachine();
 // has ended by then. Every host call goes through here.
 void PassTime(Machine& machine, std::uint64_t ns);
 
-// Adds an adapter built from spec; false with a one-line reason (an unknown
+// Adds an adapter built from fields; false with a one-line reason (an unknown
 // part name, malformed codes, a rom larger than the part, a location taken
 // or out of range, too many adapters) and nothing added. Its BAR0 is
 // E0000000h + 2000000h * (adapters added before it).
-bool AddAdapter(Machine& machine, const AdapterSpec& spec, std::string& error);
+bool AddAdapter(Machine& machine, const AdapterSpec& fields, std::string& error);
 
 // The EEPROM contents of an adapter, its whole capacity.
 const std::vector<std::uint8_t>& EepromContents(const Adapter& adapter);
