@@ -9,6 +9,7 @@
 #include "adapter/adapter_fixture.h"
 #include "adapter/aperture.h"
 #include "adapter/chip_table.h"
+#include "support/expected_output.h"
 
 namespace adapter_test {
 namespace {
@@ -16,29 +17,7 @@ namespace {
 constexpr std::int16_t TntRow = 5;
 constexpr std::int16_t GeForce2GtsRow = 26;
 
-const std::string NoDeviceList =
-    "Supported device not found. Supported devices are:\n"
-    "TNT              (PCI DeviceID=0020h)\n"
-    "TNT2             (PCI DeviceID=0028h)\n"
-    "TNT2 Ultra       (PCI DeviceID=0029h)\n"
-    "Vanta            (PCI DeviceID=002ch)\n"
-    "TNT2 M64         (PCI DeviceID=002dh)\n"
-    "GeForce256 SDR   (PCI DeviceID=0100h)\n"
-    "GeForce DDR      (PCI DeviceID=0101h)\n"
-    "NV10 (102h)      (PCI DeviceID=0102h)\n"
-    "Quadro           (PCI DeviceID=0103h)\n"
-    "GeForce2 MX      (PCI DeviceID=0110h)\n"
-    "NV11 (111h)      (PCI DeviceID=0111h)\n"
-    "NV11 (112h)      (PCI DeviceID=0112h)\n"
-    "Quadro2 MXR      (PCI DeviceID=0113h)\n"
-    "GeForce2 GTS     (PCI DeviceID=0150h)\n"
-    "NV15 (151h)      (PCI DeviceID=0151h)\n"
-    "GeForce2 Ultra   (PCI DeviceID=0152h)\n"
-    "Quadro2          (PCI DeviceID=0153h)\n"
-    "NV20             (PCI DeviceID=0200h)\n"
-    "NV20 (201h)      (PCI DeviceID=0201h)\n"
-    "NV20 (202h)      (PCI DeviceID=0202h)\n"
-    "NV20 (203h)      (PCI DeviceID=0203h)\n";
+const std::string& NoDeviceList = expected::NoDeviceList;
 
 bool MemoryDecodingOn(const sim::Adapter& adapter) { return (adapter.config[0x04] & 0x02) != 0; }
 

@@ -11,17 +11,15 @@
 
 #include "platform/sim/image_builder.h"
 #include "platform/sim/machine.h"
+#include "support/expected_output.h"
 #include "support/program_run.h"
 
 namespace frontend_test {
 
 inline constexpr std::uint64_t Ms = 1'000'000;
 
-inline const std::string Banner = "\nTarnex public Flash ROM utility v03.19\n";
-inline const std::string Flicker =
-    "The attached monitor may flicker\n"
-    "as the PROM pins are enabled and disabled!\n"
-    "\n";
+inline const std::string& Banner = expected::Banner;
+inline const std::string& Flicker = expected::FlickerWarning;
 // The default card: a GeForce2 MX with an SST 39SF010.
 inline const std::string ChipLine = "Chip name=GeForce2 MX, VendorID=10DEh, DeviceID=0110h\n";
 inline const std::string PartLine =

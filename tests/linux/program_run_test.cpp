@@ -17,6 +17,7 @@
 #include "platform/host.h"
 #include "platform/linux/linux_host.h"
 #include "platform/sim/image_builder.h"
+#include "support/expected_output.h"
 
 namespace {
 
@@ -26,36 +27,8 @@ constexpr std::uint32_t PinsRegister = 0x1850;
 constexpr std::uint32_t PromWindow = 0x300000;
 const char* const AdapterName = "0000:01:00.0";
 
-const char* const Banner =
-    "\nTarnex public Flash ROM utility v03.19\n"
-    "The attached monitor may flicker\n"
-    "as the PROM pins are enabled and disabled!\n"
-    "\n";
-
-std::string NoDeviceList() {
-  return "Supported device not found. Supported devices are:\n"
-         "TNT              (PCI DeviceID=0020h)\n"
-         "TNT2             (PCI DeviceID=0028h)\n"
-         "TNT2 Ultra       (PCI DeviceID=0029h)\n"
-         "Vanta            (PCI DeviceID=002ch)\n"
-         "TNT2 M64         (PCI DeviceID=002dh)\n"
-         "GeForce256 SDR   (PCI DeviceID=0100h)\n"
-         "GeForce DDR      (PCI DeviceID=0101h)\n"
-         "NV10 (102h)      (PCI DeviceID=0102h)\n"
-         "Quadro           (PCI DeviceID=0103h)\n"
-         "GeForce2 MX      (PCI DeviceID=0110h)\n"
-         "NV11 (111h)      (PCI DeviceID=0111h)\n"
-         "NV11 (112h)      (PCI DeviceID=0112h)\n"
-         "Quadro2 MXR      (PCI DeviceID=0113h)\n"
-         "GeForce2 GTS     (PCI DeviceID=0150h)\n"
-         "NV15 (151h)      (PCI DeviceID=0151h)\n"
-         "GeForce2 Ultra   (PCI DeviceID=0152h)\n"
-         "Quadro2          (PCI DeviceID=0153h)\n"
-         "NV20             (PCI DeviceID=0200h)\n"
-         "NV20 (201h)      (PCI DeviceID=0201h)\n"
-         "NV20 (202h)      (PCI DeviceID=0202h)\n"
-         "NV20 (203h)      (PCI DeviceID=0203h)\n";
-}
+const std::string Banner = expected::Banner + expected::FlickerWarning;
+const std::string& NoDeviceList() { return expected::NoDeviceList; }
 
 std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);
@@ -146,7 +119,7 @@ TEST_F(LinuxRun, BackupSavesTheImageFromTheWindow) {
   // override lets the backup go on.
   const int code = Run({"-o1", "-b", backup});
   EXPECT_EQ(code, 0);
-  EXPECT_EQ(output, std::string(Banner) +
+  EXPECT_EQ(output, Banner +
                         " *** Enabling the NV_PMC_ENABLE_PFB ***.\n"
                         "00000200 NV_PMC_ENABLE -> 00100101\n"
                         "Chip name=GeForce2 MX, VendorID=10DEh, DeviceID=0110h\n"
@@ -224,7 +197,7 @@ TEST_P(LinuxRunMappingRefused, EndsAtTheAdapterWithTheSystemsReason) {
   const RefusedCase& c = GetParam();
   AddAdapter({}, c.registers);
   EXPECT_EQ(Run({"-c"}), 4);
-  EXPECT_EQ(output, std::string(Banner) + "Cannot map " +
+  EXPECT_EQ(output, Banner + "Cannot map " +
                         (tree.FunctionPath(AdapterName) / "resource0").native() + ": " +
                         c.reason +
                         "\n"
