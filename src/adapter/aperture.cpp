@@ -9,6 +9,8 @@ std::uintptr_t RegisterAperture = 0;
 
 namespace {
 
+std::uint64_t promWrites = 0;
+
 constexpr std::uint32_t PromPinsEnabled = 0;
 constexpr std::uint32_t PromPinsDisabled = 1;
 
@@ -27,8 +29,11 @@ std::uint8_t ReadPromByte(std::uint32_t address) {
 }
 
 void WritePromByte(std::uint32_t address, std::uint8_t value) {
+  ++promWrites;
   MmioWrite8(RegisterAperture + PromWindowOffset + address, value);
 }
+
+std::uint64_t PromWritesSent() { return promWrites; }
 
 bool EnablePromPins() {
   WriteRegister(PromPinsControl, PromPinsEnabled);
@@ -63,4 +68,7 @@ std::int32_t ReadPromWindow(const EepromPart& part, std::uint8_t* buffer,
   return copied;
 }
 
-void ResetApertureState() { RegisterAperture = 0; }
+void ResetApertureState() {
+  RegisterAperture = 0;
+  promWrites = 0;
+}

@@ -22,6 +22,8 @@ void WriteRegister(std::uint32_t offset, std::uint32_t value);
 // Single-byte accesses to EEPROM address `address` through the window.
 std::uint8_t ReadPromByte(std::uint32_t address);
 void WritePromByte(std::uint32_t address, std::uint8_t value);
+// Every byte written through the window in this run.
+std::uint64_t PromWritesSent();
 
 bool EnablePromPins();
 bool DisablePromPins();

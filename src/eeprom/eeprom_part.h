@@ -21,4 +21,5 @@ struct EepromPart {
   const char* voltage;
   const char* partName;
   const char* organisation;
+  std::uint32_t capacity;        // bytes the part holds, from its data sheet; 0 unknown
 };

@@ -1,6 +1,7 @@
 #include "eeprom/erase_protect.h"
 
 #include "adapter/aperture.h"
+#include "eeprom/card_change.h"
 #include "eeprom/jedec_commands.h"
 #include "eeprom/refresh_wait.h"
 #include "frontend/console.h"
@@ -23,27 +24,16 @@ constexpr std::uint32_t EraseDotBeepMs = 5;
 
 constexpr std::uint32_t ProtectionSettleToggles = 666;  // 10 ms
 
-// On a byte-program flash part the protection-on sequence arms a program
-// cycle that waits for its data byte, with no time-out: whatever the next
-// write is, the first unlock byte of the next command included, would be
-// programmed into the array. Writing FFh completes that cycle without
-// changing a bit, since programming only clears bits. A page-write part must
-// not get it: it would load FFh over a byte of the page.
-constexpr std::uint32_t ArmedCycleAddress = 0x0000;
-constexpr std::uint8_t ArmedCycleData = 0xFF;
-
 // Row 0 stands for "no part identified" and is refused before any access.
 bool PartIdentified(const EepromPart& part) { return part.kind != PartUnknown; }
 
 // Sends one protection command and lets it settle; the pins are off again on
 // every path after they were switched on.
-bool SendProtectionCommand(const EepromPart& part, bool protectOn) {
-  if (!PartIdentified(part)) return false;
+bool SendProtectionCommand(bool protectOn) {
   if (!EnablePromPins()) return false;
 
   if (protectOn) {
     SendJedecCommand(CommandProgram);
-    if (part.writeUnit == 1) WritePromByte(ArmedCycleAddress, ArmedCycleData);
   } else {
     SendJedecCommand(CommandEraseSetup);
     SendJedecCommand(CommandProtectOff);
@@ -54,6 +44,17 @@ bool SendProtectionCommand(const EepromPart& part, bool protectOn) {
     return false;
   }
   return DisablePromPins();
+}
+
+// A byte-program flash part has no software data protection to switch: every
+// write to it needs the unlock prefix anyway, and the protection-on sequence
+// is its byte-program command, which would leave it waiting for a byte to
+// program. Nothing is sent to it.
+bool LacksSoftwareProtection(const EepromPart& part) {
+  if (part.writeUnit != 1) return false;
+  ConsoleErrorPrintf("the %s %s is a flash part without software write protection; "
+                     "nothing was sent to it.", part.makerName, part.partName);
+  return true;
 }
 
 }  // namespace
@@ -72,6 +73,7 @@ bool SoftwareEraseRom(const EepromPart& part) {
     if (!WaitRefreshToggles(ErasePauseToggles)) return false;
   }
 
+  if (!BeginCardChange()) return false;
   if (!EnablePromPins()) return false;
   SendJedecCommand(CommandEraseSetup);
   SendJedecCommand(CommandChipErase);
@@ -95,6 +97,14 @@ bool SoftwareEraseRom(const EepromPart& part) {
   return true;
 }
 
-bool WriteProtectRom(const EepromPart& part) { return SendProtectionCommand(part, true); }
+bool WriteProtectRom(const EepromPart& part) {
+  if (!PartIdentified(part)) return false;
+  if (LacksSoftwareProtection(part)) return false;  // it cannot be protected
+  return SendProtectionCommand(true);
+}
 
-bool RemoveWriteProtect(const EepromPart& part) { return SendProtectionCommand(part, false); }
+bool RemoveWriteProtect(const EepromPart& part) {
+  if (!PartIdentified(part)) return false;
+  if (LacksSoftwareProtection(part)) return true;  // there is nothing to remove
+  return SendProtectionCommand(false);
+}

@@ -17,8 +17,9 @@
 Stop RunBackup() {
   const char* name = TheRunOptions.BackupFile;
   PrintChipInfo(TheAdapterInfo.chipIndex);
-  OpenFile file;
-  if (!OpenOperationFile(file, name, "wb")) return ExitFileNotOpened;
+  // A run that fails leaves an existing file as it was.
+  ReplacingFile file;
+  if (!OpenBackupFile(file, name)) return ExitFileNotOpened;
 
   const EepromPart* part = nullptr;
   if (Stop stop = IdentifyForOperation(nullptr, "Error: accessing EEPROM.\n", part)) {
@@ -43,7 +44,7 @@ Stop RunCompare() {
   const char* name = TheRunOptions.CompareFile;
   PrintChipInfo(TheAdapterInfo.chipIndex);
   OpenFile file;
-  if (!OpenOperationFile(file, name, "rb")) return ExitFileNotOpened;
+  if (!OpenOperationFile(file, name)) return ExitFileNotOpened;
 
   const EepromPart* part = nullptr;
   if (Stop stop = IdentifyForOperation(nullptr, "Error: accessing EEPROM.\n", part)) {
@@ -54,7 +55,7 @@ Stop RunCompare() {
     return ExitWrongAdapter;  // the check has said why
   }
   std::int32_t miscompareOffset = -1;
-  if (!CompareRomWithFile(*part, file.stream, miscompareOffset)) {
+  if (!CompareRomWithFile(*part, LoadedImage.data(), LoadedImageLength, miscompareOffset)) {
     EepromFailureBeeps();
     ConsoleWrite("ERROR: Comparing EEPROM with file.\n");
     return ExitEepromFailed;

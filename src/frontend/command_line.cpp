@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "frontend/console_output.h"
+#include "frontend/same_file.h"
 
 RunOptions TheRunOptions;
 std::uint8_t SilenceLevel = 0;
@@ -223,6 +224,17 @@ Stop ParseCommandLine(int argc, char** argv) {
 
   if ((TheRunOptions.Requests & OperationBits) == 0) {
     ConsoleWrite("Please use - or / to start command line parameters.");
+    return ExitCommandLine;
+  }
+
+  // The backup runs first: onto the image to flash, it would replace the new
+  // image with the card's own before the flash reads it.
+  const std::uint32_t backupAndFlash = RequestBackup | RequestFlash;
+  if ((TheRunOptions.Requests & backupAndFlash) == backupAndFlash &&
+      NameSameFile(TheRunOptions.BackupFile, TheRunOptions.FlashFile)) {
+    ConsoleErrorPrintf("the backup file %s and the image to flash %s are the same file; the "
+                       "backup would overwrite the image before it is read. Give -b another name.",
+                       TheRunOptions.BackupFile, TheRunOptions.FlashFile);
     return ExitCommandLine;
   }
   return GoOn;

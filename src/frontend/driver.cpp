@@ -45,7 +45,10 @@ const Operation* FirstPending() {
 }
 
 int RunOperationLoop() {
+  // A run whose output cannot be written stops before its next step: the
+  // user could not follow it.
   while (const Operation* operation = FirstPending()) {
+    if (ConsoleOutputFailed()) return ExitConsoleFailed;
     if (Stop stop = operation->handler()) {
       return *stop;
     }
@@ -54,14 +57,13 @@ int RunOperationLoop() {
   if ((TheRunOptions.Requests & RequestReboot) != 0) {
     // Whatever was printed must reach the screen before the PC restarts.
     ConsoleFlush();
+    if (ConsoleOutputFailed()) return ExitConsoleFailed;
     RebootMachine();
   }
   return ExitSuccess;
 }
 
-}  // namespace
-
-int RunOperations(int argc, char** argv) {
+int RunStartAndOperations(int argc, char** argv) {
   PrintBanner();
   if (Stop stop = ParseCommandLine(argc, argv)) {
     return *stop;
@@ -72,6 +74,18 @@ int RunOperations(int argc, char** argv) {
     return ExitNoAdapter;
   }
   return RunOperationLoop();
+}
+
+}  // namespace
+
+int RunOperations(int argc, char** argv) {
+  const int exitCode = RunStartAndOperations(argc, argv);
+  // Output that never arrived is a failure of its own, unless the run had
+  // already failed for another reason.
+  ConsoleFlush();
+  if (!ConsoleOutputFailed()) return exitCode;
+  ConsoleErrorPrintf("standard output could not be written (%s)", ConsoleOutputFailure());
+  return exitCode == ExitSuccess || exitCode == ExitUsageShown ? ExitConsoleFailed : exitCode;
 }
 
 Stop IdentifyForOperation(const char* unsupportedMessage,

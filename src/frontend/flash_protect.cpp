@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "adapter/detection.h"
+#include "eeprom/card_change.h"
 #include "eeprom/erase_protect.h"
 #include "eeprom/programming.h"
 #include "frontend/command_line.h"
@@ -16,6 +17,7 @@
 #include "frontend/failure_beeps.h"
 #include "frontend/operation_file.h"
 #include "platform/host.h"
+#include "romimage/image_check.h"
 #include "romimage/image_file.h"
 #include "romimage/rom_report.h"
 #include "romimage/rom_transfer.h"
@@ -64,17 +66,58 @@ bool ConfirmWrite() {
   ConsoleFlush();  // the prompt must show before the program waits
 
   char reply[ReplyBufferSize] = {};
-  ReadLine(reply, sizeof reply);
-  reply[sizeof reply - 1] = '\0';  // never read past the buffer, whatever came back
+  // The count, not the terminator, says where the reply ends: "YES" with a
+  // NUL byte and more after it is not "YES".
+  const std::size_t length = ReadLine(reply, sizeof reply);
   ConsoleWrite("\n");
-  return std::strcmp(reply, "YES") == 0;
+  return length == 3 && std::memcmp(reply, "YES", 3) == 0;
 }
+
+namespace {
+
+// The flash goes on only with an image that can be written back whole: one
+// a backup would accept, exactly as long as the ROM it declares, and no
+// larger than the part. Nothing has been written to the part yet.
+bool ImageFitsForFlash(const EepromPart& part, const char* name) {
+  const ImageCheck check =
+      CheckImageForFlash(LoadedImage.data(), LoadedImageLength, LoadedImageCut, part.capacity);
+  if (check.problem == ImageProblem::None) return true;
+  ConsoleErrorPrintf("%s; nothing was written to the card. %s",
+                     DescribeImageProblem(check, name).c_str(),
+                     AdviseOnImageProblem(check, name).c_str());
+  return false;
+}
+
+void WarnOnImageChecksum(const char* name) {
+  const std::uint8_t sum = ImageChecksum(LoadedImage.data(), LoadedImageLength);
+  if (sum == 0) return;
+  ConsoleErrorPrintf("warning: the 8-bit checksum of %s over its %u bytes is %02Xh, not 00h; "
+                     "a system BIOS will not start a card whose ROM checksum is wrong.",
+                     name, static_cast<unsigned>(LoadedImageLength), static_cast<unsigned>(sum));
+}
+
+// After a failure that may have left the part without a whole image: the
+// card may not start from it, but the PC still runs, so this is the moment
+// to flash a good image.
+void AdviseAfterFailedFlash(const char* name) {
+  if (!CardWasChanged()) return;
+  const char* good = TheRunOptions.BackupFile != nullptr ? TheRunOptions.BackupFile : name;
+  ConsoleErrorPrintf("the card may not start with what its EEPROM holds now; do not restart or "
+                     "switch off the PC, and flash a good image now: tx_prom -f %s",
+                     ShellQuoted(good).c_str());
+}
+
+// Standard output failed before the card change could begin: the run stops
+// with the part untouched.
+bool StoppedBeforeCardChange() { return ConsoleOutputFailed() && !CardWasChanged(); }
+
+}  // namespace
 
 Stop RunFlash() {
   const char* name = TheRunOptions.FlashFile;
   PrintChipInfo(TheAdapterInfo.chipIndex);
   OpenFile file;
-  if (!OpenOperationFile(file, name, "rb")) return ExitFileNotOpened;
+  if (!OpenOperationFile(file, name)) return ExitFileNotOpened;
 
   // Writing a part the program could not identify would be a guess.
   if (EepromDetectOverride) {
@@ -85,11 +128,14 @@ Stop RunFlash() {
   if (Stop stop = IdentifyForOperation(nullptr, "Error: accessing EEPROM\n", part)) {
     return stop;
   }
-  // Before anything is written: a file for another board never reaches the part.
+  // Before anything is written: a file for another board never reaches the
+  // part, nor one that could not be written back whole.
   if (!CheckFileMatchesAdapter(*part, file.stream, TheAdapterInfo.chipIndex,
                                TheAdapterInfo.subsystemId)) {
     return ExitWrongAdapter;
   }
+  if (!ImageFitsForFlash(*part, name)) return ExitWrongAdapter;
+  WarnOnImageChecksum(name);
   if (ForceConfirmation && !ConfirmWrite()) {
     return ExitSuccess;  // declined: nothing more runs
   }
@@ -97,31 +143,44 @@ Stop RunFlash() {
   LedProgress(LedSave);
   if (!SoftwareEraseRom(*part)) {
     LedProgress(LedRestore);
+    if (StoppedBeforeCardChange()) return ExitConsoleFailed;
+    EndCardChange();
     EepromFailureBeeps();
     ConsoleWrite("\nEEPROM erase Failed.\n");
+    AdviseAfterFailedFlash(name);
     return ExitEepromFailed;
   }
+  // Parts that need no erase change from their first programming write on.
+  if (!BeginCardChange()) {
+    LedProgress(LedRestore);
+    return ExitConsoleFailed;
+  }
   PrintProgress("Writing Flash with file %s.\n", name);
-  if (!ProgramRomFromFile(*part, file.stream)) {
+  const bool programmed = ProgramRomFromFile(*part, file.stream);
+  EndCardChange();
+  if (!programmed) {
     LedProgress(LedRestore);
     EepromFailureBeeps();
     ConsoleWrite("\nFlash Update Failed.\n");
+    AdviseAfterFailedFlash(name);
     return ExitProgrammingFailed;
   }
   PrintProgress("\nFlash Update Successful.\n");
   LedProgress(LedRestore);
 
+  // The file's bytes as they were read, which a pipe could not give again.
   PrintProgress("Comparing entire ROM.\n");
-  std::rewind(file.stream);
   std::int32_t miscompareOffset = -1;
-  if (!CompareRomWithFile(*part, file.stream, miscompareOffset)) {
+  if (!CompareRomWithFile(*part, LoadedImage.data(), LoadedImageLength, miscompareOffset)) {
     EepromFailureBeeps();
     ConsoleWrite("ERROR: Comparing EEPROM with file.\n");
+    AdviseAfterFailedFlash(name);
     return ExitEepromFailed;
   }
   if (miscompareOffset != -1) {
     ConsolePrintf("Error: Miscompare at offset %d\n", static_cast<int>(miscompareOffset));
     EepromFailureBeeps();
+    AdviseAfterFailedFlash(name);
     return ExitMiscompare;
   }
   PrintProgress("Compared EEPROM with %s successfully, no miscompares.\n", name);

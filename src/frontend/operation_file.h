@@ -2,8 +2,12 @@
 // begins: the failure reason, or the progress lines that say it is open.
 #pragma once
 
+#include "frontend/replacing_file.h"
 #include "romimage/image_file.h"
 
-// mode "wb" creates the backup (a failure is one of the surroundings: beeps
-// 3); "rb" opens a file to read (a failure sounds no beep).
-bool OpenOperationFile(OpenFile& file, const char* name, const char* mode);
+// The file of a compare or flash, to read; a failure sounds no beep.
+bool OpenOperationFile(OpenFile& file, const char* name);
+
+// The backup's file, written whole or not at all; a failure is one of the
+// surroundings (beeps 3).
+bool OpenBackupFile(ReplacingFile& file, const char* name);

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <memory>
 
+#include <sys/stat.h>
+
+#include "frontend/replacing_file.h"
+
 namespace {
 
 struct FileCloser {
@@ -17,23 +21,34 @@ std::string SystemReason() { return std::strerror(errno); }
 
 }  // namespace
 
-bool ReadRomFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
+bool ReadRomFile(const std::string& path, std::uint32_t partSize,
+                 std::vector<std::uint8_t>& bytes, std::string& error) {
   File file(std::fopen(path.c_str(), "rb"));
   if (!file) {
     error = "cannot open --rom file '" + path + "': " + SystemReason();
     return false;
   }
-  std::vector<std::uint8_t> contents;
-  std::uint8_t block[4096];
-  for (;;) {
-    std::size_t got = std::fread(block, 1, sizeof block, file.get());
-    contents.insert(contents.end(), block, block + got);
-    if (got < sizeof block) break;
+  const std::string tooLarge = "--rom file '" + path + "' is larger than its " +
+                               std::to_string(partSize) + "-byte EEPROM part";
+  // A regular file says its size; a pipe or a device is read no further
+  // than one byte past the part, so /dev/zero cannot fill the memory.
+  struct stat status {};
+  if (::fstat(::fileno(file.get()), &status) == 0 && S_ISREG(status.st_mode) &&
+      static_cast<std::uint64_t>(status.st_size) > partSize) {
+    error = tooLarge + " (" + std::to_string(static_cast<std::uint64_t>(status.st_size)) + " bytes)";
+    return false;
   }
+  std::vector<std::uint8_t> contents(std::size_t{partSize} + 1);
+  const std::size_t got = std::fread(contents.data(), 1, contents.size(), file.get());
   if (std::ferror(file.get())) {
     error = "cannot read --rom file '" + path + "': " + SystemReason();
     return false;
   }
+  if (got > partSize) {
+    error = tooLarge;
+    return false;
+  }
+  contents.resize(got);
   bytes = std::move(contents);
   return true;
 }
@@ -41,18 +56,28 @@ bool ReadRomFile(const std::string& path, std::vector<std::uint8_t>& bytes, std:
 bool BuildBenchMachine(const BenchOptions& options, sim::Machine& machine, std::string& error) {
   for (const BenchAdapter& adapter : options.adapters) {
     sim::AdapterSpec fields = adapter.fields;
+    char location[64];
+    std::snprintf(location, sizeof location, "adapter %04X on bus %u, device %u, function %u: ",
+                  static_cast<unsigned>(fields.deviceId), static_cast<unsigned>(fields.bus),
+                  static_cast<unsigned>(fields.device), static_cast<unsigned>(fields.function));
+    std::string reason;
     if (adapter.romFile) {
+      // The part's size bounds the read, so it is known first.
+      sim::EepromChip part;
+      if (!sim::MakeEepromChip(fields.eeprom, part, reason)) {
+        error = location + reason;
+        return false;
+      }
       std::vector<std::uint8_t> bytes;
-      if (!ReadRomFile(*adapter.romFile, bytes, error)) return false;
+      const auto partSize = static_cast<std::uint32_t>(part.cells.size());
+      if (!ReadRomFile(*adapter.romFile, partSize, bytes, reason)) {
+        error = location + reason;
+        return false;
+      }
       fields.rom = std::move(bytes);
     }
-    std::string reason;
     if (!sim::AddAdapter(machine, fields, reason)) {
-      char location[64];
-      std::snprintf(location, sizeof location, "adapter %04X on bus %u, device %u, function %u",
-                    static_cast<unsigned>(fields.deviceId), static_cast<unsigned>(fields.bus),
-                    static_cast<unsigned>(fields.device), static_cast<unsigned>(fields.function));
-      error = std::string(location) + ": " + reason;
+      error = location + reason;
       return false;
     }
   }
@@ -94,15 +119,15 @@ std::string BenchSummary(const sim::Machine& machine, const sim::Adapter& first)
 
 bool SaveEeprom(const sim::Adapter& adapter, const std::string& path, std::string& error) {
   const std::vector<std::uint8_t>& contents = sim::EepromContents(adapter);
-  File file(std::fopen(path.c_str(), "wb"));
-  if (!file) {
+  // The file may be the one the simulated card was loaded from: a save cut
+  // short must leave it as it was.
+  ReplacingFile file;
+  if (!file.Open(path)) {
     error = "cannot create --save file '" + path + "': " + SystemReason();
     return false;
   }
-  bool written = std::fwrite(contents.data(), 1, contents.size(), file.get()) == contents.size();
-  std::FILE* raw = file.release();
-  bool closed = std::fclose(raw) == 0;
-  if (!written || !closed) {
+  const bool written = std::fwrite(contents.data(), 1, contents.size(), file.stream) == contents.size();
+  if (!written || !file.Close()) {
     error = "cannot write --save file '" + path + "': " + SystemReason();
     return false;
   }

@@ -1,5 +1,6 @@
 // tx_prom-sim: the utility on a simulated PC. The leading -- options build
 // the bench; the rest of the command line is the utility's own.
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -9,6 +10,7 @@
 #include "frontend/driver.h"
 #include "main/bench_machine.h"
 #include "main/bench_options.h"
+#include "main/standard_streams.h"
 #include "platform/sim/machine.h"
 
 namespace {
@@ -27,6 +29,10 @@ int BenchFailure(const std::string& reason) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  OpenMissingStandardStreams();
+  // A closed output pipe makes writes fail, which the utility reports as
+  // such, rather than ending the simulated run half way.
+  std::signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> arguments(argv + 1, argv + argc);
   BenchOptions options;
   std::string error;

@@ -48,7 +48,9 @@ std::uint8_t ReadKey();
 // One line of standard input without its line end, at most capacity - 1
 // characters and a terminator; the rest of a longer line is consumed and
 // dropped. At the end of input the buffer holds what was read, maybe nothing.
-void ReadLine(char* buffer, std::size_t capacity);
+// Returns the count of characters stored, which a NUL byte in the line does
+// not end.
+std::size_t ReadLine(char* buffer, std::size_t capacity);
 
 // The PC speaker.
 void SpeakerOn(std::uint32_t hertz);

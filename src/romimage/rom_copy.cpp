@@ -18,6 +18,16 @@ bool CopyRomFromEeprom(const EepromPart& part, const RomCopyMessages& messages,
     return false;
   }
   PrintProgress(messages.sizeLine, romSize);
+  // Beyond its capacity the part's addresses wrap: the copy would hold the
+  // part twice over, not an image.
+  if (part.capacity != 0 && romSize > part.capacity) {
+    ConsoleErrorPrintf(
+        "the image in the EEPROM declares %u bytes, more than the %u bytes the %s %s holds; "
+        "it is damaged or was made for a larger part, and cannot be read as one image.",
+        romSize, part.capacity, part.makerName, part.partName);
+    DisablePromPins();
+    return false;
+  }
 
   // The buffer holds the whole ROM size, which may exceed 64 KB, so the copy
   // never runs past it.

@@ -1,5 +1,6 @@
 #include "romimage/rom_transfer.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "adapter/aperture.h"
@@ -37,35 +38,30 @@ bool ReadRomToFile(const EepromPart& part, std::FILE* file) {
   return DisablePromPins();
 }
 
-bool CompareRomWithFile(const EepromPart& part, std::FILE* file,
-                        std::int32_t& miscompareOffset) {
+bool CompareRomWithFile(const EepromPart& part, const std::uint8_t* fileBytes,
+                        std::uint32_t fileLength, std::int32_t& miscompareOffset) {
   std::vector<std::uint8_t> rom;
   if (!CopyRomFromEeprom(part, CompareCopy, rom)) return false;
   const std::uint32_t romSize = static_cast<std::uint32_t>(rom.size());
 
-  // The whole file is compared, not LoadedImage, which holds at most 64 KB.
-  std::rewind(file);
+  // The file's bytes in order, as they were read once; a read error ended
+  // them like the end of the file, so the bytes not read count as missing
+  // and can never pass as a match.
   miscompareOffset = -1;
   std::uint32_t k = 0;
-  bool stopped = false;
-  for (int value = std::fgetc(file); value != EOF; value = std::fgetc(file)) {
+  for (; k < fileLength; ++k) {
     if (k == romSize) {
       ConsolePrintf("Error: File size [%u] > EEPROM size [%u].\n", k + 1, romSize);
       miscompareOffset = static_cast<std::int32_t>(romSize);
-      stopped = true;
-      break;
+      return DisablePromPins();
     }
-    if (static_cast<std::uint8_t>(value) != rom[k]) {
+    if (fileBytes[k] != rom[k]) {
       ConsoleWrite("Error: EEPROM miscompared with file.\n");
       miscompareOffset = static_cast<std::int32_t>(k);
-      stopped = true;
-      break;
+      return DisablePromPins();
     }
-    ++k;
   }
-  // A read error ends the input like the end of the file: the bytes that were
-  // not read count as missing, so it can never pass as a match.
-  if (!stopped && k != romSize) {
+  if (k != romSize) {
     ConsolePrintf("Error: File size [%u] < EEPROM size [%u].\n", k, romSize);
     miscompareOffset = static_cast<std::int32_t>(k);
   }
@@ -82,7 +78,8 @@ bool CheckFileMatchesAdapter(const EepromPart& part, std::FILE* file,
   // judged by the IDs of an earlier, longer one.
   std::uint16_t vendorId = 0;
   std::uint16_t deviceId = 0;
-  ReadImagePciIds(LoadedImage.data(), LoadedImageLength, vendorId, deviceId);
+  const std::uint32_t judged = std::min(LoadedImageLength, IdentityCheckLength);
+  ReadImagePciIds(LoadedImage.data(), judged, vendorId, deviceId);
   const ChipEntry& chip = SupportedChipTable[static_cast<std::size_t>(chipIndex)];
   if (vendorId != chip.vendorId || deviceId != chip.deviceId) {
     ConsolePrintf("WARNING: ROMfile PCI Vendor, Device ID (%04Xh,%04Xh), doesn't match\n",
@@ -95,7 +92,7 @@ bool CheckFileMatchesAdapter(const EepromPart& part, std::FILE* file,
   }
   PrintProgress("ROM file and chip PCI Vendor, Device IDs match.\n");
 
-  std::uint16_t imageSubsystemId = ImageWord(LoadedImage.data(), LoadedImageLength, SubsystemIdOffset);
+  std::uint16_t imageSubsystemId = ImageWord(LoadedImage.data(), judged, SubsystemIdOffset);
   if (imageSubsystemId != subsystemId) {
     ConsolePrintf("WARNING: ROMfile PCI Subsystem ID (%04Xh), doesn't match\n", imageSubsystemId);
     ConsolePrintf("            chip PCI Subsystem ID (%04Xh)\n", subsystemId);

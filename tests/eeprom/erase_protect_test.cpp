@@ -281,57 +281,49 @@ TEST_F(Protection, ProtectedPagePartIsStillProgrammed) {
 }
 
 // ---------------------------------------------------------------------------
-// Protection on a byte-program part: the prefix arms a program cycle that
-// takes the next write as its data. The program completes it with FFh, which
-// changes no bit, so the next command cannot land in the BIOS.
+// A byte-program flash part has no software data protection, and the
+// protection-on prefix is its byte-program command, which would leave it
+// waiting for a byte to program. Nothing is sent to it: -w fails, -r has
+// nothing to remove.
 
-struct ArmedCycleCase {
+struct ByteModeCase {
   const char* name;
   const char* part;
 };
 
-class ByteProtection : public ProgrammingBench, public ::testing::WithParamInterface<ArmedCycleCase> {};
+class ByteProtection : public ProgrammingBench, public ::testing::WithParamInterface<ByteModeCase> {};
 
-TEST_P(ByteProtection, NextCommandsLeaveTheBiosIntact) {
+TEST_P(ByteProtection, SendsNothingAndSaysWhy) {
   const std::vector<std::uint8_t> image = SampleImage();
   OpenBench(GetParam().part, image);
   const EepromPart& part = PartRow(GetParam().part);
+  const std::string line = std::string("tx_prom: the ") + part.makerName + " " + part.partName +
+                           " is a flash part without software write protection; nothing was "
+                           "sent to it.\n";
 
   Mark();
-  EXPECT_TRUE(WriteProtectRom(part));
-  EXPECT_EQ(WindowWrites(), ProtectOnWrites + 1);
-  EXPECT_TRUE(Holds(Cells(), image));
-
-  // What a later operation of the same or the next run sends first.
-  const EepromPart* identified = nullptr;
-  EXPECT_EQ(IdentifyEeprom(identified, false), Identified);
-  EXPECT_EQ(identified, &part);
+  EXPECT_FALSE(WriteProtectRom(part));
+  EXPECT_EQ(errors, line);
+  errors.clear();
   EXPECT_TRUE(RemoveWriteProtect(part));
-  EXPECT_TRUE(WriteProtectRom(part));
-  EXPECT_TRUE(WriteProtectRom(part));
+  EXPECT_EQ(errors, line);
+  EXPECT_TRUE(AdapterUntouched());
+  EXPECT_EQ(output, "");
+
+  // Programming afterwards puts every byte where it belongs.
+  EXPECT_EQ(ProgramRomImage(part, image.data(), 0, 65536), 65536) << output;
   EXPECT_TRUE(Holds(Cells(), image));
 }
 
 INSTANTIATE_TEST_SUITE_P(Parts, ByteProtection,
-                         ::testing::Values(ArmedCycleCase{"Sst39SF010", "39SF010"},
-                                           ArmedCycleCase{"Sst39VF512", "39VF512"},
-                                           ArmedCycleCase{"Atmel49F010", "49F010"},
-                                           ArmedCycleCase{"Amd29LV010", "29LV010"},
-                                           ArmedCycleCase{"St29W512B", "M29W512B"}),
-                         [](const ::testing::TestParamInfo<ArmedCycleCase>& info) {
+                         ::testing::Values(ByteModeCase{"Sst39SF010", "39SF010"},
+                                           ByteModeCase{"Sst39VF512", "39VF512"},
+                                           ByteModeCase{"Atmel49F010", "49F010"},
+                                           ByteModeCase{"Amd29LV010", "29LV010"},
+                                           ByteModeCase{"St29W512B", "M29W512B"}),
+                         [](const ::testing::TestParamInfo<ByteModeCase>& info) {
                            return std::string(info.param.name);
                          });
-
-// Byte programming after protection on still puts every byte where it belongs.
-TEST_F(Protection, ByteProgrammingAfterProtectionOnIsExact) {
-  const std::vector<std::uint8_t> image = SampleImage();
-  OpenBench("39SF010");
-  const EepromPart& part = PartRow("39SF010");
-
-  ASSERT_TRUE(WriteProtectRom(part));
-  EXPECT_EQ(ProgramRomImage(part, image.data(), 0, 65536), 65536) << output;
-  EXPECT_TRUE(Holds(Cells(), image));
-}
 
 // A page part must not get the completing byte: it would replace a byte.
 TEST_F(Protection, PagePartGetsNoDataByteAfterTheProtectPrefix) {
@@ -428,7 +420,7 @@ TEST_F(Protection, WriteProtectThenRemoveItFromTheCommandLine) {
   EXPECT_FALSE(sim::PromPinsEnabled(machine.adapters[0]));
 }
 
-TEST_F(Protection, WriteProtectedByteFlashBacksUpUnchanged) {
+TEST_F(Protection, RefusedByteModeProtectionLeavesTheBiosToBackUp) {
   const std::vector<std::uint8_t> image = SampleImage();
   sim::AdapterSpec fields;
   fields.eeprom = "39SF010";
@@ -436,7 +428,11 @@ TEST_F(Protection, WriteProtectedByteFlashBacksUpUnchanged) {
   AddAdapter(fields);
   const std::string backup = TempPath("backup.rom");
 
-  EXPECT_EQ(Run({"-w"}), 0) << output;
+  EXPECT_EQ(Run({"-w", "-f", backup}), 6) << output;
+  EXPECT_NE(output.find("Error: Protecting EEPROM\n"), std::string::npos) << output;
+  EXPECT_EQ(output.find("Writing Flash"), std::string::npos) << "a failed -w ends the run";
+  EXPECT_EQ(machine.tones.size(), 2u);
+  EXPECT_EQ(Run({"-r"}), 0) << output;
   EXPECT_EQ(Run({"-b", backup}), 0) << output;
   EXPECT_EQ(ReadBinaryFile(backup), image);
   EXPECT_TRUE(Holds(sim::EepromContents(machine.adapters[0]), image));
@@ -474,7 +470,7 @@ TEST_P(FlashRun, FlashesTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(Parts, FlashRun,
                          ::testing::Values(FlashCase{"29EE010", true, false}, FlashCase{"29EE010", false, true},
-                                           FlashCase{"39SF010", false, false}, FlashCase{"39SF010", false, true},
+                                           FlashCase{"39SF010", false, false}, FlashCase{"W29EE512", false, true},
                                            FlashCase{"W29EE512", false, false}));
 
 }  // namespace

@@ -51,14 +51,20 @@ TEST_F(BackupCompare, BackupToAMissingDirectory) {
   EXPECT_EQ(machine.counters.windowWrites, 0u);
 }
 
-// An EEPROM without a valid image cannot be saved; the empty file stays.
+// An EEPROM without a valid image cannot be saved: no file is left, and a
+// file that stood there keeps its bytes.
 TEST_F(BackupCompare, BackupOfAnEepromWithoutAnImage) {
   AddAdapter(CardWithRom(std::vector<std::uint8_t>(512, 0x00)));
   const std::string path = TempPath("saved.rom");
   EXPECT_EQ(Run({"-b", path}), 6);
   EXPECT_TRUE(EndsWith(output, "ERROR: Reading EEPROM to file.\n")) << output;
   EXPECT_EQ(machine.tones.size(), 2u);
-  EXPECT_TRUE(std::filesystem::exists(path));
+  EXPECT_FALSE(std::filesystem::exists(path));
+
+  const std::vector<std::uint8_t> good = NewImage();
+  WriteBinaryFile(path, good);
+  EXPECT_EQ(Run({"-b", path}), 6);
+  EXPECT_EQ(ReadBinaryFile(path), good);
 }
 
 // A device that takes no data: the 64 KB write fails at once.

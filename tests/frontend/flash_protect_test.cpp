@@ -220,17 +220,20 @@ TEST_F(Flash, ProgrammingFailureRestoresTheLeds) {
   EXPECT_FALSE(sim::PromPinsEnabled(machine.adapters[0]));
 }
 
-// Programming takes the first 64 KB; the comparison reads the whole file,
-// so a longer file shows as a miscompare at the ROM size.
-TEST_F(Flash, MiscompareAfterProgramming) {
+// A file longer than the ROM it declares is refused before the erase, so
+// nothing of it reaches the part.
+TEST_F(Flash, LongerFileRefusedBeforeTheErase) {
   AddAdapter();
+  const std::vector<std::uint8_t> before = sim::EepromContents(machine.adapters[0]);
   std::vector<std::uint8_t> image = NewImage();
   image.push_back(0x5A);
   const std::string path = ImageFile(image);
-  EXPECT_EQ(Run({"-f", path}), 8) << output;
-  EXPECT_TRUE(EndsWith(output, "Error: Miscompare at offset 65536\n")) << output;
-  EXPECT_EQ(TonesOf(machine, 10), 2);
-  EXPECT_EQ(output.find("Getting ROM version"), std::string::npos);
+  EXPECT_EQ(Run({"-f", path}), 9) << output;
+  EXPECT_TRUE(EndsWith(output, "ROM file and chip PCI Subsystem IDs match.\n")) << output;
+  EXPECT_NE(errors.find("is 65537 bytes, but the ROM inside it is 65536 bytes"), std::string::npos)
+      << errors;
+  EXPECT_TRUE(machine.tones.empty());
+  EXPECT_EQ(sim::EepromContents(machine.adapters[0]), before);
 }
 
 // An image without a BMP structure programs and compares, but its version

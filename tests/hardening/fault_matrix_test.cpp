@@ -23,12 +23,18 @@
 //   identification stops the run before any of them;
 // - the "Overridden" row reaching programming (0 bytes per page): the flash
 //   refuses the override before identification;
+// - the programming's 128-byte boundary and a compare that finds no image
+//   after a flash: the check before the erase refuses every file whose
+//   length is not the ROM size it declares, or that is no image;
 // - the report's last switch-off failing: the copy before it has already
 //   switched the pins off, so pins that stick on fail that copy first (row
 //   flash_report_short_copy);
 // - a report of an EEPROM without a valid image after a flash: the compare
-//   before it validates the same bytes and fails first (row
-//   flash_compare_finds_no_image).
+//   before it validates the same bytes and fails first.
+//
+// Every row also says exactly which lines reach standard error: the reasons
+// of the refusals before a flash, and the advice after a flash that failed
+// once the part was written.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -56,6 +62,10 @@ constexpr std::uint32_t ToneHertz = 4000;
 const char* const UsageHead = "Example of use: TX_PROM BIOS.ROM \n";
 const char* const CycleFailed = "Error: Programming cycle had an error ... Aborting.\n";
 const char* const FlashFailed = "\nFlash Update Failed.\n";
+const char* const FlashAgain =
+    "tx_prom: the card may not start with what its EEPROM holds now; do not restart or switch "
+    "off the PC, and flash a good image now: tx_prom -f @new.rom\n";
+const char* const NothingWritten = "; nothing was written to the card. ";
 const char* const NoSignature =
     "Error: No ROM signature found (ROM is probably blank or nonfunctional).\n";
 
@@ -84,6 +94,7 @@ struct Row {
   std::vector<std::string> arguments;
   int exitCode;
   std::vector<std::string> messages;          // in this order
+  std::vector<std::string> errorLines;        // standard error, in this order; none if empty
   std::vector<std::uint32_t> toneMs;          // every tone, in order
   bool eepromUnchanged = false;
   bool adapterUntouched = false;              // not a configuration read
@@ -93,8 +104,15 @@ struct Row {
   bool pinsStayOn = false;                    // the fault holds them on
   int pinsStickAtDisable = 0;                 // arms a pins fault mid-run (0: never)
   bool pinsStickOn = false;
+  std::size_t outputLimit = std::string::npos;  // standard output fails past it
+  std::vector<std::string> filesKept;         // hold after the run what they held before
+  std::vector<std::string> filesAbsent;       // do not exist after the run
 
   Row Says(std::vector<std::string> m) const { Row r = *this; r.messages = std::move(m); return r; }
+  Row Errs(std::vector<std::string> e) const { Row r = *this; r.errorLines = std::move(e); return r; }
+  Row Keeps(std::string f) const { Row r = *this; r.filesKept.push_back(std::move(f)); return r; }
+  Row NoFile(std::string f) const { Row r = *this; r.filesAbsent.push_back(std::move(f)); return r; }
+  Row OutputFailsAfter(std::size_t bytes) const { Row r = *this; r.outputLimit = bytes; return r; }
   Row Tones(std::vector<std::uint32_t> t) const { Row r = *this; r.toneMs = std::move(t); return r; }
   Row Unchanged() const { Row r = *this; r.eepromUnchanged = true; return r; }
   Row Untouched() const { Row r = *this; r.adapterUntouched = true; r.eepromUnchanged = true; return r; }
@@ -266,6 +284,15 @@ void EepromHolds(FaultMatrix& m) {
   m.File("a.rom", SampleImage());
 }
 void BlankEeprom(FaultMatrix& m) { m.CardWith("BF:5D", Bytes{}); }
+void PagePart(FaultMatrix& m) { m.CardWith("BF:5D"); }
+void BlankEepromAndBackup(FaultMatrix& m) {
+  BlankEeprom(m);
+  m.File("x.rom", SampleImage());
+}
+void EmptySocketAndBackup(FaultMatrix& m) {
+  m.CardWith("none");
+  m.File("x.rom", SampleImage());
+}
 void WithFiles(FaultMatrix& m) {
   m.Card();
   m.File("a.rom", SampleImage());
@@ -313,6 +340,37 @@ void FlashFileIs(FaultMatrix& m) {
   Bytes image = NewImage();
   Mutate(image);
   m.File("new.rom", image);
+}
+// A 64 KB byte-mode part and an image that declares the largest ROM size.
+void LargestImageOnA64KPart(FaultMatrix& m) {
+  m.CardWith("BF:D4");
+  sim::ImageSpec fields = NewImageSpec();
+  fields.lengthUnits = 0xFF;
+  m.File("new.rom", sim::BuildImage(fields));
+}
+// The same ROM size declared by what a 64 KB part holds: its addresses wrap.
+void PartHoldsALargerImage(FaultMatrix& m) {
+  sim::ImageSpec fields;
+  fields.size = 0x10000;
+  fields.lengthUnits = 0xFF;
+  m.CardWith("BF:D4", sim::BuildImage(fields));
+}
+// A 32 KB image without a BMP structure, flashed onto a page part that
+// erases nothing: the old image's BMP structure stays in the upper half,
+// and its display block makes the ROM in the part 64 KB, not 32.
+void StaleBmpBeyondAShorterImage(FaultMatrix& m) {
+  sim::ImageSpec old;
+  old.bmp->offset = 0x9000;
+  old.bmp->displayBlock = sim::DisplayBlock{0xE000, 0x40};
+  m.CardWith("BF:5D", sim::BuildImage(old));
+  sim::ImageSpec fields = NewImageSpec();
+  fields.lengthUnits = 0x40;
+  fields.bmp.reset();
+  m.File("new.rom", sim::BuildImage(fields));
+}
+void ReplyWithNul(FaultMatrix& m) {
+  WithFiles(m);
+  m.machine.lines = {std::string("YES\0junk", 8)};
 }
 
 // ---- the rows ----
@@ -517,40 +575,31 @@ std::vector<Row> FlashRows() {
           .Says({"Type \"YES\" to confirm (all caps):  "}).Lacks({"Writing Flash", "erase"}).Unchanged(),
       Case("flash_declined_at_end_of_input", WithFiles, {"-h", "%new.rom"}, 0)
           .Says({"Type \"YES\" to confirm (all caps):  "}).Lacks({"Writing Flash"}).Unchanged(),
-      Case("flash_page_boundary", FlashFileIs<[](Bytes& b) { b.resize(65000); }>, {"-f", "@new.rom"}, 1)
-          .Says({"ERROR! Cannot program a non 128 byte boundary ... Aborting.\n", CycleFailed, FlashFailed})
-          .Tones(Beeps(2)).Unchanged(),
+      Case("flash_reply_with_nul", ReplyWithNul, {"%new.rom"}, 0)
+          .Says({"Type \"YES\" to confirm (all caps):  "}).Lacks({"Writing Flash"}).Unchanged(),
       Case("flash_byte_timeout", BytePartStuckByte, {"-f", "@new.rom"}, 1)
           .Says({"Software EEPROM erase finished.\n", "\nError: Timeout writing a byte at ROM offset 020Ah; Wrote 01h, read 10h.\n",
                  "Error: Byte programming failed. Aborting.\n", CycleFailed, FlashFailed})
-          .Tones(EraseThen(Beeps(2))),
+          .Tones(EraseThen(Beeps(2))).Errs({FlashAgain}),
       Case("flash_page_timeout", PagePartFault<[](sim::Faults& f) { f.pageTimeouts = {0x1000}; }>,
            {"-f", "@new.rom"}, 1)
           .Says({"\nError: Exceeded Max wait time to program a single page: 195 msec\n",
                  "ERROR! 128 byte Sector programming failed ... Aborting.\n", CycleFailed, FlashFailed})
-          .Times("Exceeded Max wait time", 1).Tones(Beeps(2)),
+          .Times("Exceeded Max wait time", 1).Tones(Beeps(2)).Errs({FlashAgain}),
       Case("flash_page_miscompare", PagePartFault<[](sim::Faults& f) { f.pageMiscompares = {0x1005}; }>,
            {"-f", "@new.rom"}, 1)
           .Says({"\nError: Miscompare in 128 byte page-mode programming.\n",
                  "ERROR! 128 byte Sector programming failed ... Aborting.\n", CycleFailed, FlashFailed})
-          .Times("Miscompare in 128 byte", 1).Tones(Beeps(2)),
+          .Times("Miscompare in 128 byte", 1).Tones(Beeps(2)).Errs({FlashAgain}),
       // A page that fails once and then works costs nothing but a retry.
       Case("flash_page_flaky", PagePartFault<[](sim::Faults& f) { f.pageFlaky = {0x1000}; }>,
            {"-f", "@new.rom"}, 0)
           .Says({"\nFlash Update Successful.\n", "ROM BIOS version is : 04.00.00.01.07\n"})
           .Lacks({"Error", "ERROR"}).Tones(Beeps(1)),
-      Case("flash_compare_finds_no_image", FlashFileIs<[](Bytes& b) { b[0] = 0x00; }>, {"-f", "@new.rom"}, 6)
-          .Says({"\nFlash Update Successful.\n", NoSignature, "Error: Could not get ROM size.\n",
-                 "ERROR: Comparing EEPROM with file.\n"})
-          .Tones(Beeps(2)),
-      Case("flash_miscompare", FlashFileIs<[](Bytes& b) {
-             sim::ImageSpec half = NewImageSpec();
-             half.size = 0x10000;
-             half.lengthUnits = 0x40;  // declares 32 KB
-             b = sim::BuildImage(half);
-           }>, {"-f", "@new.rom"}, 8)
-          .Says({"Error: File size [32769] > EEPROM size [32768].\n", "Error: Miscompare at offset 32768\n"})
-          .Lacks({"ROM BIOS version"}).Tones(Beeps(2)),
+      Case("flash_miscompare", StaleBmpBeyondAShorterImage, {"-f", "@new.rom"}, 8)
+          .Says({"\nFlash Update Successful.\n", "Error: File size [32768] < EEPROM size [65536].\n",
+                 "Error: Miscompare at offset 32768\n"})
+          .Lacks({"ROM BIOS version"}).Tones(Beeps(2)).Errs({FlashAgain}),
       Case("flash_report_without_bmp", FlashFileIs<[](Bytes& b) {
              sim::ImageSpec fields = NewImageSpec();
              fields.bmp.reset();
@@ -566,13 +615,13 @@ std::vector<Row> PinsMidRunRows() {
   const char* on = "Error: Could not enable the PROM pins.\n";
   const char* off = "Error: Could not disable the PROM pins.\n";
   return {
-      Case("protect_pins_fail", DefaultCard, {"-w"}, 6).PinsStickOffAfter(1)
+      Case("protect_pins_fail", PagePart, {"-w"}, 6).PinsStickOffAfter(1)
           .Says({"EEPROM man.ID", on, "Error: Protecting EEPROM\n"}).Tones(Beeps(2)).Unchanged(),
-      Case("protect_pins_stay_on", DefaultCard, {"-w"}, 6).PinsStickOnAt(2)
+      Case("protect_pins_stay_on", PagePart, {"-w"}, 6).PinsStickOnAt(2)
           .Says({"EEPROM man.ID", off, "Error: Protecting EEPROM\n"}).Tones(Beeps(2)).Unchanged(),
-      Case("unprotect_pins_fail", DefaultCard, {"-r"}, 6).PinsStickOffAfter(1)
+      Case("unprotect_pins_fail", PagePart, {"-r"}, 6).PinsStickOffAfter(1)
           .Says({"EEPROM man.ID", on, "Error: Unprotecting EEPROM\n"}).Tones(Beeps(2)).Unchanged(),
-      Case("unprotect_pins_stay_on", DefaultCard, {"-r"}, 6).PinsStickOnAt(2)
+      Case("unprotect_pins_stay_on", PagePart, {"-r"}, 6).PinsStickOnAt(2)
           .Says({"EEPROM man.ID", off, "Error: Unprotecting EEPROM\n"}).Tones(Beeps(2)).Unchanged(),
       Case("backup_pins_fail", DefaultCard, {"-b", "@x.rom"}, 6).PinsStickOffAfter(1)
           .Says({"EEPROM man.ID", on, "ERROR: Reading EEPROM to file.\n"}).Lacks({"ROM size"})
@@ -595,7 +644,7 @@ std::vector<Row> PinsMidRunRows() {
           .Lacks({"Writing Flash"}).Tones({60, 10, 10}).Unchanged(),
       Case("flash_erase_pins_stay_on", BytePartNewImage, {"-f", "@new.rom"}, 6).PinsStickOnAt(2)
           .Says({"..........", off, "\nEEPROM erase Failed.\n"}).Lacks({"Writing Flash"})
-          .Tones(EraseThen(Beeps(2))),
+          .Tones(EraseThen(Beeps(2))).Errs({FlashAgain}),
       Case("flash_program_pins_fail", PagePartFault<[](sim::Faults&) {}>, {"-f", "@new.rom"}, 1)
           .PinsStickOffAfter(1)
           .Says({"Writing Flash with file @new.rom.\n", on, CycleFailed, FlashFailed})
@@ -610,10 +659,79 @@ std::vector<Row> PinsMidRunRows() {
   };
 }
 
+// What the flash checks before it erases, and the files no failure may lose.
+std::vector<Row> CardSafetyRows() {
+  const std::string refused = "tx_prom: @new.rom";
+  const std::vector<std::string> noWrite{"CONFIRM", "erase", "Writing Flash"};
+  const std::string byteMode =
+      "tx_prom: the SST 39SF010 is a flash part without software write protection; nothing was "
+      "sent to it.\n";
+  const std::string sameFile =
+      "tx_prom: the backup file @new.rom and the image to flash @new.rom are the same file; the "
+      "backup would overwrite the image before it is read. Give -b another name.\n";
+  return {
+      Case("flash_file_cut_short", FlashFileIs<[](Bytes& b) { b.resize(40000); }>, {"-f", "@new.rom"}, 9)
+          .Errs({refused + " is 40000 bytes, but the ROM inside it declares 65536 bytes: the file is "
+                           "cut short" + NothingWritten + "Download or copy the image again.\n"})
+          .Lacks(noWrite).Unchanged(),
+      Case("flash_file_one_byte_short", FlashFileIs<[](Bytes& b) { b.pop_back(); }>, {"%new.rom"}, 9)
+          .Errs({"is 65535 bytes, but the ROM inside it declares 65536 bytes"}).Lacks(noWrite).Unchanged(),
+      Case("flash_whole_part_dump", FlashFileIs<[](Bytes& b) { b.resize(0x20000, 0xFF); }>,
+           {"-f", "@new.rom"}, 9)
+          .Errs({refused + " is 131072 bytes, but the ROM inside it is 65536 bytes" + NothingWritten +
+                 "To flash just the ROM, keep its first 65536 bytes: head -c 65536 @new.rom > "
+                 "@new-rom-only.rom\n"})
+          .Lacks(noWrite).Unchanged(),
+      Case("flash_stray_bytes_after_rom", FlashFileIs<[](Bytes& b) { b.resize(65536 + 512, 0x00); }>,
+           {"-f", "@new.rom"}, 9)
+          .Errs({" is 66048 bytes, but the ROM inside it is 65536 bytes"}).Lacks(noWrite).Unchanged(),
+      Case("flash_no_signature", FlashFileIs<[](Bytes& b) { b[0] = 0x00; }>, {"-f", "@new.rom"}, 9)
+          .Errs({refused + " does not begin with the ROM signature 55h AAh (it begins 00h AAh), so it "
+                           "is no video BIOS image" + NothingWritten +
+                 "Use the video BIOS image itself, unpacked and undamaged.\n"})
+          .Lacks(noWrite).Unchanged(),
+      Case("flash_no_pci_data", FlashFileIs<[](Bytes& b) { b[0x80] = 0x00; }>, {"-f", "@new.rom"}, 9)
+          .Errs({refused + " has no PCI data structure (\"PCIR\") at offset 0080h, where its header points"})
+          .Lacks(noWrite).Unchanged(),
+      Case("flash_zero_rom_size", FlashFileIs<[](Bytes& b) { b[0x90] = 0x00; }>, {"-f", "@new.rom"}, 9)
+          .Errs({refused + " declares a ROM size of 0 in its PCI data structure"}).Lacks(noWrite).Unchanged(),
+      Case("flash_larger_than_part", LargestImageOnA64KPart, {"-f", "@new.rom"}, 9)
+          .Errs({refused + " holds a ROM of 130560 bytes, more than the 65536 bytes this card's EEPROM "
+                           "holds" + NothingWritten + "Use an image made for this card and its EEPROM.\n"})
+          .Lacks(noWrite).Unchanged(),
+      Case("backup_larger_than_part", PartHoldsALargerImage, {"-b", "@x.rom"}, 6)
+          .Says({"ROM size = 130560 bytes.\n", "ERROR: Reading EEPROM to file.\n"})
+          .Errs({"tx_prom: the image in the EEPROM declares 130560 bytes, more than the 65536 bytes the "
+                 "SST 39VF512 holds; it is damaged or was made for a larger part, and cannot be read "
+                 "as one image.\n"})
+          .Tones(Beeps(2)).Unchanged().NoFile("@x.rom"),
+      Case("flash_backup_same_file", WithFiles, {"-f", "@new.rom", "-b", "@new.rom"}, 2)
+          .Errs({sameFile}).Lacks({UsageHead}).Untouched().Keeps("@new.rom"),
+      Case("flash_backup_same_file_relative", WithFiles, {"-b", "@new.rom", "%new.rom"}, 2)
+          .Errs({"are the same file"}).Untouched().Keeps("@new.rom"),
+      Case("flash_backup_same_file_help_wins", WithFiles, {"-f", "@new.rom", "-b", "@new.rom", "-?"}, -1)
+          .Says({UsageHead}).Untouched().Keeps("@new.rom"),
+      Case("backup_blank_keeps_old_file", BlankEepromAndBackup, {"-b", "@x.rom"}, 6)
+          .Says({NoSignature}).Tones(Beeps(2)).Unchanged().Keeps("@x.rom"),
+      Case("backup_empty_socket_keeps_old_file", EmptySocketAndBackup, {"-b", "@x.rom"}, 5)
+          .Says({"Supported EEPROM not found.\n"}).Tones(Beeps(2)).Unchanged().Keeps("@x.rom"),
+      Case("backup_pins_leave_no_file", PinsStuckOff, {"-b", "@x.rom"}, 6)
+          .Tones(Beeps(2)).Unchanged().NoFile("@x.rom"),
+      Case("protect_byte_mode_part", DefaultCard, {"-w"}, 6)
+          .Says({"Write Protecting EEPROM.\n", "Error: Protecting EEPROM\n"}).Errs({byteMode})
+          .Tones(Beeps(2)).Unchanged(),
+      Case("unprotect_byte_mode_part", DefaultCard, {"-r", "-c"}, 0)
+          .Says({"Checking for EEPROM.\n", "Removing EEPROM Write Protect.\n"}).Lacks({"Error"})
+          .Errs({byteMode}).Unchanged(),
+      Case("console_fails_before_erase", BytePartNewImage, {"-f", "@new.rom"}, 10).OutputFailsAfter(100)
+          .Errs({"tx_prom: standard output could not be written (No space left on device)\n"}).Unchanged(),
+  };
+}
+
 std::vector<Row> AllRows() {
   std::vector<Row> rows;
   for (auto group : {CommandLineRows, DetectionRows, IdentificationRows, ImageAndBackupRows, CompareRows,
-                     ProtectionRows, FlashRows, PinsMidRunRows}) {
+                     ProtectionRows, FlashRows, PinsMidRunRows, CardSafetyRows}) {
     std::vector<Row> part = group();
     rows.insert(rows.end(), part.begin(), part.end());
   }
@@ -650,10 +768,37 @@ TEST_P(FaultMatrix, FailsAsItShould) {
   std::ostream trace(&armer);
   if (row.pinsStickAtDisable != 0) machine.trace = &trace;
 
+  std::vector<Bytes> keptBefore;
+  for (const std::string& file : row.filesKept) keptBefore.push_back(ReadBinaryFile(Expand(file)));
+
   std::vector<std::string> arguments;
   for (const std::string& argument : row.arguments) arguments.push_back(Expand(argument));
-  EXPECT_EQ(Run(arguments), row.exitCode) << output;
+  outputLimit = row.outputLimit;
+  EXPECT_EQ(Run(arguments), row.exitCode) << output << errors;
   machine.trace = nullptr;
+
+  std::vector<std::string> errorLines;
+  for (const std::string& line : row.errorLines) errorLines.push_back(Expand(line));
+  if (errorLines.empty()) {
+    EXPECT_EQ(errors, "");
+  } else {
+    std::string missingError;
+    EXPECT_TRUE(InOrder(errors, errorLines, missingError))
+        << "missing on standard error: [" << missingError << "]\n" << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), static_cast<long>(errorLines.size()))
+        << "one line each\n" << errors;
+  }
+  for (std::size_t i = 0; i < row.filesKept.size(); ++i) {
+    EXPECT_EQ(ReadBinaryFile(Expand(row.filesKept[i])), keptBefore[i]) << row.filesKept[i] << " changed";
+    EXPECT_FALSE(keptBefore[i].empty());
+  }
+  for (const std::string& file : row.filesAbsent) {
+    EXPECT_FALSE(std::filesystem::exists(Expand(file))) << file << " was left behind";
+  }
+  // No temporary file of a backup is left behind either.
+  for (const auto& entry : std::filesystem::directory_iterator(TempPath(""))) {
+    EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+  }
 
   std::vector<std::string> messages;
   for (const std::string& message : row.messages) messages.push_back(Expand(message));

@@ -126,11 +126,11 @@ TEST(RomFile, IsReadWholeOrRefusedWithItsName) {
   WriteFileBytes(scratch.Path("r.rom"), bytes);
   std::vector<std::uint8_t> read;
   std::string error;
-  ASSERT_TRUE(ReadRomFile(scratch.Path("r.rom"), read, error)) << error;
+  ASSERT_TRUE(ReadRomFile(scratch.Path("r.rom"), 0x10000, read, error)) << error;
   EXPECT_EQ(read, bytes);
 
   for (const std::string& bad : {scratch.Path("missing.rom"), scratch.Path("")}) {
-    EXPECT_FALSE(ReadRomFile(bad, read, error)) << bad;
+    EXPECT_FALSE(ReadRomFile(bad, 0x10000, read, error)) << bad;
     EXPECT_NE(error.find(bad), std::string::npos) << error;
     EXPECT_EQ(read, bytes) << "a refused read leaves the buffer alone";
   }

@@ -114,11 +114,19 @@ TEST_F(IdentityCheck, LoadsTheFileForTheCaller) {
   EXPECT_TRUE(std::equal(image.begin(), image.end(), LoadedImage.begin()));
 }
 
+// The whole file is loaded, but it is judged by its first 64 KB: IDs that
+// would lie past them read 0, as they always have.
 TEST_F(IdentityCheck, JudgesTheFirst64KOfALongerFile) {
   sim::ImageSpec fields = Declaring(0x10DE, 0x0110, 0x1234);
   fields.lengthUnits = 0xFF;
-  EXPECT_TRUE(Check(sim::BuildImage(fields)));
-  EXPECT_EQ(LoadedImageLength, LoadedImageCapacity);
+  const std::vector<std::uint8_t> whole = sim::BuildImage(fields);
+  EXPECT_TRUE(Check(whole));
+  EXPECT_EQ(LoadedImageLength, whole.size());
+  EXPECT_TRUE(std::equal(whole.begin(), whole.end(), LoadedImage.begin()));
+
+  fields.pciDataOffset = 0xFFFA;  // the device ID at 10000h
+  EXPECT_FALSE(Check(sim::BuildImage(fields)));
+  EXPECT_NE(output.find("(10DEh,0000h), doesn't match"), std::string::npos) << output;
 }
 
 // An earlier, longer file leaves its bytes in the buffer; the next file is

@@ -46,7 +46,7 @@ void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
 
 class FileLoadingSizes : public FileLoading, public ::testing::WithParamInterface<LoadCase> {};
 
-TEST_P(FileLoadingSizes, LoadsUpTo64KFromTheStart) {
+TEST_P(FileLoadingSizes, LoadsTheWholeFileFromTheStart) {
   const LoadCase& c = GetParam();
   std::vector<std::uint8_t> bytes = Pattern(c.fileSize, 7);
   MemoryFile file(bytes);  // left at its end: the load must rewind
@@ -54,6 +54,7 @@ TEST_P(FileLoadingSizes, LoadsUpTo64KFromTheStart) {
   EXPECT_TRUE(ReadFileIntoBuffer(file.stream));
   EXPECT_EQ(LoadedImageLength, c.loaded);
   EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + c.loaded, LoadedImage.begin()));
+  EXPECT_EQ(LoadedImageCut, c.fileSize > LoadedImageCapacity);
   EXPECT_EQ(output, "");
 }
 
@@ -61,7 +62,11 @@ INSTANTIATE_TEST_SUITE_P(Files, FileLoadingSizes,
                          ::testing::Values(LoadCase{"OneByte", 1, 1},
                                            LoadCase{"HundredBytes", 100, 100},
                                            LoadCase{"Exactly64K", 65536, 65536},
-                                           LoadCase{"SeventyThousand", 70000, 65536}),
+                                           LoadCase{"SeventyThousand", 70000, 70000},
+                                           LoadCase{"LargestRom", 130560, 130560},
+                                           LoadCase{"Capacity", LoadedImageCapacity, LoadedImageCapacity},
+                                           LoadCase{"PastTheCapacity", LoadedImageCapacity + 1,
+                                                    LoadedImageCapacity}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FileLoading, EmptyFileFailsWithItsMessage) {

@@ -193,10 +193,8 @@ class Compare : public RomBench, public ::testing::WithParamInterface<CompareCas
 TEST_P(Compare, FindsTheFirstDifference) {
   const CompareCase& c = GetParam();
   OpenBench(SmallImage());
-  MemoryFile file(c.file);  // at its end: the compare must rewind
-
   std::int32_t offset = 12345;
-  EXPECT_TRUE(CompareRomWithFile(Part(), file.stream, offset));
+  EXPECT_TRUE(CompareWith(c.file, offset));
   EXPECT_EQ(offset, c.offset);
   EXPECT_EQ(output, "ROM size = 49664 bytes\n" + c.message);
   EXPECT_FALSE(PinsOn());
@@ -207,26 +205,23 @@ INSTANTIATE_TEST_SUITE_P(Files, Compare, ::testing::ValuesIn(CompareCases()),
 
 TEST_F(RomBench, CompareWithAWholePartDump) {
   OpenBench(SmallImage());
-  MemoryFile dump(sim::EepromContents(Card()));
   std::int32_t offset = 0;
-  EXPECT_TRUE(CompareRomWithFile(Part(), dump.stream, offset));
+  EXPECT_TRUE(CompareWith(sim::EepromContents(Card()), offset));
   EXPECT_EQ(offset, static_cast<std::int32_t>(SmallRomSize));
   EXPECT_EQ(output, "ROM size = 49664 bytes\nError: File size [49665] > EEPROM size [49664].\n");
 }
 
-// The comparison reads the file itself, so bytes past the first 64 KB count.
+// The whole file is compared, so bytes past the first 64 KB count.
 TEST_F(RomBench, CompareReadsPast64K) {
   std::vector<std::uint8_t> image = sim::BuildImage(Sized(0xFF, 130560));
   OpenBench(image);
   {
-    MemoryFile same(image);
     std::int32_t offset = 0;
-    EXPECT_TRUE(CompareRomWithFile(Part(), same.stream, offset));
+    EXPECT_TRUE(CompareWith(image, offset));
     EXPECT_EQ(offset, -1);
   }
-  MemoryFile late(Flipped(image, 100000));
   std::int32_t offset = 0;
-  EXPECT_TRUE(CompareRomWithFile(Part(), late.stream, offset));
+  EXPECT_TRUE(CompareWith(Flipped(image, 100000), offset));
   EXPECT_EQ(offset, 100000);
   EXPECT_EQ(output, "ROM size = 130560 bytes\nROM size = 130560 bytes\n"
                     "Error: EEPROM miscompared with file.\n");
@@ -235,9 +230,8 @@ TEST_F(RomBench, CompareReadsPast64K) {
 TEST_F(RomBench, CompareSizeLineIsProgress) {
   OpenBench(SmallImage());
   SilenceLevel = 3;
-  MemoryFile file(FirstBytes(SmallImage(), SmallRomSize - 1));
   std::int32_t offset = 0;
-  EXPECT_TRUE(CompareRomWithFile(Part(), file.stream, offset));
+  EXPECT_TRUE(CompareWith(FirstBytes(SmallImage(), SmallRomSize - 1), offset));
   EXPECT_EQ(output, "Error: File size [49663] < EEPROM size [49664].\n");
 }
 
@@ -257,10 +251,11 @@ TEST_P(CompareFailures, FailWithTheirMessagesAndPinsOff) {
   const CompareFailure& c = GetParam();
   OpenBench(c.rom);
   machine.faults.pinsStuckOff = c.pinsStuck;
-  MemoryFile file(FirstBytes(SmallImage(), SmallRomSize));
+  const std::vector<std::uint8_t> file = FirstBytes(SmallImage(), SmallRomSize);
 
   std::int32_t offset = 0;
-  EXPECT_FALSE(CompareRomWithFile(c.unknownPart ? UnknownPart() : Part(), file.stream, offset));
+  EXPECT_FALSE(CompareRomWithFile(c.unknownPart ? UnknownPart() : Part(), file.data(),
+                                  static_cast<std::uint32_t>(file.size()), offset));
   EXPECT_EQ(output, c.output);
   EXPECT_FALSE(PinsOn());
 }

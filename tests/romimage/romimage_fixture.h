@@ -20,6 +20,7 @@
 #include "frontend/console_output.h"
 #include "platform/sim/image_builder.h"
 #include "platform/sim/machine.h"
+#include "romimage/rom_transfer.h"
 #include "support/program_run.h"
 
 namespace romimage_test {
@@ -97,6 +98,11 @@ class RomBench : public ProgramRun {
   const sim::Adapter& Card() const { return machine.adapters.back(); }
   bool PinsOn() const { return sim::PromPinsEnabled(Card()); }
   const EepromPart& Part() const { return PartRow(Part128K); }
+
+  // The compare of the whole ROM with a file's bytes.
+  bool CompareWith(const std::vector<std::uint8_t>& file, std::int32_t& offset) {
+    return CompareRomWithFile(Part(), file.data(), static_cast<std::uint32_t>(file.size()), offset);
+  }
 };
 
 }  // namespace romimage_test

@@ -9,6 +9,7 @@
 
 void ProgramRun::SetUp() {
   ResetProcessState();
+  CaptureConsoleErrors(&errors);
   sim::UseMachine(&machine);
   const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
   std::string name = std::string(test->test_suite_name()) + "-" + test->name();
@@ -22,6 +23,7 @@ void ProgramRun::SetUp() {
 
 void ProgramRun::TearDown() {
   CaptureConsoleOutput(nullptr);
+  CaptureConsoleErrors(nullptr);
   sim::UseMachine(nullptr);
   std::filesystem::remove_all(tempDirectory);
 }
@@ -42,7 +44,8 @@ int ProgramRun::Run(const std::vector<std::string>& arguments) {
 
   ResetProcessState();
   output.clear();
-  CaptureConsoleOutput(&output);
+  errors.clear();
+  CaptureConsoleOutput(&output, outputLimit);
   int exitCode = RunOperations(static_cast<int>(storage.size()), argv.data());
   CaptureConsoleOutput(nullptr);
   return exitCode;

@@ -21,7 +21,8 @@ class ProgramRun : public ::testing::Test {
   sim::Adapter& AddAdapter(const sim::AdapterSpec& fields = {});
 
   // Runs tx_prom with these arguments (argument 0 is added) and returns its
-  // exit code; `output` holds exactly what it printed.
+  // exit code; `output` holds exactly what it printed on standard output,
+  // `errors` its lines on standard error.
   int Run(const std::vector<std::string>& arguments);
 
   // A path in this test's own temporary directory.
@@ -29,6 +30,10 @@ class ProgramRun : public ::testing::Test {
 
   sim::Machine machine;
   std::string output;
+  std::string errors;  // captured for the whole test
+  // Standard output takes this many bytes of a run, then fails as a full
+  // disk does.
+  std::size_t outputLimit = std::string::npos;
 
  private:
   std::filesystem::path tempDirectory;

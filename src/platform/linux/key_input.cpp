@@ -141,8 +141,8 @@ std::uint8_t ReadKey() {
   }
 }
 
-void ReadLine(char* buffer, std::size_t capacity) {
-  if (capacity == 0) return;
+std::size_t ReadLine(char* buffer, std::size_t capacity) {
+  if (capacity == 0) return 0;
   ConsoleFlush();
   LeaveKeyMode();
   std::size_t length = 0;
@@ -161,6 +161,7 @@ void ReadLine(char* buffer, std::size_t capacity) {
   // A line ended by CR LF loses its CR too.
   if (lastKept && last == '\r') --length;
   buffer[length] = '\0';
+  return length;
 }
 
 void RestoreTerminalNow() {

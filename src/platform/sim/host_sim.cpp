@@ -291,7 +291,7 @@ std::uint8_t ReadKey() {
   return key;
 }
 
-void ReadLine(char* buffer, std::size_t capacity) {
+std::size_t ReadLine(char* buffer, std::size_t capacity) {
   Machine& machine = Call(sim::KeyboardCallNs);
   std::string line;
   if (machine.linesFromStdin) {
@@ -301,10 +301,11 @@ void ReadLine(char* buffer, std::size_t capacity) {
     line = machine.lines.front();
     machine.lines.pop_front();
   }
-  if (capacity == 0) return;
+  if (capacity == 0) return 0;
   std::size_t length = std::min(line.size(), capacity - 1);
   std::copy(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(length), buffer);
   buffer[length] = '\0';
+  return length;
 }
 
 void SpeakerOn(std::uint32_t hertz) {

@@ -74,6 +74,11 @@ std::vector<std::uint8_t> BuildImage(const ImageSpec& fields) {
     PutWord(image, s + 0x71, bmp.displayBlock ? bmp.displayBlock->offset : 0);
     if (bmp.displayBlock) PutBlock(image, *bmp.displayBlock);
   }
+  if (fields.checksum && !image.empty()) {
+    std::uint8_t sum = 0;
+    for (std::uint32_t i = 0; i + 1 < size; ++i) sum = static_cast<std::uint8_t>(sum + image[i]);
+    image.back() = static_cast<std::uint8_t>(0x100 - sum);
+  }
   return image;
 }
 

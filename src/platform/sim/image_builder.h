@@ -39,6 +39,9 @@ struct ImageSpec {
   std::uint16_t subsystemVendorId = 0x10DE;
   std::uint16_t subsystemId = 0x0000;
   std::optional<BmpSpec> bmp = BmpSpec{};
+  // The last byte makes the 8-bit sum of the whole image 0, as a system BIOS
+  // wants it before it starts the card.
+  bool checksum = true;
 };
 
 // The filler bytes never hold FFh, so no stray BMP signature can appear;

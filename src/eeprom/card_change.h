@@ -1,0 +1,20 @@
+// The card change: from the chip-erase command (or, on parts that need no
+// erase, the first programming write) to the last programming write. Past
+// its start the part holds neither the old image nor the new one until
+// programming ends, so nothing may stop the run in between.
+#pragma once
+
+// Called just before the first write that changes the part. False, and
+// nothing begins, when standard output has already failed: the run then
+// stops with the part untouched. True when the change has begun (or had
+// begun already in this run).
+bool BeginCardChange();
+
+// Called after the last programming write, whatever its outcome.
+void EndCardChange();
+
+// True once a write reached the part after a card change began in this run:
+// it may no longer hold what it held at the start.
+bool CardWasChanged();
+
+void ResetCardChange();

@@ -1,0 +1,137 @@
+#include "romimage/image_check.h"
+
+#include <cstdio>
+
+#include "romimage/rom_size_rule.h"
+
+namespace {
+
+std::string Number(std::uint32_t value) { return std::to_string(value); }
+
+std::string Hex(unsigned value, int digits) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%0*Xh", digits, value);
+  return text;
+}
+
+std::string Length(const ImageCheck& check) {
+  return (check.fileLongerStill ? "more than " : "") + Number(check.fileLength) + " bytes";
+}
+
+// new.rom -> new-rom-only.rom, beside the original.
+std::string RomOnlyName(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot <= base) return name + "-rom-only.rom";
+  return name.substr(0, dot) + "-rom-only" + name.substr(dot);
+}
+
+}  // namespace
+
+ImageCheck CheckImageForFlash(const std::uint8_t* bytes, std::uint32_t length,
+                              bool longerStill, std::uint32_t partCapacity) {
+  auto read = [bytes, length](std::uint32_t offset) -> std::uint8_t {
+    return offset < length ? bytes[offset] : 0xFF;
+  };
+  ImageCheck check;
+  check.fileLength = length;
+  check.fileLongerStill = longerStill;
+  check.firstBytes[0] = read(0);
+  check.firstBytes[1] = read(1);
+  check.partCapacity = partCapacity;
+
+  const RomSizeResult rule = ApplyRomSizeRule(read);
+  check.pciData = rule.pciData;
+  check.romSize = rule.romSize;
+  switch (rule.outcome) {
+    case RomSizeOutcome::NoSignature: check.problem = ImageProblem::NoSignature; return check;
+    case RomSizeOutcome::NoPciSignature: check.problem = ImageProblem::NoPciData; return check;
+    case RomSizeOutcome::ZeroLength: check.problem = ImageProblem::ZeroRomSize; return check;
+    case RomSizeOutcome::Sized: break;
+  }
+  // Every ROM size is a multiple of 512, so a file of exactly that length
+  // also fills whole 128-byte pages.
+  if (longerStill || length > rule.romSize) {
+    check.problem = ImageProblem::LongerThanRom;
+  } else if (length < rule.romSize) {
+    check.problem = ImageProblem::ShorterThanRom;
+  } else if (partCapacity != 0 && rule.romSize > partCapacity) {
+    check.problem = ImageProblem::LargerThanPart;
+  }
+  return check;
+}
+
+std::string DescribeImageProblem(const ImageCheck& check, const std::string& fileName) {
+  switch (check.problem) {
+    case ImageProblem::None:
+      return {};
+    case ImageProblem::NoSignature:
+      return fileName + " does not begin with the ROM signature 55h AAh (it begins " +
+             Hex(check.firstBytes[0], 2) + " " + Hex(check.firstBytes[1], 2) +
+             "), so it is no video BIOS image";
+    case ImageProblem::NoPciData:
+      return fileName + " has no PCI data structure (\"PCIR\") at offset " +
+             Hex(check.pciData, 4) + ", where its header points";
+    case ImageProblem::ZeroRomSize:
+      return fileName + " declares a ROM size of 0 in its PCI data structure";
+    case ImageProblem::ShorterThanRom:
+      return fileName + " is " + Length(check) + ", but the ROM inside it declares " +
+             Number(check.romSize) + " bytes: the file is cut short";
+    case ImageProblem::LongerThanRom:
+      return fileName + " is " + Length(check) + ", but the ROM inside it is " +
+             Number(check.romSize) + " bytes";
+    case ImageProblem::LargerThanPart:
+      return fileName + " holds a ROM of " + Number(check.romSize) + " bytes, more than the " +
+             Number(check.partCapacity) + " bytes this card's EEPROM holds";
+  }
+  return {};
+}
+
+std::string AdviseOnImageProblem(const ImageCheck& check, const std::string& fileName) {
+  // A name that begins with '-' would be taken for an option of head.
+  const std::string path = !fileName.empty() && fileName[0] == '-' ? "./" + fileName : fileName;
+  switch (check.problem) {
+    case ImageProblem::None:
+      return {};
+    case ImageProblem::NoSignature:
+    case ImageProblem::NoPciData:
+    case ImageProblem::ZeroRomSize:
+      return "Use the video BIOS image itself, unpacked and undamaged.";
+    case ImageProblem::ShorterThanRom:
+      return "Download or copy the image again.";
+    case ImageProblem::LongerThanRom:
+      return "To flash just the ROM, keep its first " + Number(check.romSize) +
+             " bytes: head -c " + Number(check.romSize) + " " + ShellQuoted(path) + " > " +
+             ShellQuoted(RomOnlyName(path));
+    case ImageProblem::LargerThanPart:
+      return "Use an image made for this card and its EEPROM.";
+  }
+  return {};
+}
+
+std::uint8_t ImageChecksum(const std::uint8_t* bytes, std::uint32_t length) {
+  std::uint8_t sum = 0;
+  for (std::uint32_t i = 0; i < length; ++i) sum = static_cast<std::uint8_t>(sum + bytes[i]);
+  return sum;
+}
+
+std::string ShellQuoted(const std::string& text) {
+  bool plain = !text.empty();
+  for (char c : text) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    c == '.' || c == '_' || c == '-' || c == '/' || c == '+' || c == ',' ||
+                    c == ':' || c == '@' || c == '=';
+    if (!ok) plain = false;
+  }
+  if (plain) return text;
+  std::string quoted = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
