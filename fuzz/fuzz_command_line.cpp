@@ -2,8 +2,9 @@
 // byte picks the bench (part, eleven more cards, faults, the reply to the
 // YES prompt); the rest, cut at NUL, is the command line. It runs in the scratch
 // directory, which holds a matching image (a.rom), one for another chip
-// (b.rom) and an empty file (e.rom); inputs whose arguments could reach a
-// file elsewhere are skipped.
+// (b.rom), an empty file (e.rom), and matching images that the flash must
+// refuse before it erases: one cut short (s.rom), one padded past its ROM
+// (p.rom); inputs whose arguments could reach a file elsewhere are skipped.
 //
 // Only page-mode parts are fitted, so that a flash (-b then -f of the same
 // file is easy to find) stays a few virtual seconds; the Winbond part also
@@ -43,6 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   other.lengthUnits = 8;
   fuzz::WriteFile("b.rom", sim::BuildImage(other));
   fuzz::WriteFile("e.rom", {});
+  const std::vector<std::uint8_t> sample = sim::BuildSampleImage(0x0110, 0x10DE, 0x0000);
+  fuzz::WriteFile("s.rom", std::vector<std::uint8_t>(sample.begin(), sample.begin() + 40000));
+  std::vector<std::uint8_t> padded = sample;
+  padded.resize(0x20000, 0xFF);
+  fuzz::WriteFile("p.rom", padded);
 
   sim::Machine machine;
   sim::AdapterSpec card;
@@ -73,6 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const std::uint8_t flagsBefore = machine.keyboardFlags;
+  const std::vector<std::uint8_t> partBefore = sim::EepromContents(machine.adapters.front());
   std::string output;
   int exitCode = fuzz::RunProgram(machine, arguments, output);
   sim::UseMachine(nullptr);
@@ -85,5 +92,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Finding("the card was touched after the command line was refused");
   }
   if (exitCode != 0 && exitCode != 125 && machine.rebooted) fuzz::Finding("rebooted after a failure");
+  // An image refused before the erase, or one that does not belong to the
+  // card, leaves the part as it was.
+  if (exitCode == 9 && sim::EepromContents(machine.adapters.front()) != partBefore) {
+    fuzz::Finding("the part changed though the image was refused");
+  }
+  if (output.find("nothing was written to the card") != std::string::npos && exitCode != 9) {
+    fuzz::Finding("an image refused before the erase did not end the run with 9");
+  }
   return 0;
 }

@@ -82,6 +82,9 @@ int RunProgram(sim::Machine& machine, const std::vector<std::string>& arguments,
   sim::UseMachine(&machine);
   output.clear();
   CaptureConsoleOutput(&output);
+  // The lines on standard error are kept apart, after what was printed.
+  std::string errors;
+  CaptureConsoleErrors(&errors);
   int exitCode = 0;
   try {
     exitCode = RunOperations(static_cast<int>(storage.size()), argv.data());
@@ -89,6 +92,8 @@ int RunProgram(sim::Machine& machine, const std::vector<std::string>& arguments,
     exitCode = 125;
   }
   CaptureConsoleOutput(nullptr);
+  CaptureConsoleErrors(nullptr);
+  output += errors;
   return exitCode;
 }
 
@@ -130,7 +135,7 @@ void CheckRunInvariants(const sim::Machine& machine, std::uint8_t keyboardFlagsB
   }
   if (machine.speakerSounding) Finding("the speaker was left sounding");
   if (machine.keyboardFlags != keyboardFlagsBefore) Finding("the keyboard flag byte was not restored");
-  bool known = (exitCode >= -1 && exitCode <= 9) || exitCode == 125;
+  bool known = (exitCode >= -1 && exitCode <= 10) || exitCode == 125;
   if (!known) Finding("an exit code the program cannot give");
 }
 

@@ -35,7 +35,8 @@ std::vector<std::string> SplitArguments(const std::uint8_t* data, std::size_t si
 bool ArgumentsStayInScratch(const std::vector<std::string>& arguments);
 
 // Runs tx_prom in-process from the program-start state on machine (argument
-// 0 is added); output gets all it printed. A run that waits for a key the
+// 0 is added); output gets all it printed, its lines on standard error
+// last. A run that waits for a key the
 // machine does not have counts as exit code 125, as on the bench.
 int RunProgram(sim::Machine& machine, const std::vector<std::string>& arguments,
                std::string& output);

@@ -11,6 +11,7 @@
 #include "eeprom/programming.h"
 #include "frontend/command_line.h"
 #include "frontend/console.h"
+#include "frontend/console_output.h"
 #include "frontend/driver.h"
 #include "frontend/process_state.h"
 #include "romimage/image_file.h"
@@ -34,6 +35,11 @@ void DirtyEveryVariable() {
   progressCounter = 7;
   LoadedImage.fill(0xAB);
   LoadedImageLength = 100;
+  LoadedImageCut = true;
+  std::string full;
+  CaptureConsoleOutput(&full, 0);
+  ConsoleWrite("lost");  // a write that fails, as onto a full disk
+  CaptureConsoleOutput(nullptr);
 }
 
 TEST(ProcessState, ResetPutsEveryVariableBackToItsStartValue) {
@@ -65,6 +71,8 @@ TEST(ProcessState, ResetPutsEveryVariableBackToItsStartValue) {
   EXPECT_TRUE(std::all_of(LoadedImage.begin(), LoadedImage.end(),
                           [](std::uint8_t byte) { return byte == 0; }));
   EXPECT_EQ(LoadedImageLength, 0u);
+  EXPECT_FALSE(LoadedImageCut);
+  EXPECT_FALSE(ConsoleOutputFailed());
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 #include <iterator>
 
@@ -18,7 +20,7 @@ std::string ReadText(const std::filesystem::path& path) {
 }  // namespace
 
 BenchRun RunBench(const std::vector<std::string>& arguments, const std::string& stdinText,
-                  const std::string& directory) {
+                  const std::string& directory, const ChildSetup& setup) {
   ScratchDirectory io;
   std::string inPath = io.Path("stdin");
   std::string outPath = io.Path("stdout");
@@ -38,12 +40,20 @@ BenchRun RunBench(const std::vector<std::string>& arguments, const std::string& 
   pid_t child = fork();
   if (child == 0) {
     int in = open(inPath.c_str(), O_RDONLY);
-    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int out = setup.stdoutFull ? open("/dev/full", O_WRONLY)
+                               : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) {
       _exit(126);
     }
     if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(126);
+    if (setup.stdoutClosed) close(1);
+    if (setup.fileSizeLimit >= 0) {
+      // A write past the limit then fails with EFBIG instead of ending the child.
+      signal(SIGXFSZ, SIG_IGN);
+      struct rlimit limit {static_cast<rlim_t>(setup.fileSizeLimit), static_cast<rlim_t>(setup.fileSizeLimit)};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
     execv(argv[0], argv.data());
     _exit(127);
   }

@@ -156,6 +156,8 @@ const BenchFailure BenchFailures[] = {
        return Args{"--adapter=0110", "--adapter=0150", "--keys=7", "-c"};
      },
      "cut short", true},
+    {"RomFromAnEndlessDevice", [](const ScratchDirectory&) { return Args{"--rom=/dev/zero", "-c"}; },
+     "larger than its 131072-byte EEPROM part", false},
     {"SaveFileCannotBeWritten",
      [](const ScratchDirectory& d) { return Args{"--save=" + d.Path("no/such/dir/s"), "-c"}; },
      "--save", true},
@@ -459,5 +461,74 @@ TEST_P(Faults, ReachTheSimulatedPc) {
 
 INSTANTIATE_TEST_SUITE_P(Bench, Faults, ::testing::ValuesIn(FaultCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- what only a process shows of the card-safety rules ----
+
+// Standard output that cannot be written: the run says so on standard error
+// and ends with 10; a flash stopped before its erase leaves the part as it was.
+TEST(BenchProgram, OutputThatCannotBeWrittenEndsWith10) {
+  ScratchDirectory scratch;
+  WriteFileBytes(scratch.Path("new.rom"), NewImage());
+  ChildSetup full;
+  full.stdoutFull = true;
+  BenchRun check = RunBench({"-c"}, "", "", full);
+  EXPECT_EQ(check.status, 10) << check.err;
+  EXPECT_EQ(check.err, "tx_prom: standard output could not be written (No space left on device)\n");
+
+  BenchRun flash = RunBench({"--save=" + scratch.Path("part"), "-f", scratch.Path("new.rom")}, "", "", full);
+  EXPECT_EQ(flash.status, 10) << flash.err;
+  const Bytes part = ReadFileBytes(scratch.Path("part"));
+  const Bytes sample = sim::BuildSampleImage(0x0110, 0x10DE, 0x0000);
+  ASSERT_GE(part.size(), sample.size());
+  EXPECT_TRUE(std::equal(sample.begin(), sample.end(), part.begin())) << "the part was written";
+}
+
+// A closed descriptor 1 is /dev/null for the run: console text never lands
+// in a file the bench opens, such as the trace.
+TEST(BenchProgram, ClosedStandardOutputNeverReachesTheTrace) {
+  ScratchDirectory scratch;
+  ChildSetup closed;
+  closed.stdoutClosed = true;
+  BenchRun run = RunBench({"--trace=" + scratch.Path("trace"), "--", "-c"}, "", "", closed);
+  EXPECT_EQ(run.status, 0) << run.err;
+  const Bytes trace = ReadFileBytes(scratch.Path("trace"));
+  const std::string text(trace.begin(), trace.end());
+  EXPECT_FALSE(text.empty());
+  EXPECT_EQ(text.find(Banner), std::string::npos) << text;
+  EXPECT_EQ(text.find("Chip name="), std::string::npos) << text;
+}
+
+// The reply is judged by its whole line: a NUL byte after YES declines.
+TEST(BenchProgram, ReplyWithANulByteDeclines) {
+  ScratchDirectory scratch;
+  WriteFileBytes(scratch.Path("new.rom"), NewImage());
+  BenchRun run = RunBench({"--save=" + scratch.Path("part"), "new.rom"}, std::string("YES\0junk\n", 9),
+                          scratch.root.string());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.find("Writing Flash"), std::string::npos) << run.out;
+}
+
+// A save cut short (here by the file size limit) leaves the part file the
+// user keeps their simulated card in as it was; so does a backup.
+TEST(BenchProgram, SaveAndBackupCutShortKeepTheirOldFiles) {
+  ScratchDirectory scratch;
+  const Bytes old(0x20000, 0x5A);
+  WriteFileBytes(scratch.Path("card.part"), old);
+  WriteFileBytes(scratch.Path("card.rom"), Bytes(0x8000, 0x33));
+  ChildSetup limited;
+  limited.fileSizeLimit = 0x8000;
+  BenchRun save = RunBench({"--save=" + scratch.Path("card.part"), "-c"}, "", "", limited);
+  EXPECT_EQ(save.status, 125) << save.err;
+  EXPECT_NE(save.err.find("cannot write --save file"), std::string::npos) << save.err;
+  EXPECT_EQ(ReadFileBytes(scratch.Path("card.part")), old);
+
+  BenchRun backup = RunBench({"-b", scratch.Path("card.rom")}, "", "", limited);
+  EXPECT_EQ(backup.status, 6) << backup.out;
+  EXPECT_NE(backup.out.find("Error: file write error.\n"), std::string::npos) << backup.out;
+  EXPECT_EQ(ReadFileBytes(scratch.Path("card.rom")), Bytes(0x8000, 0x33));
+  for (const auto& entry : std::filesystem::directory_iterator(scratch.root)) {
+    EXPECT_NE(entry.path().filename().string()[0], '.') << "left behind: " << entry.path();
+  }
+}
 
 }  // namespace
