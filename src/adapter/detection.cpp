@@ -124,6 +124,7 @@ bool ChooseAdapter(int foundTotal, FoundDevice& chosen) {
 }
 
 bool OpenAdapter(PciLocation location, std::int16_t chipIndex, std::uint16_t& subsystemId) {
+  if (!ClaimAdapter(location)) return false;
   std::uint32_t subsystem = 0;
   if (!ReadConfigDword(location, ConfigSubsystem, subsystem)) return false;
 

@@ -4,6 +4,7 @@
 
 #include "adapter/aperture.h"
 #include "frontend/console_output.h"
+#include "platform/host.h"
 
 namespace {
 bool changing = false;
@@ -16,13 +17,18 @@ bool BeginCardChange() {
   // Whatever the user should have read must have reached them first.
   ConsoleFlush();
   if (ConsoleOutputFailed()) return false;
+  CardChangeBegins();
   changing = true;
   if (!begun) writesBeforeChange = PromWritesSent();
   begun = true;
   return true;
 }
 
-void EndCardChange() { changing = false; }
+int EndCardChange() {
+  if (!changing) return 0;
+  changing = false;
+  return CardChangeEnds();
+}
 
 bool CardWasChanged() { return begun && PromWritesSent() != writesBeforeChange; }
 

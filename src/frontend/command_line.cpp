@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "frontend/console_output.h"
 #include "frontend/same_file.h"
@@ -59,6 +60,26 @@ constexpr std::array<const char*, 17> UsageLines{{
     "   #=5           No beeps.\n",
 }};
 
+// The long options, named after the prefix - or / (folded): --help is
+// "-help" there, -help and /help are "help".
+struct LongOption {
+  std::string_view name;
+  std::uint32_t bit;
+};
+
+constexpr std::array<LongOption, 3> LongOptions{{
+    {"help", RequestLongHelp},
+    {"-help", RequestLongHelp},
+    {"-version", RequestVersion},
+}};
+
+constexpr const char* LongHelpLines[] = {
+    "\nLong options:\n",
+    " --help        Show this text.\n",
+    " --version     Show the program's name and version.\n",
+    "See man tx_prom for the whole manual.\n",
+};
+
 char FoldLetter(char c) {
   if (c >= 'A' && c <= 'Z') {
     return static_cast<char>(c - 'A' + 'a');
@@ -80,10 +101,26 @@ bool IsConversionSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+const LongOption* FindLongOption(const char* afterPrefix) {
+  for (const LongOption& option : LongOptions) {
+    std::size_t i = 0;
+    while (i < option.name.size() && FoldLetter(afterPrefix[i]) == option.name[i]) ++i;
+    if (i == option.name.size() && afterPrefix[i] == '\0') return &option;
+  }
+  return nullptr;
+}
+
 // Applies one option argument at argv[index]; index may move onto its value.
 void ApplyOption(char** argv, int& index, int argc) {
-  const OptionEntry* entry = FindOption(FoldLetter(argv[index][1]));
-  if (entry == nullptr) {
+  if (const LongOption* option = FindLongOption(argv[index] + 1)) {
+    TheRunOptions.Requests |= option->bit;
+    return;
+  }
+  const char letter = FoldLetter(argv[index][1]);
+  const OptionEntry* entry = FindOption(letter);
+  // -h restarts the PC: anything that merely begins with it (-hello) is a
+  // mistake, not a request to restart.
+  if (entry == nullptr || (letter == 'h' && argv[index][2] != '\0')) {
     TheRunOptions.Requests |= RequestError;
     return;
   }
@@ -165,6 +202,13 @@ void PrintUsage() {
   }
 }
 
+void PrintLongHelp() {
+  PrintUsage();
+  for (const char* line : LongHelpLines) {
+    ConsoleWrite(line);
+  }
+}
+
 Stop ParseCommandLine(int argc, char** argv) {
   for (int index = 1; index < argc; ++index) {
     const char* argument = argv[index];
@@ -181,6 +225,13 @@ Stop ParseCommandLine(int argc, char** argv) {
     }
   }
 
+  if ((TheRunOptions.Requests & RequestLongHelp) != 0) {
+    PrintLongHelp();
+    return ExitSuccess;
+  }
+  if ((TheRunOptions.Requests & RequestVersion) != 0) {
+    return ExitSuccess;  // the banner has said it
+  }
   if (argc < 2 || (TheRunOptions.Requests & RequestHelp) != 0) {
     PrintUsage();
     return ExitUsageShown;

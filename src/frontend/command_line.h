@@ -18,6 +18,8 @@ enum RequestBit : std::uint32_t {
   RequestBackup = 0x800,
   RequestCompare = 0x2000,
   RequestOverride = 0x20000,
+  RequestLongHelp = 0x10000000,  // --help, -help: the usage and the long options
+  RequestVersion = 0x20000000,   // --version: the banner alone
   RequestHelp = 0x40000000,
   RequestError = 0x80000000,
 };
@@ -57,5 +59,8 @@ const char* TakeOptionValue(char** argv, int& index, int argc);
 bool ConvertNumber(const char* text, std::int32_t& value);
 
 void PrintUsage();
+
+// The usage, then the long options and where the whole manual is.
+void PrintLongHelp();
 
 void ResetCommandLineState();

@@ -157,7 +157,7 @@ Stop RunFlash() {
   }
   PrintProgress("Writing Flash with file %s.\n", name);
   const bool programmed = ProgramRomFromFile(*part, file.stream);
-  EndCardChange();
+  const int heldSignal = EndCardChange();
   if (!programmed) {
     LedProgress(LedRestore);
     EepromFailureBeeps();
@@ -167,6 +167,14 @@ Stop RunFlash() {
   }
   PrintProgress("\nFlash Update Successful.\n");
   LedProgress(LedRestore);
+  // A signal that came while the part was changing ends the run now, with
+  // the new image whole in the part.
+  if (heldSignal != 0) {
+    ConsoleErrorPrintf("stopped by signal %d after programming: the EEPROM holds the new image "
+                       "whole, not yet compared; check it with: tx_prom -k %s",
+                       heldSignal, ShellQuoted(name).c_str());
+    return 128 + heldSignal;
+  }
 
   // The file's bytes as they were read, which a pipe could not give again.
   PrintProgress("Comparing entire ROM.\n");

@@ -18,6 +18,11 @@ bool PciReadConfigWord(PciLocation location, std::uint16_t offset,
 bool PciWriteConfigWord(PciLocation location, std::uint16_t offset,
                         std::uint16_t value);
 
+// Called before the program first writes to the adapter at location. A host
+// may refuse it after printing one line why (another run holds the adapter,
+// the user may not write to it); nothing has been written then.
+bool ClaimAdapter(PciLocation location);
+
 // Maps a physical region for reads and writes through the Mmio accessors.
 // On failure the host prints "DPMI mapping physical address failed.\n"
 // (a host may print a line with its own reason before it) and returns 0.
@@ -59,5 +64,13 @@ void SpeakerOff();
 // Waits for about that many milliseconds.
 void DelayMs(std::uint32_t milliseconds);
 
-// Restarts the PC. If it cannot, it returns and the caller goes on.
+// Restarts the PC. If it cannot, or the user cancels it, it returns and the
+// caller goes on.
 void RebootMachine();
+
+// The card change, from the erase command (or the first programming write)
+// to the last programming write: a signal that would end the program waits
+// meanwhile. CardChangeEnds returns the number of one that came, 0 if none;
+// the caller ends the run for it.
+void CardChangeBegins();
+int CardChangeEnds();

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -47,66 +50,76 @@ struct SignalCase {
   int status;
 };
 
+// Every signal that would end the program is handled, not just the usual
+// few: each ends the run with 128 + its number after handing the pins back.
+const SignalCase Signals[] = {
+    {SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}, {SIGQUIT, 131}, {SIGUSR1, 138}, {SIGUSR2, 140},
+    {SIGALRM, 142}, {SIGXCPU, 152}, {SIGVTALRM, 154}, {SIGPROF, 155}, {SIGPWR, 158},
+};
+
 class InterruptSignals : public Interrupts, public ::testing::WithParamInterface<SignalCase> {};
 
-TEST_P(InterruptSignals, EndTheRunAtOnceWhileThePinsAreOff) {
+TEST_P(InterruptSignals, EndTheRunAtOnceOutsideTheCardChange) {
   const SignalCase c = GetParam();
   EXPECT_EXIT(
       {
         InstallInterruptHandlers();
         const std::uintptr_t base = MapAdapter();
-        MmioWrite32(base + PinsRegister, 0);
-        MmioWrite32(base + PinsRegister, 1);
+        MmioWrite32(base + PinsRegister, 0);  // reading the part: no wait
         std::raise(c.signal);
         MmioWrite8(base + Marker, 0x42);
         std::_Exit(0);
       },
       ::testing::ExitedWithCode(c.status), "");
   EXPECT_EQ(tree.ReadRegisters(Adapter, Marker, 1)[0], 0x00) << "the run went on";
-  EXPECT_EQ(tree.ReadRegister32(Adapter, PinsRegister), 1u);
+  EXPECT_EQ(tree.ReadRegister32(Adapter, PinsRegister), 1u) << "the pins were left on";
 }
 
-TEST_P(InterruptSignals, WaitWhileThePinsAreOnThenEndTheRun) {
+TEST_P(InterruptSignals, WaitForTheEndOfTheCardChange) {
   const SignalCase c = GetParam();
   EXPECT_EXIT(
       {
         InstallInterruptHandlers();
         const std::uintptr_t base = MapAdapter();
+        CardChangeBegins();
         MmioWrite32(base + PinsRegister, 0);
         std::raise(c.signal);
-        // The step goes on to its end.
+        std::raise(SIGTERM);  // a second one changes nothing
         MmioWrite8(base + Marker, 0x42);
         MmioWrite32(base + PinsRegister, 1);
+        const int held = CardChangeEnds();
         MmioWrite8(base + Marker + 1, 0x43);
-        std::_Exit(0);
+        std::_Exit(held == c.signal ? 0 : 1);
       },
-      ::testing::ExitedWithCode(c.status),
-      "Interrupted: the EEPROM is being written; stopping once this step has finished.");
-  EXPECT_EQ(tree.ReadRegisters(Adapter, Marker, 2), (std::vector<std::uint8_t>{0x42, 0x00}));
-  EXPECT_EQ(tree.ReadRegister32(Adapter, PinsRegister), 1u);
+      ::testing::ExitedWithCode(0),
+      "Interrupted: the EEPROM is being written; stopping once programming has finished.");
+  EXPECT_EQ(tree.ReadRegisters(Adapter, Marker, 2), (std::vector<std::uint8_t>{0x42, 0x43}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, InterruptSignals,
-                         ::testing::Values(SignalCase{SIGINT, 130}, SignalCase{SIGTERM, 143},
-                                           SignalCase{SIGHUP, 129}, SignalCase{SIGQUIT, 131},
-                                           SignalCase{SIGPIPE, 141}));
+INSTANTIATE_TEST_SUITE_P(Table, InterruptSignals, ::testing::ValuesIn(Signals));
 
-TEST_F(Interrupts, OtherRegisterWritesDoNotEndTheHold) {
+TEST_F(Interrupts, ASignalAfterTheCardChangeEndsTheRunAgain) {
   EXPECT_EXIT(
       {
         InstallInterruptHandlers();
-        const std::uintptr_t base = MapAdapter();
-        MmioWrite32(base + PinsRegister, 0);
-        std::raise(SIGINT);
-        MmioWrite32(base + 0x200, 1);
-        MmioWrite32(base + PinsRegister + 4, 1);
-        MmioWrite32(base + PinsRegister, 0);  // on again: still held
-        MmioWrite8(base + Marker, 0x42);
-        MmioWrite32(base + PinsRegister, 1);
+        CardChangeBegins();
+        if (CardChangeEnds() != 0) std::_Exit(1);
+        std::raise(SIGUSR1);
         std::_Exit(0);
       },
-      ::testing::ExitedWithCode(130), "");
-  EXPECT_EQ(tree.ReadRegisters(Adapter, Marker, 1)[0], 0x42);
+      ::testing::ExitedWithCode(138), "");
+}
+
+// A closed output pipe or a file size limit makes a write fail instead.
+TEST_F(Interrupts, PipeAndFileSizeSignalsAreIgnored) {
+  EXPECT_EXIT(
+      {
+        InstallInterruptHandlers();
+        std::raise(SIGPIPE);
+        std::raise(SIGXFSZ);
+        std::_Exit(7);
+      },
+      ::testing::ExitedWithCode(7), "");
 }
 
 TEST_F(Interrupts, ASignalIgnoredAtStartStaysIgnored) {
@@ -132,22 +145,26 @@ TEST_F(Interrupts, AnExitWithThePinsOnSwitchesThemOff) {
   EXPECT_EQ(tree.ReadRegister32(Adapter, PinsRegister), 1u);
 }
 
-TEST_F(Interrupts, PinsThatDidNotSwitchOnHoldNothingUp) {
-  // The program wrote 0, the chip still reads 1: no EEPROM step is under
-  // way, and the signal ends the run at once.
-  EXPECT_EXIT(
-      {
-        InstallInterruptHandlers();
-        const std::uintptr_t base = MapAdapter();
-        MmioWrite32(base + PinsRegister, 0);
-        // What a register stuck at "off" reads back.
-        MmioWrite8(base + PinsRegister, 1);
-        std::raise(SIGINT);
-        MmioWrite8(base + Marker, 0x42);
-        std::_Exit(0);
-      },
-      ::testing::ExitedWithCode(130), "");
-  EXPECT_EQ(tree.ReadRegisters(Adapter, Marker, 1)[0], 0x00);
+// Ctrl-Z inside the card change waits for its end; outside it the run stops
+// and goes on when continued.
+TEST_F(Interrupts, AStopWaitsForTheEndOfTheCardChange) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    InstallInterruptHandlers();
+    CardChangeBegins();
+    std::raise(SIGTSTP);
+    // Still running: the stop is held.
+    const int held = CardChangeEnds();  // stops here
+    std::_Exit(held == 0 ? 5 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+  ASSERT_TRUE(WIFSTOPPED(status));
+  kill(child, SIGCONT);
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 5);
 }
 
 }  // namespace

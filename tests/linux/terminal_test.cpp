@@ -12,8 +12,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "frontend/console_output.h"
 #include "platform/host.h"
 #include "platform/linux/linux_host.h"
+#include "restart_recorder.h"
 
 namespace {
 
@@ -125,6 +127,26 @@ TEST_F(Terminal, ABackgroundRunLeavesItAlone) {
         std::_Exit(WIFEXITED(status) ? WEXITSTATUS(status) : 9);
       },
       ::testing::ExitedWithCode(7), "");
+}
+
+
+// The restart's countdown: a key on the terminal cancels it, and the
+// terminal is handed back.
+TEST_F(Terminal, AKeyCancelsTheRestart) {
+  ASSERT_EQ(::write(master, "x", 1), 1);
+  EXPECT_EXIT(
+      {
+        TakeTerminal(name);
+        RestartRequests = 0;
+        SetRestartCountdownSecond(2000);
+        std::string said;
+        CaptureConsoleOutput(&said);
+        RebootMachine();
+        CaptureConsoleOutput(nullptr);
+        std::_Exit(said.find("Restart cancelled.\n") != std::string::npos && RestartRequests == 0 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(LocalFlags() & LineMode, LineMode);
 }
 
 }  // namespace

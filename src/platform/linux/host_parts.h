@@ -6,8 +6,14 @@
 void ResetRegionMappings();
 void ResetConsoleDevices();
 void ResetKeyInput();
+void ResetAdapterClaim();
 
 // Async-signal-safe; each does nothing when there is nothing to hand back.
 void SilenceSpeakerNow();
 void HandBackLedsNow();
 void RestoreTerminalNow();
+
+// For a stop (Ctrl-Z): hands the terminal back if the keys had it, and says
+// whether they did; then sets it for keys again after the run goes on.
+bool SuspendKeyModeNow();
+void ResumeKeyModeNow();

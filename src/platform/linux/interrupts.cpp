@@ -1,8 +1,10 @@
 // Ctrl-C and its kin. A signal must never leave the PROM pins on (the screen
-// stays blank), the speaker sounding or the LEDs changed, and must never cut
-// an erase or a programming run short: while the pins are on, the signal is
-// noted and the run goes on until the program switches them off, which it
-// does at the end of every EEPROM step; then the run ends.
+// stays blank), the speaker sounding, the LEDs changed or the terminal out of
+// line mode. Outside the card change it ends the run at once, which leaves
+// the part as it was or holding what was written whole. Inside it (from the
+// erase command to the last programming write, when the part holds neither
+// the old image nor the new one) a signal is noted, and the flash acts on it
+// once programming has ended.
 #include <signal.h>
 #include <unistd.h>
 
@@ -10,22 +12,38 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "frontend/console_output.h"
+#include "platform/host.h"
 #include "platform/linux/host_parts.h"
 #include "platform/linux/interrupt_guard.h"
 #include "platform/linux/linux_host.h"
 
 namespace {
 
-constexpr int HandledSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE};
+// Every signal whose default is to end the process and that comes from
+// outside it. Not the faults of the program itself (SIGSEGV, SIGBUS, SIGFPE,
+// SIGILL, SIGTRAP, SIGSYS), whose handling could not go on safely. SIGPIPE
+// and SIGXFSZ are ignored instead, so that a write to a closed pipe or past
+// the file size limit fails and the run reports it.
+std::vector<int> TerminatingSignals() {
+  std::vector<int> signals{SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGUSR1, SIGUSR2, SIGALRM,
+                           SIGTERM, SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO, SIGPWR};
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) signals.push_back(signal);
+  return signals;
+}
+
+constexpr int StopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
 constexpr char HeldMessage[] =
-    "\nInterrupted: the EEPROM is being written; stopping once this step has finished.\n";
+    "\nInterrupted: the EEPROM is being written; stopping once programming has finished.\n";
 
 std::atomic<volatile std::uint32_t*> promPinsRegister{nullptr};
 volatile std::sig_atomic_t promPinsOn = 0;
+volatile std::sig_atomic_t cardChanging = 0;
 volatile std::sig_atomic_t heldSignal = 0;
+volatile std::sig_atomic_t heldStop = 0;
 bool handlersInstalled = false;
 
 void WriteStandardError(const char* text) {
@@ -33,22 +51,8 @@ void WriteStandardError(const char* text) {
   static_cast<void>(ignored);
 }
 
-void BlockHandledSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int signal : HandledSignals) sigaddset(&set, signal);
-  sigprocmask(SIG_BLOCK, &set, nullptr);
-}
-
-// The pins are on when the program last wrote 0 to their register and the
-// chip agrees: pins that would not switch on hold nothing up.
-bool PromPinsAreOn() {
-  volatile std::uint32_t* reg = promPinsRegister.load();
-  return promPinsOn != 0 && reg != nullptr && *reg == 0;
-}
-
 extern "C" void OnSignal(int signal) {
-  if (PromPinsAreOn()) {
+  if (cardChanging != 0) {
     if (heldSignal == 0) {
       heldSignal = signal;
       WriteStandardError(HeldMessage);
@@ -59,16 +63,41 @@ extern "C" void OnSignal(int signal) {
   ::_exit(128 + signal);
 }
 
+// Ctrl-Z: the terminal goes back to the user while the run is stopped, and
+// is set again when it goes on. Inside the card change the stop waits.
+extern "C" void OnStop(int signal) {
+  if (cardChanging != 0) {
+    heldStop = signal;
+    return;
+  }
+  const bool keyMode = SuspendKeyModeNow();
+  struct sigaction previous;
+  struct sigaction stop;
+  std::memset(&stop, 0, sizeof stop);
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  sigaction(signal, &stop, &previous);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(signal);  // stops here until SIGCONT
+  sigaction(signal, &previous, nullptr);
+  if (keyMode) ResumeKeyModeNow();
+}
+
 extern "C" void OnExit() { LeaveHardwareSafe(); }
 
-// Outside the handler: the program has just switched the pins off after a
-// step during which a signal came.
-[[noreturn]] void EndRunForHeldSignal() {
-  BlockHandledSignals();
-  const int signal = heldSignal;
-  ConsoleFlush();
-  LeaveHardwareSafe();
-  std::exit(128 + signal);
+// Installs handler for the signal unless it was ignored at start (nohup).
+void Handle(int signal, void (*handler)(int)) {
+  struct sigaction previous;
+  if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) return;
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = handler;
+  sigfillset(&action.sa_mask);  // one handler at a time
+  action.sa_flags = SA_RESTART;
+  sigaction(signal, &action, nullptr);
 }
 
 }  // namespace
@@ -80,7 +109,7 @@ void NotePromPinsRegister(volatile std::uint32_t* reg) {
 
 void BeforePromPinsWrite(std::uint32_t value) {
   if (value != 0) return;
-  // Held from before the store, so that no signal can slip in between.
+  // Noted before the store, so that a signal right after it finds it.
   promPinsOn = 1;
   std::atomic_signal_fence(std::memory_order_seq_cst);
 }
@@ -89,8 +118,6 @@ void AfterPromPinsWrite(std::uint32_t value) {
   if (value == 0) return;
   std::atomic_signal_fence(std::memory_order_seq_cst);
   promPinsOn = 0;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  if (heldSignal != 0) EndRunForHeldSignal();
 }
 
 void LeaveHardwareSafe() {
@@ -104,29 +131,44 @@ void LeaveHardwareSafe() {
   RestoreTerminalNow();
 }
 
+void CardChangeBegins() {
+  heldSignal = 0;
+  heldStop = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  cardChanging = 1;
+}
+
+int CardChangeEnds() {
+  cardChanging = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  const int signal = heldSignal;
+  heldSignal = 0;
+  // A stop asked for meanwhile happens now, as if it had just come.
+  if (heldStop != 0 && signal == 0) {
+    const int stop = heldStop;
+    heldStop = 0;
+    ::raise(stop);
+  }
+  return signal;
+}
+
 void InstallInterruptHandlers() {
   if (handlersInstalled) return;
   handlersInstalled = true;
-
-  struct sigaction action;
-  std::memset(&action, 0, sizeof action);
-  action.sa_handler = OnSignal;
-  sigemptyset(&action.sa_mask);
-  for (int signal : HandledSignals) sigaddset(&action.sa_mask, signal);
-  action.sa_flags = SA_RESTART;
-
-  for (int signal : HandledSignals) {
-    struct sigaction previous;
-    if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
-    sigaction(signal, &action, nullptr);
-  }
+  for (int signal : TerminatingSignals()) Handle(signal, OnSignal);
+  for (int signal : StopSignals) Handle(signal, OnStop);
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
   std::atexit(OnExit);
 }
 
 void ResetLinuxHost() {
   LeaveHardwareSafe();
+  cardChanging = 0;
   heldSignal = 0;
+  heldStop = 0;
   ResetRegionMappings();
   ResetConsoleDevices();
   ResetKeyInput();
+  ResetAdapterClaim();
 }

@@ -38,6 +38,7 @@ bool endOfInput = false;
 std::int64_t lastEmptyCheckNs = -SpinGapNs;
 
 struct termios savedTerminal;
+struct termios keyTerminal;
 volatile std::sig_atomic_t terminalInKeyMode = 0;
 
 std::int64_t NowNs() {
@@ -54,14 +55,13 @@ bool InForegroundOfTerminal() {
 
 void EnterKeyMode() {
   if (terminalInKeyMode != 0 || !InForegroundOfTerminal()) return;
-  struct termios keys;
   if (::tcgetattr(InputFd, &savedTerminal) != 0) return;
-  keys = savedTerminal;
-  keys.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-  keys.c_cc[VMIN] = 1;
-  keys.c_cc[VTIME] = 0;
+  keyTerminal = savedTerminal;
+  keyTerminal.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  keyTerminal.c_cc[VMIN] = 1;
+  keyTerminal.c_cc[VTIME] = 0;
   terminalInKeyMode = 1;
-  if (::tcsetattr(InputFd, TCSANOW, &keys) != 0) terminalInKeyMode = 0;
+  if (::tcsetattr(InputFd, TCSANOW, &keyTerminal) != 0) terminalInKeyMode = 0;
 }
 
 void LeaveKeyMode() { RestoreTerminalNow(); }
@@ -168,6 +168,18 @@ void RestoreTerminalNow() {
   if (terminalInKeyMode == 0) return;
   ::tcsetattr(InputFd, TCSANOW, &savedTerminal);
   terminalInKeyMode = 0;
+}
+
+bool SuspendKeyModeNow() {
+  if (terminalInKeyMode == 0) return false;
+  RestoreTerminalNow();
+  return true;
+}
+
+void ResumeKeyModeNow() {
+  // Gone on in the background (bg): the terminal is not ours to set.
+  if (::tcgetpgrp(InputFd) != ::getpgrp()) return;
+  if (::tcsetattr(InputFd, TCSANOW, &keyTerminal) == 0) terminalInKeyMode = 1;
 }
 
 void ResetKeyInput() {

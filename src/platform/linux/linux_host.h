@@ -10,13 +10,17 @@
 void SetSysfsRoot(const std::string& root);
 const std::string& SysfsRoot();
 
-// Ctrl-C, a quit key, SIGTERM, a hang-up or a closed output pipe end the run
-// with status 128 + signal, after switching the PROM pins off, silencing the
-// speaker and handing the LEDs and the terminal back. While the pins are on
-// (the EEPROM is being read, erased or programmed) the signal is held until
-// the program switches them off. A signal that was ignored at start (nohup)
-// stays ignored.
+// Every signal that would end the program (Ctrl-C, SIGTERM, a hang-up,
+// SIGUSR1, a timer, ...) ends the run with status 128 + signal, after
+// switching the PROM pins off, silencing the speaker and handing the LEDs
+// and the terminal back; during the card change it waits for its end (see
+// CardChangeBegins). A closed output pipe is not a signal but a failed
+// write. Ctrl-Z hands the terminal back while the run is stopped. A signal
+// that was ignored at start (nohup) stays ignored.
 void InstallInterruptHandlers();
+
+// The length of one second of the restart's countdown; tests shorten it.
+void SetRestartCountdownSecond(int milliseconds);
 
 // Whether the console's LEDs and speaker may be used at all. Tests switch
 // them off so that a run never lights or sounds the console of the machine

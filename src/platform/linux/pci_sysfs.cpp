@@ -68,6 +68,8 @@ bool ReadConfigBytes(const std::string& functionPath, std::uint16_t offset,
   return false;
 }
 
+}  // namespace
+
 bool FindFunction(PciLocation location, SysfsFunction& found) {
   for (SysfsFunction& function : ListPciFunctions()) {
     if (function.location == location) {
@@ -77,8 +79,6 @@ bool FindFunction(PciLocation location, SysfsFunction& found) {
   }
   return false;
 }
-
-}  // namespace
 
 void SetSysfsRoot(const std::string& root) { sysfsRoot = root; }
 

@@ -22,6 +22,9 @@ bool ParsePciFunctionName(std::string_view name, PciLocation& location);
 // Every domain-0 function, in bus, device, function order.
 std::vector<SysfsFunction> ListPciFunctions();
 
+// The function at location; false when there is none.
+bool FindFunction(PciLocation location, SysfsFunction& found);
+
 // One line of a function's `resource` file: start, end and flags of a BAR.
 // An unassigned BAR reads as all zero.
 struct PciResource {

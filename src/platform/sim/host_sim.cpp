@@ -198,6 +198,13 @@ bool PciWriteConfigWord(PciLocation location, std::uint16_t offset, std::uint16_
   return true;
 }
 
+// One process runs the simulated PC, and nothing else claims its cards.
+bool ClaimAdapter(PciLocation) { return true; }
+
+// No signal reaches the simulated PC's own run.
+void CardChangeBegins() {}
+int CardChangeEnds() { return 0; }
+
 std::uintptr_t MapPhysicalRegion(std::uint32_t physicalAddress, std::uint32_t size) {
   Machine& machine = Call(sim::MapRegionNs);
   bool isBar0 = false;
