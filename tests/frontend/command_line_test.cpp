@@ -34,6 +34,12 @@ const std::string UsageText =
 
 const std::string CmdlineError = "Error: processing cmdline.\n";
 
+const std::string LongHelpText = UsageText +
+                                 "\nLong options:\n"
+                                 " --help        Show this text.\n"
+                                 " --version     Show the program's name and version.\n"
+                                 "See man tx_prom for the whole manual.\n";
+
 // Runs the parse over arguments (argument 0 is added); keeps the argument
 // storage alive so the borrowed file names can be checked afterwards.
 struct Parse {
@@ -123,7 +129,20 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"NoOperation", {"-l", "-s2"},
                     "Please use - or / to start command line parameters.", 2},
         RefusalCase{"OnlyOverride", {"-o1"},
-                    "Please use - or / to start command line parameters.", 2}),
+                    "Please use - or / to start command line parameters.", 2},
+        // Help and version asked for by name end the run with 0; anything
+        // that only begins with -h is a mistake, never a restart.
+        RefusalCase{"LongHelp", {"--help"}, LongHelpText, 0},
+        RefusalCase{"DashHelp", {"-help", "-c"}, LongHelpText, 0},
+        RefusalCase{"HelpInCapitals", {"-HELP"}, LongHelpText, 0},
+        RefusalCase{"SlashHelp", {"/help", "-h"}, LongHelpText, 0},
+        RefusalCase{"LongHelpWinsOverQuestionMark", {"-?", "--help"}, LongHelpText, 0},
+        RefusalCase{"Version", {"--version", "-c"}, "", 0},
+        RefusalCase{"UnknownBeforeLongHelp", {"-x", "--help"}, CmdlineError + UsageText, 2},
+        RefusalCase{"HelloIsNoRestart", {"-hello"}, CmdlineError + UsageText, 2},
+        RefusalCase{"SlashHxIsNoRestart", {"/hx"}, CmdlineError + UsageText, 2},
+        RefusalCase{"LongOptionMisspelt", {"--helps"}, CmdlineError + UsageText, 2},
+        RefusalCase{"VersionWithOneDash", {"-version"}, CmdlineError + UsageText, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The scan stops at the faulty argument: nothing after it is applied.
@@ -196,7 +215,11 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptCase{"OverrideOne", {"-o1", "-c"}, RequestCheck, None, None, None, 0, true, false, false, true},
         AcceptCase{"OverrideTwo", {"/O2", "-c"}, RequestCheck, None, None, None, 0, true, false, true, false},
         AcceptCase{"OverrideThree", {"-o", "3", "-c"}, RequestCheck, None, None, None, 0, true, false, true, true},
-        AcceptCase{"RebootAlone", {"-h"}, RequestReboot, None, None, None, 0, true, false, false, false}),
+        AcceptCase{"RebootAlone", {"-h"}, RequestReboot, None, None, None, 0, true, false, false, false},
+        AcceptCase{"RebootInCapitals", {"-H"}, RequestReboot, None, None, None, 0, true, false, false, false},
+        AcceptCase{"RebootWithSlash", {"/h"}, RequestReboot, None, None, None, 0, true, false, false, false},
+        AcceptCase{"RebootWithSlashInCapitals", {"/H"}, RequestReboot, None, None, None, 0, true, false, false,
+                   false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A value taken from the next argument consumes it: the scan goes on after.

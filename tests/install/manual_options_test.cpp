@@ -85,6 +85,23 @@ TEST(ManualOptions, EveryUsageOptionHasItsParagraphInTxProm) {
     }
   }
   EXPECT_GT(options, 0) << "the usage text has changed shape:\n" << usage;
+
+  // The long options that --help lists after the usage.
+  std::string longHelp;
+  CaptureConsoleOutput(&longHelp);
+  PrintLongHelp();
+  CaptureConsoleOutput(nullptr);
+  int longOptions = 0;
+  for (const std::string& line : Lines(longHelp.substr(usage.size()))) {
+    if (line.rfind(" --", 0) != 0) continue;
+    const std::string word = FirstWord(line);
+    const std::size_t equals = word.find('=');
+    EXPECT_TRUE(HasTag(tags, Roff(word.substr(0, equals)) + (equals == std::string::npos ? "" : "="),
+                       equals != std::string::npos))
+        << "no paragraph for " << word;
+    ++longOptions;
+  }
+  EXPECT_GT(longOptions, 0) << "--help lists no long option:\n" << longHelp;
   // The override that the usage text keeps quiet about.
   EXPECT_TRUE(HasTag(tags, "\\-o", true));
 }

@@ -257,4 +257,32 @@ TEST(LinuxProgram, ACheckOnAPcWithoutTheAdapterListsTheChipsAndWritesNothing) {
   std::filesystem::remove_all(directory);
 }
 
+// tx_prom itself: help and version end before any hardware is looked at,
+// and an argument that only begins with -h never restarts the PC.
+TEST(LinuxProgram, HelpVersionAndMalformedRestartTouchNothing) {
+  struct Case {
+    const char* argument;
+    int status;
+    const char* expectedPart;
+  };
+  for (const Case& c : {Case{"--help", 0, "See man tx_prom for the whole manual.\n"},
+                        Case{"-HELP", 0, "Long options:\n"},
+                        Case{"--version", 0, "Tarnex public Flash ROM utility v03.19\n"},
+                        Case{"-hello", 2, "Error: processing cmdline.\n"}}) {
+    const std::string command = std::string("'" TXPROM_LINUX_BINARY "' ") + c.argument + " </dev/null";
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char chunk[512];
+    std::size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, got);
+    const int status = ::pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status)) << c.argument;
+    EXPECT_EQ(WEXITSTATUS(status), c.status) << c.argument;
+    EXPECT_NE(out.find(c.expectedPart), std::string::npos) << c.argument << "\n" << out;
+    EXPECT_EQ(out.find("Restarting"), std::string::npos) << c.argument;
+    EXPECT_EQ(out.find("Chip name="), std::string::npos) << c.argument;
+  }
+}
+
 }  // namespace

@@ -531,4 +531,25 @@ TEST(BenchProgram, SaveAndBackupCutShortKeepTheirOldFiles) {
   }
 }
 
+// Help and version of the utility go after the bench's own options.
+TEST(BenchProgram, UtilityHelpAndVersionEndWith0) {
+  BenchRun help = RunBench({"--", "--help"});
+  EXPECT_EQ(help.status, 0) << help.err;
+  EXPECT_NE(help.out.find(Banner), std::string::npos);
+  EXPECT_NE(help.out.find(" -h            Reboot the PC after other tasks completed.\n"), std::string::npos);
+  EXPECT_NE(help.out.find(" --version     Show the program's name and version.\n"), std::string::npos);
+  EXPECT_TRUE(help.out.size() > 38 &&
+              help.out.compare(help.out.size() - 38, 38, "See man tx_prom for the whole manual.\n") == 0)
+      << help.out;
+
+  BenchRun version = RunBench({"--", "--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, std::string("\n") + Banner + "\n");
+
+  BenchRun hello = RunBench({"--summary", "--", "-hello"});
+  EXPECT_EQ(hello.status, 2);
+  EXPECT_NE(hello.out.find("Error: processing cmdline.\n"), std::string::npos);
+  EXPECT_NE(hello.err.find("rebooted=no"), std::string::npos) << hello.err;
+}
+
 }  // namespace

@@ -3,12 +3,18 @@
 // what it took from the system in a way that is safe inside a signal handler.
 #pragma once
 
+struct SimulatedHardware;
+
+// What tests put in place of the hardware and the clock, or nullptr.
+const SimulatedHardware* SimulatedHardwareInUse();
+
 void ResetRegionMappings();
 void ResetConsoleDevices();
 void ResetKeyInput();
 void ResetAdapterClaim();
 
 // Async-signal-safe; each does nothing when there is nothing to hand back.
+void SwitchPromPinsOffNow();
 void SilenceSpeakerNow();
 void HandBackLedsNow();
 void RestoreTerminalNow();

@@ -4,9 +4,8 @@
 
 #include <cstdint>
 
-// The PROM pins control register of the adapter just mapped, or nullptr when
-// the mapping does not reach it.
-void NotePromPinsRegister(volatile std::uint32_t* reg);
+// A new mapping (or none): the pins of the adapter just mapped are off.
+void NotePromPinsRegister();
 
 // Called around every write to that register: a 0 switches the pins on, and
 // from then on a signal is held; any other value switches them off, and a

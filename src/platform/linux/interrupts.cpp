@@ -39,7 +39,6 @@ constexpr int StopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 constexpr char HeldMessage[] =
     "\nInterrupted: the EEPROM is being written; stopping once programming has finished.\n";
 
-std::atomic<volatile std::uint32_t*> promPinsRegister{nullptr};
 volatile std::sig_atomic_t promPinsOn = 0;
 volatile std::sig_atomic_t cardChanging = 0;
 volatile std::sig_atomic_t heldSignal = 0;
@@ -102,10 +101,7 @@ void Handle(int signal, void (*handler)(int)) {
 
 }  // namespace
 
-void NotePromPinsRegister(volatile std::uint32_t* reg) {
-  promPinsOn = 0;
-  promPinsRegister.store(reg);
-}
+void NotePromPinsRegister() { promPinsOn = 0; }
 
 void BeforePromPinsWrite(std::uint32_t value) {
   if (value != 0) return;
@@ -121,9 +117,8 @@ void AfterPromPinsWrite(std::uint32_t value) {
 }
 
 void LeaveHardwareSafe() {
-  volatile std::uint32_t* reg = promPinsRegister.load();
-  if (promPinsOn != 0 && reg != nullptr) {
-    *reg = 1;
+  if (promPinsOn != 0) {
+    SwitchPromPinsOffNow();
     promPinsOn = 0;
   }
   SilenceSpeakerNow();

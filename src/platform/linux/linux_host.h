@@ -3,6 +3,7 @@
 // tests that run many cases in one process.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // The PCI functions are looked up under <root>/bus/pci/devices. The root is
@@ -26,6 +27,22 @@ void SetRestartCountdownSecond(int milliseconds);
 // them off so that a run never lights or sounds the console of the machine
 // the tests run on; the flag byte is then kept in memory only.
 void UseConsoleDevices(bool use);
+
+// For tests only; no program sets it. The register spaces that
+// MapPhysicalRegion maps are answered by these functions (offsets from the
+// start of each mapping) instead of the memory behind resource0, and the
+// monotonic clock and the sleeps of DelayMs are theirs: so the whole Linux
+// host runs against a simulated card, in virtual time. nullptr: the real
+// hardware and clock.
+struct SimulatedHardware {
+  std::uint8_t (*read8)(std::uint32_t offset);
+  void (*write8)(std::uint32_t offset, std::uint8_t value);
+  std::uint32_t (*read32)(std::uint32_t offset);
+  void (*write32)(std::uint32_t offset, std::uint32_t value);
+  std::int64_t (*nowNs)();
+  void (*sleepMs)(std::uint32_t milliseconds);
+};
+void UseSimulatedHardware(const SimulatedHardware* hardware);
 
 // Unmaps every region, hands the terminal, LEDs and speaker back, drops
 // pending input and forgets the flag byte: what a new process would find.

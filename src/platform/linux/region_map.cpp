@@ -19,6 +19,7 @@
 #include "platform/linux/file_descriptor.h"
 #include "platform/linux/host_parts.h"
 #include "platform/linux/interrupt_guard.h"
+#include "platform/linux/linux_host.h"
 #include "platform/linux/pci_sysfs.h"
 
 namespace {
@@ -40,6 +41,7 @@ constexpr std::size_t MaxMappings = 8;
 std::array<Mapping, MaxMappings> mappings{};
 std::size_t mappingCount = 0;
 std::uintptr_t promPinsAddress = 0;
+const SimulatedHardware* simulated = nullptr;
 
 std::uintptr_t MappingFailed() {
   ConsoleWrite("DPMI mapping physical address failed.\n");
@@ -61,6 +63,20 @@ volatile void* Reach(std::uintptr_t address, std::size_t width) {
     return reinterpret_cast<volatile void*>(address);
   }
   return nullptr;
+}
+
+// The offset of a backed address from the start of its mapping, for the
+// simulated hardware; false outside every mapping's backed bytes.
+bool MappingOffset(std::uintptr_t address, std::size_t width, std::uint32_t& offset) {
+  for (std::size_t i = 0; i < mappingCount; ++i) {
+    const Mapping& mapping = mappings[i];
+    if (address < mapping.base || address - mapping.base >= mapping.span) continue;
+    const std::size_t from = address - mapping.base;
+    if (mapping.backed < width || from > mapping.backed - width) return false;
+    offset = static_cast<std::uint32_t>(from);
+    return true;
+  }
+  return false;
 }
 
 // Finds the domain-0 function whose BAR0 holds the address.
@@ -143,38 +159,68 @@ std::uintptr_t MapPhysicalRegion(std::uint32_t physicalAddress, std::uint32_t si
   // The program maps the register space of the one adapter it works on;
   // the latest mapping is that one.
   promPinsAddress = size > PromPinsRegisterOffset ? mapping.base + PromPinsRegisterOffset : 0;
-  NotePromPinsRegister(static_cast<volatile std::uint32_t*>(
-      promPinsAddress != 0 ? Reach(promPinsAddress, sizeof(std::uint32_t)) : nullptr));
+  NotePromPinsRegister();
   return mapping.base;
 }
 
+void UseSimulatedHardware(const SimulatedHardware* hardware) { simulated = hardware; }
+
+const SimulatedHardware* SimulatedHardwareInUse() { return simulated; }
+
 std::uint8_t MmioRead8(std::uintptr_t address) {
+  std::uint32_t offset = 0;
+  if (simulated != nullptr) {
+    return MappingOffset(address, 1, offset) ? simulated->read8(offset) : 0xFF;
+  }
   volatile void* memory = Reach(address, sizeof(std::uint8_t));
   if (memory == nullptr) return 0xFF;
   return *static_cast<volatile std::uint8_t*>(memory);
 }
 
 void MmioWrite8(std::uintptr_t address, std::uint8_t value) {
+  std::uint32_t offset = 0;
+  if (simulated != nullptr) {
+    if (MappingOffset(address, 1, offset)) simulated->write8(offset, value);
+    return;
+  }
   volatile void* memory = Reach(address, sizeof(std::uint8_t));
   if (memory != nullptr) *static_cast<volatile std::uint8_t*>(memory) = value;
 }
 
 std::uint32_t MmioRead32(std::uintptr_t address) {
+  std::uint32_t offset = 0;
+  if (simulated != nullptr) {
+    return MappingOffset(address, 4, offset) ? simulated->read32(offset) : 0xFFFFFFFFu;
+  }
   volatile void* memory = Reach(address, sizeof(std::uint32_t));
   if (memory == nullptr) return 0xFFFFFFFFu;
   return *static_cast<volatile std::uint32_t*>(memory);
 }
 
 void MmioWrite32(std::uintptr_t address, std::uint32_t value) {
-  volatile void* memory = Reach(address, sizeof(std::uint32_t));
   const bool pins = address != 0 && address == promPinsAddress;
   if (pins) BeforePromPinsWrite(value);
-  if (memory != nullptr) *static_cast<volatile std::uint32_t*>(memory) = value;
+  std::uint32_t offset = 0;
+  if (simulated != nullptr) {
+    if (MappingOffset(address, 4, offset)) simulated->write32(offset, value);
+  } else if (volatile void* memory = Reach(address, sizeof(std::uint32_t))) {
+    *static_cast<volatile std::uint32_t*>(memory) = value;
+  }
   if (pins) AfterPromPinsWrite(value);
 }
 
+void SwitchPromPinsOffNow() {
+  if (promPinsAddress == 0) return;
+  std::uint32_t offset = 0;
+  if (simulated != nullptr) {
+    if (MappingOffset(promPinsAddress, 4, offset)) simulated->write32(offset, 1);
+  } else if (volatile void* memory = Reach(promPinsAddress, sizeof(std::uint32_t))) {
+    *static_cast<volatile std::uint32_t*>(memory) = 1;
+  }
+}
+
 void ResetRegionMappings() {
-  NotePromPinsRegister(nullptr);
+  NotePromPinsRegister();
   for (std::size_t i = 0; i < mappingCount; ++i) {
     ::munmap(mappings[i].reservation, mappings[i].reservationLength);
     mappings[i] = Mapping{};

@@ -6,6 +6,8 @@
 #include <ctime>
 
 #include "platform/host.h"
+#include "platform/linux/host_parts.h"
+#include "platform/linux/linux_host.h"
 #include "platform/linux/refresh_clock.h"
 
 namespace {
@@ -20,6 +22,7 @@ constexpr std::int64_t PortReadNs = 1000;
 std::int64_t lastPortReadNs = 0;
 
 std::int64_t NowNs() {
+  if (const SimulatedHardware* simulated = SimulatedHardwareInUse()) return simulated->nowNs();
   timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
@@ -41,6 +44,10 @@ std::uint8_t ReadPort(std::uint16_t port) {
 }
 
 void DelayMs(std::uint32_t milliseconds) {
+  if (const SimulatedHardware* simulated = SimulatedHardwareInUse()) {
+    simulated->sleepMs(milliseconds);
+    return;
+  }
   timespec deadline;
   clock_gettime(CLOCK_MONOTONIC, &deadline);
   deadline.tv_sec += milliseconds / 1000;

@@ -78,14 +78,19 @@ void StartCycle(EepromChip& chip, std::uint64_t startNs, std::uint64_t lengthNs,
   chip.busyData = pollData;
 }
 
+void SetCell(EepromChip& chip, std::uint32_t address, std::uint8_t value) {
+  chip.cells[address] = value;
+  if (chip.mirror != nullptr) chip.mirror[address] = value;
+}
+
 void FinishCycle(EepromChip& chip, const Faults& faults) {
   if (chip.pendingErase) {
     for (std::uint32_t a = 0; a < chip.cells.size(); ++a) {
-      if (!FaultHits(chip, faults.stuckBytes, a)) chip.cells[a] = 0xFF;
+      if (!FaultHits(chip, faults.stuckBytes, a)) SetCell(chip, a, 0xFF);
     }
   }
   for (const auto& [address, value] : chip.pendingWrites) {
-    if (!FaultHits(chip, faults.stuckBytes, address)) chip.cells[address] = value;
+    if (!FaultHits(chip, faults.stuckBytes, address)) SetCell(chip, address, value);
   }
   chip.pendingErase = false;
   chip.pendingWrites.clear();

@@ -32,6 +32,9 @@ struct EepromChip {
   bool emptySocket = false; // every read FFh, writes ignored
   std::vector<std::uint8_t> cells;
   bool sdpEnabled = false;
+  // Every cell the part writes is written here too, when set: a test that
+  // runs the program in another process reads the part from it.
+  std::uint8_t* mirror = nullptr;
 
   // Decoder and write-cycle state, owned by eeprom_model.cpp.
   bool poweredUp = false;   // the start-up faults have been applied

@@ -36,8 +36,6 @@ std::uint32_t Bar0(const Adapter& adapter) {
                                     (static_cast<std::uint32_t>(adapter.config[0x13]) << 24));
 }
 
-bool MemoryDecodingOn(const Adapter& adapter) { return (adapter.config[0x04] & 0x02) != 0; }
-
 // The adapter whose register space holds a mapped address, and the offset
 // in that space. An address in no mapping faults as on the real PC.
 Adapter& Decode(Machine& machine, std::uintptr_t address, std::uint32_t width,
@@ -59,95 +57,6 @@ Adapter& Decode(Machine& machine, std::uintptr_t address, std::uint32_t width,
     }
   }
   throw sim::UnmappedAccess{address};
-}
-
-void TraceAccess(Machine& machine, char direction, std::uint32_t offset, std::uint32_t value,
-                 int digits) {
-  if (machine.trace == nullptr) return;
-  char text[40];
-  std::snprintf(text, sizeof text, "%c %08X %0*X", direction, static_cast<unsigned>(offset), digits,
-                static_cast<unsigned>(value));
-  sim::TraceLine(machine.trace, machine.nowNs, text);
-}
-
-bool InWindow(std::uint32_t offset) {
-  return offset >= sim::PromWindowOffset && offset < sim::PromWindowOffset + sim::PromWindowSize;
-}
-
-sim::ChipBus BusOf(Machine& machine) {
-  return sim::ChipBus{machine.faults, machine.nowNs, machine.trace,
-                      &machine.counters.commandsDecoded};
-}
-
-// The 32-bit registers the chip decodes; the rest of its space reads 0.
-std::uint32_t RegisterValue(const Adapter& adapter, std::uint32_t alignedOffset) {
-  switch (alignedOffset) {
-    case sim::NvPmcEnableOffset: return adapter.pmcEnable;
-    case sim::PromPinsControlOffset: return adapter.promPinsControl;
-    default: return 0;
-  }
-}
-
-void SetRegister(Machine& machine, Adapter& adapter, std::uint32_t alignedOffset, std::uint32_t value) {
-  switch (alignedOffset) {
-    case sim::NvPmcEnableOffset:
-      adapter.pmcEnable = value;
-      return;
-    case sim::PromPinsControlOffset:
-      // Bit 0: 0 lets the PROM window decode the EEPROM, 1 shuts it off.
-      if (machine.faults.pinsStuckOff) value |= 1;
-      if (machine.faults.pinsStuckOn && (value & 1) != 0 && !sim::PromPinsEnabled(adapter)) {
-        adapter.promPinsControl = value;  // not yet on: it still switches on later
-        return;
-      }
-      if (machine.faults.pinsStuckOn && (value & 1) != 0) value &= ~1u;
-      adapter.promPinsControl = value;
-      return;
-    default:
-      return;
-  }
-}
-
-// One byte cycle in the register space, counted and traced.
-std::uint8_t ReadByteCycle(Machine& machine, Adapter& adapter, std::uint32_t offset) {
-  std::uint8_t value;
-  if (InWindow(offset)) {
-    ++machine.counters.windowReads;
-    if (!MemoryDecodingOn(adapter)) {
-      value = 0xFF;
-    } else if (!sim::PromPinsEnabled(adapter)) {
-      value = 0xFF;
-    } else {
-      value = sim::EepromRead(adapter.eeprom, BusOf(machine), offset - sim::PromWindowOffset);
-    }
-  } else {
-    ++machine.counters.registerReads;
-    if (!MemoryDecodingOn(adapter) || offset >= sim::DecodedRegisterSpace) {
-      value = 0xFF;
-    } else {
-      value = static_cast<std::uint8_t>(RegisterValue(adapter, offset & ~3u) >> (8 * (offset & 3)));
-    }
-  }
-  TraceAccess(machine, 'R', offset, value, 2);
-  return value;
-}
-
-void WriteByteCycle(Machine& machine, Adapter& adapter, std::uint32_t offset, std::uint8_t value) {
-  TraceAccess(machine, 'W', offset, value, 2);
-  if (InWindow(offset)) {
-    ++machine.counters.windowWrites;
-    if (MemoryDecodingOn(adapter) && sim::PromPinsEnabled(adapter)) {
-      sim::EepromWrite(adapter.eeprom, BusOf(machine), offset - sim::PromWindowOffset, value);
-    }
-    return;
-  }
-  ++machine.counters.registerWrites;
-  if (!MemoryDecodingOn(adapter) || offset >= sim::DecodedRegisterSpace) return;
-  std::uint32_t aligned = offset & ~3u;
-  std::uint32_t shift = 8 * (offset & 3);
-  std::uint32_t merged = (RegisterValue(adapter, aligned) & ~(0xFFu << shift)) |
-                         (std::uint32_t{value} << shift);
-  SetRegister(machine, adapter, aligned, merged);
 }
 
 }  // namespace
@@ -223,47 +132,28 @@ std::uint8_t MmioRead8(std::uintptr_t address) {
   Machine& machine = Call(sim::MmioAccessNs);
   std::uint32_t offset = 0;
   Adapter& adapter = Decode(machine, address, 1, offset);
-  return ReadByteCycle(machine, adapter, offset);
+  return sim::ReadRegisterSpace8(machine, adapter, offset);
 }
 
 void MmioWrite8(std::uintptr_t address, std::uint8_t value) {
   Machine& machine = Call(sim::MmioAccessNs);
   std::uint32_t offset = 0;
   Adapter& adapter = Decode(machine, address, 1, offset);
-  WriteByteCycle(machine, adapter, offset, value);
+  sim::WriteRegisterSpace8(machine, adapter, offset, value);
 }
 
 std::uint32_t MmioRead32(std::uintptr_t address) {
   Machine& machine = Call(sim::MmioAccessNs);
   std::uint32_t offset = 0;
   Adapter& adapter = Decode(machine, address, 4, offset);
-  if (!InWindow(offset) && (offset & 3) == 0) {
-    ++machine.counters.registerReads;
-    std::uint32_t value = 0xFFFFFFFF;
-    if (MemoryDecodingOn(adapter) && offset < sim::DecodedRegisterSpace) value = RegisterValue(adapter, offset);
-    TraceAccess(machine, 'R', offset, value, 8);
-    return value;
-  }
-  // The chip splits a wide access to the window (or an unaligned one) into
-  // byte cycles, lowest address first.
-  std::uint32_t value = 0;
-  for (std::uint32_t i = 0; i < 4; ++i) value |= std::uint32_t{ReadByteCycle(machine, adapter, offset + i)} << (8 * i);
-  return value;
+  return sim::ReadRegisterSpace32(machine, adapter, offset);
 }
 
 void MmioWrite32(std::uintptr_t address, std::uint32_t value) {
   Machine& machine = Call(sim::MmioAccessNs);
   std::uint32_t offset = 0;
   Adapter& adapter = Decode(machine, address, 4, offset);
-  if (!InWindow(offset) && (offset & 3) == 0) {
-    ++machine.counters.registerWrites;
-    TraceAccess(machine, 'W', offset, value, 8);
-    if (MemoryDecodingOn(adapter) && offset < sim::DecodedRegisterSpace) SetRegister(machine, adapter, offset, value);
-    return;
-  }
-  for (std::uint32_t i = 0; i < 4; ++i) {
-    WriteByteCycle(machine, adapter, offset + i, static_cast<std::uint8_t>(value >> (8 * i)));
-  }
+  sim::WriteRegisterSpace32(machine, adapter, offset, value);
 }
 
 std::uint8_t ReadPort(std::uint16_t port) {

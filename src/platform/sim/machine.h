@@ -173,6 +173,14 @@ bool PromPinsEnabled(const Adapter& adapter);
 // parts and the 3 V Atmel page parts, whose every write needs the prefix.
 bool SdpEnabled(const Adapter& adapter);
 
+// One access to the adapter's register space at offset (from BAR0), as the
+// chip answers it, counted and traced: what the Mmio host functions reach,
+// and what a test of another host can put behind its own mapping.
+std::uint8_t ReadRegisterSpace8(Machine& machine, Adapter& adapter, std::uint32_t offset);
+void WriteRegisterSpace8(Machine& machine, Adapter& adapter, std::uint32_t offset, std::uint8_t value);
+std::uint32_t ReadRegisterSpace32(Machine& machine, Adapter& adapter, std::uint32_t offset);
+void WriteRegisterSpace32(Machine& machine, Adapter& adapter, std::uint32_t offset, std::uint32_t value);
+
 // Where an adapter sits, as PciFindDevice reports it.
 PciLocation LocationOf(const Adapter& adapter);
 

@@ -1,0 +1,60 @@
+// The whole program on the Linux host against the simulated PC's model of a
+// card: the sysfs tree is a fake one, the adapter's register space and its
+// EEPROM part are the model's, and the host's clock is the model's virtual
+// clock, so a 13-second erase takes a fraction of a second. Each run is a
+// child process of its own, so that a signal can end it as it would end
+// tx_prom; what the part holds at the end is read back from memory that the
+// child shares with the test.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fake_sysfs.h"
+
+// A signal the run sends itself: once `afterWrites` writes have reached the
+// PROM window, then `thenReads` more reads of it and `thenNs` of virtual time.
+struct SignalPlan {
+  int signal = 0;  // 0: none
+  std::uint64_t afterWrites = 0;
+  std::uint64_t thenReads = 0;
+  std::uint64_t thenNs = 0;
+};
+
+enum class StandardOutput { File, ClosedPipe };
+
+struct CardRunResult {
+  int status = -1;        // the exit status, -1 when a signal ended the run
+  int endedBySignal = 0;
+  std::string out;
+  std::string err;
+  std::vector<std::uint8_t> part;  // the EEPROM's cells at the end
+  bool pinsOn = false;             // the PROM pins at the end
+  std::uint64_t windowWrites = 0;
+};
+
+class SimulatedCard {
+ public:
+  // A GeForce2 MX at 0000:01:00.0 with this part (a name of the part table)
+  // holding rom.
+  SimulatedCard(const std::string& part, const std::vector<std::uint8_t>& rom);
+  ~SimulatedCard();
+  SimulatedCard(const SimulatedCard&) = delete;
+  SimulatedCard& operator=(const SimulatedCard&) = delete;
+
+  // Runs tx_prom with the arguments (argument 0 is added) in a child. With
+  // asUser, the child gives up root for that user first.
+  CardRunResult Run(const std::vector<std::string>& arguments, const SignalPlan& plan = {},
+                    StandardOutput output = StandardOutput::File, uid_t asUser = 0);
+
+  std::string Path(const std::string& name) const;
+  FakeSysfs tree;
+  static constexpr const char* Name = "0000:01:00.0";
+
+ private:
+  std::string part;
+  std::vector<std::uint8_t> rom;
+};
