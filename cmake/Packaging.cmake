@@ -17,10 +17,14 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The libraries the programs link are found by dpkg-shlibdeps (dpkg-dev);
-# without it, name the ones a C++ program of this compiler needs.
+# The 32-bit static programs need no library: an i386 package that depends
+# on nothing. Otherwise the libraries the programs link are found by
+# dpkg-shlibdeps (dpkg-dev); without it, name the ones a C++ program of
+# this compiler needs.
 find_program(TXPROM_DPKG_SHLIBDEPS dpkg-shlibdeps)
-if(TXPROM_DPKG_SHLIBDEPS)
+if(TXPROM_I686_STATIC)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE i386)
+elseif(TXPROM_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6")

@@ -11,6 +11,9 @@ set -eu
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build=${TXPROM_BUILD:-$repo/build/default}
+# The rehearsal runs in a folder of its own: a relative build folder is
+# taken from where the script was started.
+case $build in /*) ;; *) build=$PWD/$build ;; esac
 sim=$build/tx_prom-sim
 
 if [ ! -f "$build/build.ninja" ] && [ ! -f "$build/Makefile" ]; then

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Builds and tests both releases, then collects into dist/:
+#   tx-prom_<version>_amd64.deb                   the 64-bit programs
+#   tx-prom_<version>_i386.deb                    the 32-bit static programs
+#   tx-prom-<version>-linux-i686-static.tar.gz    the same, in a folder to copy
+#   SHA256SUMS                                    over all three
+# Needs g++-multilib for the 32-bit build and dpkg-dev for the packages.
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+cd "$repo"
+
+version=$(sed -n 's/^project(tx_prom VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+[[ -n $version ]] || { echo "release: no version in CMakeLists.txt" >&2; exit 1; }
+
+cmake --workflow --preset default
+cmake --workflow --preset i686-static
+
+dist=$repo/dist
+rm -rf "$dist"
+mkdir -p "$dist"
+for build in default i686-static; do
+  rm -f build/$build/tx-prom_*.deb
+  (cd build/$build && cpack -G DEB >/dev/null)
+  cp build/$build/tx-prom_"$version"_*.deb "$dist/"
+done
+
+name=tx-prom-$version-linux-i686-static
+folder=$(mktemp -d)
+trap 'rm -rf "$folder"' EXIT
+mkdir "$folder/$name"
+install -m 0755 -s build/i686-static/tx_prom build/i686-static/tx_prom-sim "$folder/$name/"
+install -m 0644 build/i686-static/docs/tx_prom.1 build/i686-static/docs/tx_prom-sim.1 \
+  README.md "$folder/$name/"
+sed "s/@VERSION@/$version/" docs/INSTALL.release >"$folder/$name/INSTALL"
+chmod 0644 "$folder/$name/INSTALL"
+tar -C "$folder" --owner=0 --group=0 --numeric-owner --sort=name -czf "$dist/$name.tar.gz" "$name"
+
+(cd "$dist" && sha256sum -- *.deb "$name.tar.gz" >SHA256SUMS)
+echo "release: $(cd "$dist" && ls | tr '\n' ' ')"

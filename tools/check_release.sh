@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Checks the release in dist/ as a user of the PC with the card would meet
+# it: the checksums hold, the i386 package is of that architecture, and the
+# tarball's programs are 32-bit and static and, unpacked in an empty folder
+# and run with an empty environment (no PATH, no HOME), rehearse a backup,
+# a compare and a flash on the simulated PC.
+#
+#   tools/check_release.sh [DIST_DIR]    (default: dist, as scripts/release.sh leaves it)
+set -euo pipefail
+
+dist=$(cd "${1:-dist}" && pwd)
+fail() { echo "check_release: $*" >&2; exit 1; }
+
+(cd "$dist" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match"
+i386=("$dist"/tx-prom_*_i386.deb)
+[[ -f ${i386[0]} ]] || fail "no i386 package in $dist"
+dpkg-deb --info "${i386[0]}" | grep -q 'Architecture: i386' || fail "${i386[0]} is not for i386"
+tarballs=("$dist"/tx-prom-*-linux-i686-static.tar.gz)
+[[ -f ${tarballs[0]} ]] || fail "no tarball in $dist"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+tar -C "$work" -xzf "${tarballs[0]}"
+folder=("$work"/tx-prom-*-linux-i686-static)
+[[ -d ${folder[0]} ]] || fail "the tarball holds no tx-prom-*-linux-i686-static folder"
+cd "${folder[0]}"
+for file in tx_prom tx_prom-sim tx_prom.1 tx_prom-sim.1 README.md INSTALL; do
+  [[ -f $file ]] || fail "the tarball lacks $file"
+done
+for program in tx_prom tx_prom-sim; do
+  description=$(file -b "$program")
+  [[ $description == *"ELF 32-bit"* && $description == *"statically linked"* ]] ||
+    fail "$program is not a 32-bit static program: $description"
+done
+
+# rehearse STATUS ARGUMENTS...: one run of the bench in an empty environment.
+rehearse() {
+  local expected=$1 status=0
+  shift
+  env -i ./tx_prom-sim "$@" </dev/null >"$work/out" 2>"$work/err" || status=$?
+  if [[ $status != "$expected" ]]; then
+    cat "$work/out" "$work/err" >&2
+    fail "tx_prom-sim $* ended with $status, not $expected"
+  fi
+}
+rehearse 0 -- -c
+rehearse 0 -- -b backup.rom
+rehearse 0 -- -k backup.rom
+rehearse 0 --rom=backup.rom --save=card.part -- -f backup.rom
+grep -q 'ROM BIOS ~CRC32' "$work/out" || fail "the rehearsed flash reported no ~CRC32"
+cmp -n "$(wc -c <backup.rom)" backup.rom card.part || fail "the rehearsed part does not hold the backup"
+echo "-- release checked: $(cd "$dist" && ls | tr '\n' ' ')"
