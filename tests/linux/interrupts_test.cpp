@@ -151,6 +151,9 @@ TEST_F(Interrupts, AStopWaitsForTheEndOfTheCardChange) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    // A group of its own with its parent in this session: the kernel drops
+    // stop signals to a group that no shell could continue.
+    ::setpgid(0, 0);
     InstallInterruptHandlers();
     CardChangeBegins();
     std::raise(SIGTSTP);
