@@ -230,6 +230,16 @@ bool MachineHasSupportedAdapter() {
   return false;
 }
 
+// Runs a shell command; its standard output and its wait status.
+int RunCommand(const std::string& command, std::string& out) {
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return -1;
+  char chunk[512];
+  std::size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, got);
+  return ::pclose(pipe);
+}
+
 TEST(LinuxProgram, ACheckOnAPcWithoutTheAdapterListsTheChipsAndWritesNothing) {
   if (MachineHasSupportedAdapter()) GTEST_SKIP() << "this PC has a supported adapter";
 
@@ -237,13 +247,8 @@ TEST(LinuxProgram, ACheckOnAPcWithoutTheAdapterListsTheChipsAndWritesNothing) {
   ASSERT_NE(::mkdtemp(directory.data()), nullptr);
   const std::string command = "cd '" + directory + "' && '" TXPROM_LINUX_BINARY
                               "' -c </dev/null 2>stderr.txt";
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
   std::string out;
-  char chunk[512];
-  std::size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, got);
-  const int status = ::pclose(pipe);
+  const int status = RunCommand(command, out);
 
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 4);
@@ -270,13 +275,8 @@ TEST(LinuxProgram, HelpVersionAndMalformedRestartTouchNothing) {
                         Case{"--version", 0, "Tarnex public Flash ROM utility v03.19\n"},
                         Case{"-hello", 2, "Error: processing cmdline.\n"}}) {
     const std::string command = std::string("'" TXPROM_LINUX_BINARY "' ") + c.argument + " </dev/null";
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
     std::string out;
-    char chunk[512];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, got);
-    const int status = ::pclose(pipe);
+    const int status = RunCommand(command, out);
     ASSERT_TRUE(WIFEXITED(status)) << c.argument;
     EXPECT_EQ(WEXITSTATUS(status), c.status) << c.argument;
     EXPECT_NE(out.find(c.expectedPart), std::string::npos) << c.argument << "\n" << out;
