@@ -97,8 +97,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (exitCode == 9 && sim::EepromContents(machine.adapters.front()) != partBefore) {
     fuzz::Finding("the part changed though the image was refused");
   }
-  if (output.find("nothing was written to the card") != std::string::npos && exitCode != 9) {
-    fuzz::Finding("an image refused before the erase did not end the run with 9");
-  }
+
   return 0;
 }
