@@ -1,5 +1,6 @@
-// The bench's hottest path: a refresh-bit wait reads port 61h about fifteen
-// times a toggle, and an erase waits some 870,000 toggles.
+// A refresh-bit wait: a real host reads port 61h about fifteen times a
+// toggle, and an erase waits some 870,000 toggles; the bench works each wait
+// out in one step, whatever its length.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

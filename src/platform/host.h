@@ -40,6 +40,14 @@ void MmioWrite32(std::uintptr_t address, std::uint32_t value);
 // (about every 15.085 us) and paces the EEPROM waits.
 std::uint8_t ReadPort(std::uint16_t port);
 
+// Waits for the next change of bit 4 of port 61h, then for count further
+// changes, ending at the first read that sees the last one: what a loop of
+// ReadPort calls does, which the real hosts run and the simulated PC works
+// out in one step. False when the bit did not change within this many reads
+// (a stopped refresh clock).
+inline constexpr std::uint32_t RefreshReadsWithoutChange = 1'000'000;
+bool WaitPortToggles(std::uint32_t count);
+
 // The BIOS keyboard flag byte at 0040:0017. Bits 4, 5, 6 are the Scroll, Num
 // and Caps Lock states; the next KeyAvailable sets the keyboard LEDs to match.
 std::uint8_t ReadKeyboardFlags();

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "frontend/console_output.h"
+#include "platform/host.h"
+#include "platform/sim/machine.h"
 #include "support/program_run.h"
 
 namespace {
@@ -74,5 +76,61 @@ TEST_P(StoppedRefresh, GivesUpWithOneLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, StoppedRefresh, ::testing::Values(0u, 1u, 13333u));
+
+
+// The wait the simulated PC works out in one step ends where the read loop
+// of a real host would: at the same virtual time, after the same reads.
+bool ReadLoopWait(std::uint32_t count) {
+  auto oneChange = [] {
+    const std::uint8_t kept = ReadPort(0x61) & 0x10;
+    for (std::uint32_t reads = 0; reads < RefreshReadsWithoutChange; ++reads) {
+      if ((ReadPort(0x61) & 0x10) != kept) return true;
+    }
+    return false;
+  };
+  if (!oneChange()) return false;
+  for (; count != 0; --count) {
+    if (!oneChange()) return false;
+  }
+  return true;
+}
+
+struct LoopCase {
+  std::uint32_t count;
+  std::uint64_t startNs;
+  bool stuck;
+};
+
+class SkippedWait : public ::testing::TestWithParam<LoopCase> {};
+
+TEST_P(SkippedWait, EndsWhereTheReadLoopEnds) {
+  const LoopCase& c = GetParam();
+  sim::Machine looped;
+  sim::Machine skipped;
+  for (sim::Machine* machine : {&looped, &skipped}) {
+    machine->nowNs = c.startNs;
+    machine->faults.refreshStuck = c.stuck;
+  }
+  sim::UseMachine(&looped);
+  const bool loopResult = ReadLoopWait(c.count);
+  sim::UseMachine(&skipped);
+  const bool skipResult = WaitPortToggles(c.count);
+  sim::UseMachine(nullptr);
+  EXPECT_EQ(skipResult, loopResult);
+  EXPECT_EQ(skipped.nowNs, looped.nowNs);
+  EXPECT_EQ(skipped.counters.portReads, looped.counters.portReads);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, SkippedWait,
+    ::testing::Values(LoopCase{0, 0, false}, LoopCase{0, 14084, false}, LoopCase{0, 14085, false},
+                      LoopCase{0, 15084, false}, LoopCase{1, 15085, false}, LoopCase{3, 777, false},
+                      LoopCase{13, 30169, false}, LoopCase{666, 123456789, false},
+                      LoopCase{13333, 5, false}, LoopCase{66666, 999999, false},
+                      LoopCase{0, 0, true}, LoopCase{13333, 42, true}),
+    [](const auto& info) {
+      return "Count" + std::to_string(info.param.count) + "From" + std::to_string(info.param.startNs) +
+             (info.param.stuck ? "Stuck" : "");
+    });
 
 }  // namespace

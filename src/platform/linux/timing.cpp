@@ -43,6 +43,29 @@ std::uint8_t ReadPort(std::uint16_t port) {
   return RefreshToggleBit(now);
 }
 
+namespace {
+
+// Waits for the next change of the bit; false once the reads run out. A
+// working refresh clock changes it every 15 us; this many reads without a
+// change take at least a second, so only a stopped clock runs them out.
+bool WaitOneChange() {
+  const std::uint8_t kept = ReadPort(SystemControlPort) & RefreshToggleMask;
+  for (std::uint32_t reads = 0; reads < RefreshReadsWithoutChange; ++reads) {
+    if ((ReadPort(SystemControlPort) & RefreshToggleMask) != kept) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool WaitPortToggles(std::uint32_t count) {
+  if (!WaitOneChange()) return false;
+  for (; count != 0; --count) {
+    if (!WaitOneChange()) return false;
+  }
+  return true;
+}
+
 void DelayMs(std::uint32_t milliseconds) {
   if (const SimulatedHardware* simulated = SimulatedHardwareInUse()) {
     simulated->sleepMs(milliseconds);

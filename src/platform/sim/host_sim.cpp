@@ -165,6 +165,28 @@ std::uint8_t ReadPort(std::uint16_t port) {
   return value;
 }
 
+// The read loop of a real host, worked out in one step. Its reads come back
+// to back, one every PortReadNs, from the first at now + PortReadNs: so the
+// wait ends at the first of them at or after the (count + 1)-th edge of the
+// bit, and every read up to there counts. A stopped clock runs out the reads
+// of the first change.
+bool WaitPortToggles(std::uint32_t count) {
+  Machine& machine = Call(0);
+  const std::uint64_t first = machine.nowNs + sim::PortReadNs;
+  std::uint64_t reads = 0;
+  bool changed = true;
+  if (machine.faults.refreshStuck) {
+    reads = 1 + std::uint64_t{RefreshReadsWithoutChange};
+    changed = false;
+  } else {
+    const std::uint64_t lastEdge = (first / sim::RefreshToggleNs + count + 1) * sim::RefreshToggleNs;
+    reads = 1 + (lastEdge - first + sim::PortReadNs - 1) / sim::PortReadNs;
+  }
+  machine.counters.portReads += reads;
+  sim::PassTime(machine, reads * sim::PortReadNs);
+  return changed;
+}
+
 std::uint8_t ReadKeyboardFlags() { return Call(sim::FlagByteAccessNs).keyboardFlags; }
 
 void WriteKeyboardFlags(std::uint8_t flags) { Call(sim::FlagByteAccessNs).keyboardFlags = flags; }
