@@ -1,60 +1,134 @@
-// The whole program from an argument vector cut from the input. The first
-// byte picks the bench (part, eleven more cards, faults, the reply to the
-// YES prompt); the rest, cut at NUL, is the command line. It runs in the scratch
+// The whole program from an argument vector cut from the input, on a bench
+// the first bytes choose:
+//   byte 0  the part: any row of the part table, an empty socket, or codes
+//           that match no row;
+//   byte 1  faults, a bit each: pins stuck off, pins stuck on, the mapping
+//           fails, the subsystem word's read fails, a stuck byte, a page that
+//           times out, one that fails once, one that miscompares;
+//   byte 2  bit 0 the part ignores commands, bit 1 protection on at start,
+//           bit 2 the reply YES, bit 3 eleven more cards, bits 4-6 an
+//           operation put before the command line (none, -f a.rom, the bare
+//           a.rom, -b x.rom, -k a.rom, -c, -w, -r);
+//   byte 3  where the byte and page faults sit: 32-byte steps into the image;
+// the rest, cut at NUL, is the command line. It runs in the scratch
 // directory, which holds a matching image (a.rom), one for another chip
-// (b.rom), an empty file (e.rom), and matching images that the flash must
-// refuse before it erases: one cut short (s.rom), one padded past its ROM
-// (p.rom); inputs whose arguments could reach a file elsewhere are skipped.
+// (b.rom), an empty file (e.rom), and matching images the flash must refuse
+// before it erases: one cut short (s.rom) and one padded past its ROM
+// (p.rom). Inputs whose arguments could reach a file elsewhere are skipped.
 //
-// Only page-mode parts are fitted, so that a flash (-b then -f of the same
-// file is easy to find) stays a few virtual seconds; the Winbond part also
-// runs the 13-second erase wait, which costs little real time.
+// After every run: the pins are off, the speaker silent and the keyboard
+// flags as they were; a run that ended before its flash could erase leaves
+// the part byte for byte as it was, and one that succeeded leaves it as it
+// was or beginning with one of the files of the run.
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "eeprom/part_table.h"
 #include "fuzz_support.h"
 #include "platform/sim/image_builder.h"
 
 namespace {
 
 constexpr std::size_t MaxArguments = 12;
+constexpr std::size_t BenchBytes = 4;
 
-// Page-mode parts: 64 KB SST, 128 KB SST, the Winbond part that is erased
-// first, and an empty socket.
-constexpr const char* Parts[] = {"BF:5D", "BF:07", "DA:C8", "none"};
+// Small images, so that a flash of a byte-mode part stays quick: 4 KB.
+constexpr std::uint8_t ImageUnits = 8;
 
-// Supported chips from several rows of the chip table.
+std::vector<std::string> PartChoices() {
+  std::vector<std::string> parts;
+  for (const EepromPart& row : EepromPartTable) {
+    if (row.kind == PartSupported) parts.emplace_back(row.partName);
+  }
+  parts.emplace_back("none");
+  parts.emplace_back("12:34");
+  return parts;
+}
+
 constexpr std::uint16_t ExtraChips[] = {0x0020, 0x0028, 0x0029, 0x002C, 0x002D, 0x0100,
                                         0x0110, 0x0150, 0x0153, 0x0200, 0x0203};
+
+constexpr const char* Operations[][2] = {{nullptr, nullptr}, {"-f", "a.rom"}, {"a.rom", nullptr},
+                                         {"-b", "x.rom"},    {"-k", "a.rom"}, {"-c", nullptr},
+                                         {"-w", nullptr},    {"-r", nullptr}};
+
+struct Samples {
+  std::vector<std::string> parts = PartChoices();
+  std::vector<std::uint8_t> cardImage;  // what the card holds at the start
+  std::vector<std::uint8_t> image;      // a.rom: the same card, another version
+  std::vector<std::uint8_t> otherChip;
+  std::vector<std::uint8_t> cutShort;
+  std::vector<std::uint8_t> padded;
+  Samples() {
+    sim::ImageSpec fields;
+    fields.lengthUnits = ImageUnits;
+    cardImage = sim::BuildImage(fields);
+    fields.bmp->biosVersion = 0x04000001;
+    image = sim::BuildImage(fields);
+    cutShort.assign(image.begin(), image.end() - 100);
+    padded = image;
+    padded.resize(0x2000, 0xFF);
+    sim::ImageSpec other = fields;
+    other.deviceId = 0x0150;
+    otherChip = sim::BuildImage(other);
+  }
+};
+
+const Samples& TheSamples() {
+  static const Samples samples;
+  return samples;
+}
+
+bool Begins(const std::vector<std::uint8_t>& part, const std::vector<std::uint8_t>& file) {
+  return !file.empty() && part.size() >= file.size() &&
+         std::equal(file.begin(), file.end(), part.begin());
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size == 0) return 0;
-  const std::uint8_t bench = data[0];
-  std::vector<std::string> arguments = fuzz::SplitArguments(data + 1, size - 1, MaxArguments);
+  if (size < BenchBytes) return 0;
+  const Samples& samples = TheSamples();
+  std::vector<std::string> arguments =
+      fuzz::SplitArguments(data + BenchBytes, size - BenchBytes, MaxArguments);
+  const auto& operation = Operations[(data[2] >> 4) & 7];
+  if (operation[0] != nullptr) {
+    std::vector<std::string> before{operation[0]};
+    if (operation[1] != nullptr) before.emplace_back(operation[1]);
+    arguments.insert(arguments.begin(), before.begin(), before.end());
+  }
   if (!fuzz::ArgumentsStayInScratch(arguments)) return 0;
 
   fuzz::ScratchDirectory scratch;
-  fuzz::WriteFile("a.rom", sim::BuildSampleImage(0x0110, 0x10DE, 0x0000));
-  sim::ImageSpec other;
-  other.deviceId = 0x0150;
-  other.lengthUnits = 8;
-  fuzz::WriteFile("b.rom", sim::BuildImage(other));
-  fuzz::WriteFile("e.rom", {});
-  const std::vector<std::uint8_t> sample = sim::BuildSampleImage(0x0110, 0x10DE, 0x0000);
-  fuzz::WriteFile("s.rom", std::vector<std::uint8_t>(sample.begin(), sample.begin() + 40000));
-  std::vector<std::uint8_t> padded = sample;
-  padded.resize(0x20000, 0xFF);
-  fuzz::WriteFile("p.rom", padded);
+  fuzz::PlaceFile("a.rom", samples.image);
+  fuzz::PlaceFile("b.rom", samples.otherChip);
+  fuzz::PlaceFile("e.rom", {});
+  fuzz::PlaceFile("s.rom", samples.cutShort);
+  fuzz::PlaceFile("p.rom", samples.padded);
 
   sim::Machine machine;
   sim::AdapterSpec card;
-  card.eeprom = Parts[bench & 3];
+  card.eeprom = samples.parts[data[0] % samples.parts.size()];
+  if (card.eeprom != "none") card.rom = samples.cardImage;  // an empty socket holds nothing
   fuzz::AddAdapterOrTrap(machine, card);
-  if (bench & 4) {
+  const std::uint8_t faults = data[1];
+  const std::uint32_t faultAddress = std::uint32_t{data[3]} * 32u;
+  machine.faults.pinsStuckOff = (faults & 0x01) != 0;
+  machine.faults.pinsStuckOn = (faults & 0x02) != 0;
+  machine.faults.mapFails = (faults & 0x04) != 0;
+  if ((faults & 0x08) != 0) machine.faults.configReadFails = 0x2E;
+  if ((faults & 0x10) != 0) machine.faults.stuckBytes.push_back(faultAddress);
+  if ((faults & 0x20) != 0) machine.faults.pageTimeouts.push_back(faultAddress);
+  if ((faults & 0x40) != 0) machine.faults.pageFlaky.push_back(faultAddress);
+  if ((faults & 0x80) != 0) machine.faults.pageMiscompares.push_back(faultAddress);
+  machine.faults.ignoreCommands = (data[2] & 0x01) != 0;
+  machine.faults.sdpOn = (data[2] & 0x02) != 0;
+  if ((data[2] & 0x04) != 0) machine.lines.push_back("YES");
+  if ((data[2] & 0x08) != 0) {
     // Eleven more cards of other chips: more than the nine the choice can
     // list. A refused letter, an extended key, a digit past the list's end
     // (or not), then the ninth entry.
@@ -64,18 +138,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       more.bus = static_cast<std::uint8_t>(2 + i);
       more.agp = (i & 1) != 0;
       more.eeprom = card.eeprom;
+      more.rom = card.rom;
       fuzz::AddAdapterOrTrap(machine, more);
     }
     machine.keys = {'x', 0, 0x3B, '9', '8'};
-  }
-  if (bench & 8) machine.faults.pinsStuckOff = true;
-  if (bench & 16) machine.faults.mapFails = true;
-  if (bench & 32) machine.lines.push_back("YES");
-  switch (bench >> 6) {
-    case 1: machine.faults.sdpOn = true; break;
-    case 2: machine.faults.pageMiscompares.push_back(0x100); break;
-    case 3: machine.faults.configReadFails = 0x2E; break;
-    default: break;
   }
 
   const std::uint8_t flagsBefore = machine.keyboardFlags;
@@ -92,11 +158,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Finding("the card was touched after the command line was refused");
   }
   if (exitCode != 0 && exitCode != 125 && machine.rebooted) fuzz::Finding("rebooted after a failure");
-  // An image refused before the erase, or one that does not belong to the
-  // card, leaves the part as it was.
-  if (exitCode == 9 && sim::EepromContents(machine.adapters.front()) != partBefore) {
-    fuzz::Finding("the part changed though the image was refused");
-  }
 
+  // Every way to end before a flash could erase leaves the part as it was:
+  // the usage, a refused line, a file not opened, no adapter, no supported
+  // part, a file refused by its IDs or before the erase.
+  const std::vector<std::uint8_t>& partAfter = sim::EepromContents(machine.adapters.front());
+  const bool unchanged = partAfter == partBefore;
+  const bool endedBeforeErase = exitCode == -1 || exitCode == 2 || exitCode == 3 || exitCode == 4 ||
+                                exitCode == 5 || exitCode == 9;
+  if (endedBeforeErase && !unchanged) fuzz::Finding("the part changed in a run that ended before the erase");
+  if (exitCode == 0 && !unchanged) {
+    bool flashedAFile = false;
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+      flashedAFile = flashedAFile || Begins(partAfter, fuzz::ReadFile(entry.path().string()));
+    }
+    if (!flashedAFile) fuzz::Finding("a run that succeeded left the part holding no file of the run");
+  }
   return 0;
 }

@@ -44,11 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   firstLength = std::min(firstLength, size - 2);
   std::vector<std::uint8_t> first(data + 2, data + 2 + firstLength);
   std::vector<std::uint8_t> second(data + 2 + firstLength, data + size);
-  // The first file is longer than any second file would be, so that its
-  // bytes lie beyond the second's end; repeat it up to 64 KB.
+  // The first file is as long as the check looks, so that its bytes lie
+  // beyond the second's end; repeat it up to 64 KB.
   if (!first.empty()) {
-    while (first.size() < LoadedImageCapacity) first.insert(first.end(), first.begin(), first.end());
-    first.resize(LoadedImageCapacity);
+    while (first.size() < IdentityCheckLength) first.insert(first.end(), first.begin(), first.end());
+    first.resize(IdentityCheckLength);
   }
 
   fuzz::ScratchDirectory scratch;

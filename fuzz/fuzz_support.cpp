@@ -16,6 +16,7 @@ namespace fuzz {
 namespace {
 
 std::filesystem::path scratch;
+std::filesystem::path placed;  // the files PlaceFile links from
 std::filesystem::path home;
 
 void RemoveScratch() {
@@ -23,6 +24,7 @@ void RemoveScratch() {
   std::error_code ignored;
   std::filesystem::current_path(home, ignored);
   std::filesystem::remove_all(scratch, ignored);
+  std::filesystem::remove_all(placed, ignored);
 }
 
 }  // namespace
@@ -31,8 +33,12 @@ ScratchDirectory::ScratchDirectory() {
   if (scratch.empty()) {
     home = std::filesystem::current_path();
     std::string pattern = (std::filesystem::temp_directory_path() / "txprom-fuzz-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) Finding("cannot create the scratch directory");
+    std::string placedPattern = pattern;
+    if (mkdtemp(pattern.data()) == nullptr || mkdtemp(placedPattern.data()) == nullptr) {
+      Finding("cannot create the scratch directory");
+    }
     scratch = pattern;
+    placed = placedPattern;
     std::atexit(RemoveScratch);
   }
   std::filesystem::current_path(scratch);
@@ -103,6 +109,14 @@ void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) 
   if (!out) Finding("cannot write a scratch file");
 }
 
+void PlaceFile(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+  const std::filesystem::path source = placed / name;
+  std::error_code failed;
+  if (!std::filesystem::exists(source, failed)) WriteFile(source.string(), bytes);
+  std::filesystem::create_hard_link(source, name, failed);
+  if (failed) Finding("cannot link a sample file into the scratch directory");
+}
+
 std::vector<std::uint8_t> ReadFile(const std::string& path) {
   std::error_code failed;
   std::uintmax_t size = std::filesystem::file_size(path, failed);
@@ -130,19 +144,14 @@ sim::Adapter& AddAdapterOrTrap(sim::Machine& machine, const sim::AdapterSpec& fi
 
 void CheckRunInvariants(const sim::Machine& machine, std::uint8_t keyboardFlagsBefore,
                         int exitCode) {
+  // Pins that stick on are the one thing the program cannot switch off.
   for (const sim::Adapter& adapter : machine.adapters) {
-    if (sim::PromPinsEnabled(adapter)) Finding("the PROM pins were left on");
+    if (sim::PromPinsEnabled(adapter) && !machine.faults.pinsStuckOn) Finding("the PROM pins were left on");
   }
   if (machine.speakerSounding) Finding("the speaker was left sounding");
   if (machine.keyboardFlags != keyboardFlagsBefore) Finding("the keyboard flag byte was not restored");
   bool known = (exitCode >= -1 && exitCode <= 10) || exitCode == 125;
   if (!known) Finding("an exit code the program cannot give");
-}
-
-void Finding(const char* reason) {
-  std::fprintf(stderr, "fuzz finding: %s\n", reason);
-  std::fflush(stderr);
-  std::abort();
 }
 
 }  // namespace fuzz

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_finding.h"
 #include "platform/sim/machine.h"
 
 namespace fuzz {
@@ -42,6 +43,12 @@ int RunProgram(sim::Machine& machine, const std::vector<std::string>& arguments,
                std::string& output);
 
 void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
+
+// Puts the file `name` with these bytes into the working directory: written
+// once per process into a folder of its own and linked from there, so that
+// an input pays nothing for the sample files. A run that replaces the file
+// replaces the link, never the bytes that later inputs see.
+void PlaceFile(const std::string& name, const std::vector<std::uint8_t>& bytes);
 std::vector<std::uint8_t> ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
 
@@ -49,12 +56,9 @@ bool FileExists(const std::string& path);
 sim::Adapter& AddAdapterOrTrap(sim::Machine& machine, const sim::AdapterSpec& fields);
 
 // What holds after every run, whatever failed: the PROM pins of every card
-// off, the speaker silent, the keyboard flag byte as it was, and an exit code
+// off (unless a fault holds them on), the speaker silent, the keyboard flag byte as it was, and an exit code
 // the program can give. Traps (a finding) otherwise.
 void CheckRunInvariants(const sim::Machine& machine, std::uint8_t keyboardFlagsBefore,
                         int exitCode);
-
-// A finding: stops the fuzzer with the reason on standard error.
-[[noreturn]] void Finding(const char* reason);
 
 }  // namespace fuzz

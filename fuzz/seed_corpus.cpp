@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -37,47 +38,70 @@ Bytes Arguments(const std::vector<std::string>& texts) {
   return bytes;
 }
 
-// The command-line target's first byte picks the bench (see its header).
+// The command-line target's first four bytes pick the bench (see its
+// header): the part's index among the supported parts, then none and codes
+// of no part; the faults; the flags and the operation put first; where the
+// faults sit.
+constexpr std::uint8_t Page64K = 0;    // SST 29EE512
+constexpr std::uint8_t Page128K = 2;   // SST 29EE010
+constexpr std::uint8_t Byte128K = 6;   // SST 39SF010
+constexpr std::uint8_t Winbond = 22;   // W29EE512: a page part erased first
+constexpr std::uint8_t EmptySocket = 23;
+constexpr std::uint8_t NoPart = 24;
+
 void CommandLineSeeds() {
   struct Seed {
     const char* name;
-    std::uint8_t bench;
+    std::uint8_t bench[4];
     std::vector<std::string> arguments;
   };
   const Seed seeds[] = {
-      {"check", 0x00, {"-c"}},
-      {"backup", 0x00, {"-b", "x.rom"}},
-      {"compare", 0x00, {"-ka.rom"}},
-      {"compare-other-chip", 0x00, {"-k", "b.rom"}},
-      {"compare-empty", 0x00, {"-k", "e.rom"}},
-      {"flash-confirmed", 0x20, {"a.rom"}},
-      {"flash-declined", 0x00, {"a.rom", "-h"}},
-      {"flash-other-chip", 0x00, {"-f", "b.rom"}},
-      {"backup-then-flash", 0x00, {"-bx.rom", "-fx.rom"}},
-      {"backup-over-the-flash-file", 0x00, {"-ba.rom", "-fa.rom"}},
-      {"flash-cut-short", 0x00, {"-f", "s.rom"}},
-      {"flash-padded", 0x20, {"p.rom"}},
-      {"flash-winbond", 0x02, {"-f", "a.rom"}},
-      {"flash-miscompare", 0x80, {"-f", "a.rom"}},
-      {"protect", 0x00, {"-s3", "-w", "-r"}},
-      {"protect-sdp-on", 0x40, {"/W", "/r"}},
-      {"override-eeprom", 0x03, {"-o1", "-c", "-w"}},
-      {"override-chip", 0x00, {"-o", "2", "-c"}},
-      {"override-flash", 0x00, {"-o3", "-f", "a.rom"}},
-      {"help", 0x00, {"-?", "-c"}},
-      {"bad-option", 0x00, {"-c", "-z"}},
-      {"silence-missing", 0x00, {"-s"}},
-      {"silence-bad", 0x00, {"-s3x", "-o9"}},
-      {"settings-only", 0x00, {"-l", "-s2"}},
-      {"twelve-cards", 0x04, {"-c", "-h"}},
-      {"pins-stuck", 0x08, {"-c"}},
-      {"map-fails", 0x10, {"-b", "x.rom"}},
-      {"config-read-fails", 0xC0, {"-c"}},
-      {"empty-flash-name", 0x00, {"-f"}},
-      {"reboot", 0x00, {"-h"}},
+      {"check", {Byte128K, 0, 0, 0}, {"-c"}},
+      {"check-empty-socket", {EmptySocket, 0, 0, 0}, {"-c"}},
+      {"backup", {Byte128K, 0, 0, 0}, {"-b", "x.rom"}},
+      {"compare", {Byte128K, 0, 0, 0}, {"-ka.rom"}},
+      {"compare-other-chip", {Byte128K, 0, 0, 0}, {"-k", "b.rom"}},
+      {"compare-empty", {Byte128K, 0, 0, 0}, {"-k", "e.rom"}},
+      {"flash-byte-confirmed", {Byte128K, 0, 0x04, 0}, {"a.rom"}},
+      {"flash-byte-first", {Byte128K, 0, 0x10, 0}, {}},
+      {"flash-page", {Page64K, 0, 0, 0}, {"-f", "a.rom"}},
+      {"flash-page-128k", {Page128K, 0, 0, 0}, {"-f", "a.rom"}},
+      {"flash-winbond", {Winbond, 0, 0, 0}, {"-f", "a.rom"}},
+      {"flash-declined", {Byte128K, 0, 0, 0}, {"a.rom", "-h"}},
+      {"flash-other-chip", {Byte128K, 0, 0, 0}, {"-f", "b.rom"}},
+      {"flash-cut-short", {Byte128K, 0, 0, 0}, {"-f", "s.rom"}},
+      {"flash-padded", {Byte128K, 0, 0x04, 0}, {"p.rom"}},
+      {"backup-then-flash", {Byte128K, 0, 0, 0}, {"-bx.rom", "-fx.rom"}},
+      {"backup-over-the-flash-file", {Byte128K, 0, 0, 0}, {"-ba.rom", "-fa.rom"}},
+      {"fault-pins-stuck-off", {Byte128K, 0x01, 0, 0}, {"-f", "a.rom"}},
+      {"fault-pins-stuck-on", {Byte128K, 0x02, 0, 0}, {"-f", "a.rom"}},
+      {"fault-map-fails", {Byte128K, 0x04, 0, 0}, {"-b", "x.rom"}},
+      {"fault-config-read-fails", {Byte128K, 0x08, 0, 0}, {"-c"}},
+      {"fault-stuck-byte", {Byte128K, 0x10, 0, 0x10}, {"-f", "a.rom"}},
+      {"fault-page-timeout", {Page64K, 0x20, 0, 0x04}, {"-f", "a.rom"}},
+      {"fault-page-flaky", {Page64K, 0x40, 0, 0x04}, {"-f", "a.rom"}},
+      {"fault-page-miscompare", {Page64K, 0x80, 0, 0x04}, {"-f", "a.rom"}},
+      {"fault-ignore-commands", {Byte128K, 0, 0x01, 0}, {"-f", "a.rom"}},
+      {"fault-sdp-on", {Page64K, 0, 0x02, 0}, {"-w", "-r", "-f", "a.rom"}},
+      {"protect", {Byte128K, 0, 0, 0}, {"-s3", "-w", "-r"}},
+      {"protect-page", {Page64K, 0, 0, 0}, {"/W", "/r"}},
+      {"override-eeprom", {NoPart, 0, 0, 0}, {"-o1", "-c", "-w"}},
+      {"override-chip", {Byte128K, 0, 0, 0}, {"-o", "2", "-c"}},
+      {"override-flash", {Byte128K, 0, 0, 0}, {"-o3", "-f", "a.rom"}},
+      {"help", {Byte128K, 0, 0, 0}, {"-?", "-c"}},
+      {"long-help", {Byte128K, 0, 0, 0}, {"--help"}},
+      {"version", {Byte128K, 0, 0, 0}, {"--version"}},
+      {"hello-is-no-restart", {Byte128K, 0, 0, 0}, {"-hello"}},
+      {"bad-option", {Byte128K, 0, 0, 0}, {"-c", "-z"}},
+      {"silence-missing", {Byte128K, 0, 0, 0}, {"-s"}},
+      {"silence-bad", {Byte128K, 0, 0, 0}, {"-s3x", "-o9"}},
+      {"settings-only", {Byte128K, 0, 0, 0}, {"-l", "-s2"}},
+      {"twelve-cards", {Byte128K, 0, 0x08, 0}, {"-c", "-h"}},
+      {"empty-flash-name", {Byte128K, 0, 0, 0}, {"-f"}},
+      {"reboot", {Byte128K, 0, 0, 0}, {"-h"}},
   };
   for (const Seed& seed : seeds) {
-    Bytes bytes{seed.bench};
+    Bytes bytes(seed.bench, seed.bench + 4);
     Bytes arguments = Arguments(seed.arguments);
     bytes.insert(bytes.end(), arguments.begin(), arguments.end());
     Write("command_line", seed.name, bytes);
@@ -89,69 +113,80 @@ sim::ImageSpec WithBlock(sim::ImageSpec fields, std::uint16_t offset, std::uint8
   return fields;
 }
 
+// The ROM image target takes an operation byte before the image (see its
+// header); the layout target the image alone.
+void WriteImage(const std::string& name, const Bytes& image) {
+  Write("rom_layout", name, image);
+  for (std::uint8_t operation : {0, 1, 2}) {
+    Bytes bytes{operation};
+    bytes.insert(bytes.end(), image.begin(), image.end());
+    Write("rom_image", name + "-" + std::to_string(operation), bytes);
+  }
+}
+
 void RomImageSeeds() {
   sim::ImageSpec sample;  // 64 KB, BMP 5.11 at 200h
-  Write("rom_image", "sample", sim::BuildImage(sample));
+  WriteImage("sample", sim::BuildImage(sample));
 
   sim::ImageSpec largest = sample;
   largest.lengthUnits = 0xFF;  // 130,560 bytes
-  Write("rom_image", "largest", sim::BuildImage(largest));
+  WriteImage("largest", sim::BuildImage(largest));
 
   sim::ImageSpec small = sample;
   small.lengthUnits = 1;
   small.bmp->offset = 0x100;
-  Write("rom_image", "one-unit", sim::BuildImage(small));
+  WriteImage("one-unit", sim::BuildImage(small));
 
-  Write("rom_image", "header-block", sim::BuildImage(WithBlock(sample, 0xC010, 1)));
+  WriteImage("header-block", sim::BuildImage(WithBlock(sample, 0xC010, 1)));
   sim::ImageSpec grown = sample;
   grown.lengthUnits = 0x60;
-  Write("rom_image", "header-block-grows", sim::BuildImage(WithBlock(grown, 0xC000, 0x80)));
+  WriteImage("header-block-grows", sim::BuildImage(WithBlock(grown, 0xC000, 0x80)));
 
   sim::ImageSpec bmpBlock = sample;
   bmpBlock.lengthUnits = 0x40;
   bmpBlock.size = 0x10000;
   bmpBlock.bmp->displayBlock = sim::DisplayBlock{0xF000, 0xFF};
-  Write("rom_image", "bmp-block", sim::BuildImage(bmpBlock));
+  WriteImage("bmp-block", sim::BuildImage(bmpBlock));
 
   sim::ImageSpec noBmp = sample;
   noBmp.bmp.reset();
-  Write("rom_image", "no-bmp", sim::BuildImage(noBmp));
+  WriteImage("no-bmp", sim::BuildImage(noBmp));
 
   sim::ImageSpec bmpAtEnd = sample;
   bmpAtEnd.bmp->offset = 0xFFFC;
-  Write("rom_image", "bmp-at-end", sim::BuildImage(bmpAtEnd));
+  WriteImage("bmp-at-end", sim::BuildImage(bmpAtEnd));
 
   sim::ImageSpec oldBmp = sample;
   oldBmp.bmp->major = 0;
-  Write("rom_image", "bmp-version-0", sim::BuildImage(oldBmp));
+  WriteImage("bmp-version-0", sim::BuildImage(oldBmp));
 
   sim::ImageSpec codeType = sample;
   codeType.codeType = 3;
-  Write("rom_image", "code-type-3", sim::BuildImage(codeType));
+  WriteImage("code-type-3", sim::BuildImage(codeType));
 
   sim::ImageSpec pciAtEnd = sample;
   pciAtEnd.pciDataOffset = 0xFFF0;
-  Write("rom_image", "pci-data-at-end", sim::BuildImage(pciAtEnd));
+  WriteImage("pci-data-at-end", sim::BuildImage(pciAtEnd));
 
   sim::ImageSpec zeroLength = sample;
   zeroLength.size = 0x1000;
   zeroLength.lengthUnits = 0;
   zeroLength.lengthHigh = 1;
-  Write("rom_image", "zero-length", sim::BuildImage(zeroLength));
+  WriteImage("zero-length", sim::BuildImage(zeroLength));
 
   sim::ImageSpec noPcir = sample;
   noPcir.pciSignature = false;
-  Write("rom_image", "no-pcir", sim::BuildImage(noPcir));
+  WriteImage("no-pcir", sim::BuildImage(noPcir));
 
   sim::ImageSpec swapped = sample;
   swapped.signature0 = 0xAA;
   swapped.signature1 = 0x55;
-  Write("rom_image", "swapped-signature", sim::BuildImage(swapped));
+  WriteImage("swapped-signature", sim::BuildImage(swapped));
 
   sim::ImageSpec otherChip = sample;
   otherChip.deviceId = 0x0150;
   otherChip.subsystemId = 0x1234;
-  Write("rom_image", "other-chip", sim::BuildImage(otherChip));
+  WriteImage("other-chip", sim::BuildImage(otherChip));
 }
 
 Bytes IdentityPair(const Bytes& first, const Bytes& second) {
@@ -160,6 +195,59 @@ Bytes IdentityPair(const Bytes& first, const Bytes& second) {
   bytes.insert(bytes.end(), first.begin(), first.begin() + static_cast<std::ptrdiff_t>(units * 2));
   bytes.insert(bytes.end(), second.begin(), second.end());
   return bytes;
+}
+
+// The layout target also sees a whole-part dump.
+void RomLayoutSeeds() {
+  Bytes padded = sim::BuildImage({});
+  padded.resize(0x20000, 0xFF);
+  Write("rom_layout", "whole-part-dump", padded);
+}
+
+// A step of the part target: kind, address, value (see its header).
+Bytes Step(std::uint8_t kind, std::uint32_t address, std::uint8_t value) {
+  return {kind, static_cast<std::uint8_t>(address), static_cast<std::uint8_t>(address >> 8), value};
+}
+
+void EepromPartSeeds() {
+  struct Seed {
+    const char* name;
+    std::uint8_t part;  // index into the bench's part facts
+    std::vector<Bytes> steps;
+  };
+  const Seed seeds[] = {
+      {"program-bytes", 6, {Step(4, 0x100, 0x12), Step(1, 0x100, 0), Step(6, 0, 1), Step(4, 0x101, 0x34)}},
+      {"erase-then-program", 6, {Step(5, 0, 0), Step(6, 0, 200), Step(4, 0x10, 0x00)}},
+      {"page-load", 0, {Step(3, 0, 0xA0), Step(0, 0x200, 1), Step(0, 0x201, 2), Step(2, 0, 250)}},
+      {"unprotected-page", 0, {Step(3, 0, 0x80), Step(3, 0, 0x20), Step(0, 0x400, 7), Step(6, 0, 20)}},
+      {"software-id", 0, {Step(3, 0, 0x90), Step(1, 0, 0), Step(1, 1, 0), Step(3, 0, 0xF0)}},
+  };
+  for (const Seed& seed : seeds) {
+    Bytes bytes{seed.part};
+    for (const Bytes& step : seed.steps) bytes.insert(bytes.end(), step.begin(), step.end());
+    Write("eeprom_part", seed.name, bytes);
+  }
+}
+
+Bytes Text(std::uint8_t head, const std::string& text) {
+  Bytes bytes{head};
+  bytes.insert(bytes.end(), text.begin(), text.end());
+  return bytes;
+}
+
+void SysfsNameSeeds() {
+  Write("sysfs_names", "name", Text(0, "0000:01:00.0"));
+  Write("sysfs_names", "name-other-domain", Text(0, "10000:00:1f.3"));
+  Write("sysfs_names", "resource",
+        Text(1, "0x00000000e0000000 0x00000000e0ffffff 0x0000000000040200\n"));
+  Write("sysfs_names", "locks", Text(2, std::string("\x00\x16\x05", 3) +
+                                            "1: FLOCK  ADVISORY  WRITE 4242 00:16:5 0 EOF\n"));
+}
+
+void KeyDecoderSeeds() {
+  Write("key_decoder", "keys", Text(0, "a1\r\x1b[A\x1bOP\x1b[15~\x1b[2~"));
+  Write("key_decoder", "escape-waiting", Text(1, "\x1b["));
+  Write("key_decoder", "escape-alone", Text(0, "\x1b"));
 }
 
 void IdentityCheckSeeds() {
@@ -213,6 +301,10 @@ int main(int argc, char** argv) {
   root = argv[1];
   CommandLineSeeds();
   RomImageSeeds();
+  RomLayoutSeeds();
+  EepromPartSeeds();
+  SysfsNameSeeds();
+  KeyDecoderSeeds();
   IdentityCheckSeeds();
   BenchOptionSeeds();
   return 0;

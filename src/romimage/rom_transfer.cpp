@@ -46,24 +46,21 @@ bool CompareRomWithFile(const EepromPart& part, const std::uint8_t* fileBytes,
 
   // The file's bytes in order, as they were read once; a read error ended
   // them like the end of the file, so the bytes not read count as missing
-  // and can never pass as a match.
+  // and can never pass as a match. The first difference within both, then
+  // the file's length, decide.
   miscompareOffset = -1;
-  std::uint32_t k = 0;
-  for (; k < fileLength; ++k) {
-    if (k == romSize) {
-      ConsolePrintf("Error: File size [%u] > EEPROM size [%u].\n", k + 1, romSize);
-      miscompareOffset = static_cast<std::int32_t>(romSize);
-      return DisablePromPins();
-    }
-    if (fileBytes[k] != rom[k]) {
-      ConsoleWrite("Error: EEPROM miscompared with file.\n");
-      miscompareOffset = static_cast<std::int32_t>(k);
-      return DisablePromPins();
-    }
-  }
-  if (k != romSize) {
-    ConsolePrintf("Error: File size [%u] < EEPROM size [%u].\n", k, romSize);
-    miscompareOffset = static_cast<std::int32_t>(k);
+  const std::uint32_t common = std::min(fileLength, romSize);
+  const std::uint32_t same =
+      static_cast<std::uint32_t>(std::mismatch(fileBytes, fileBytes + common, rom.data()).first - fileBytes);
+  if (same < common) {
+    ConsoleWrite("Error: EEPROM miscompared with file.\n");
+    miscompareOffset = static_cast<std::int32_t>(same);
+  } else if (fileLength > romSize) {
+    ConsolePrintf("Error: File size [%u] > EEPROM size [%u].\n", romSize + 1, romSize);
+    miscompareOffset = static_cast<std::int32_t>(romSize);
+  } else if (fileLength < romSize) {
+    ConsolePrintf("Error: File size [%u] < EEPROM size [%u].\n", fileLength, romSize);
+    miscompareOffset = static_cast<std::int32_t>(fileLength);
   }
   return DisablePromPins();
 }

@@ -36,7 +36,10 @@ INSTANTIATE_TEST_SUITE_P(
                       HolderCase{"Empty", "", 0x00, 0x16, 31337, 0},
                       HolderCase{"CutShortLine", "2: FLOCK  ADVISORY  WRITE\n", 0x00, 0x16, 31337, 0},
                       HolderCase{"NotANumber", "2: FLOCK ADVISORY WRITE x1 00:16:31337 0 EOF\n", 0x00,
-                                 0x16, 31337, 0}),
+                                 0x16, 31337, 0},
+                      // found by fuzzing: a number past any process read as one
+                      HolderCase{"TooLarge", "2: FLOCK ADVISORY WRITE 039900000000000000 00:16:31337 0 EOF\n",
+                                 0x00, 0x16, 31337, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -50,6 +52,51 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"0000:00:00.0x", false, 0},
                       NameCase{"pci0000:00", false, 0},
                       NameCase{"", false, 0}));
+
+// A name is its whole length: a NUL byte in it, at its end included, makes
+// no function's name (the fuzzer found one accepted up to the NUL).
+TEST(FunctionNames, ANulByteAnywhereIsRefused) {
+  using namespace std::string_view_literals;
+  for (std::string_view name : {"0000:01:00.0\0junk"sv, "0000:01:00.0\0"sv, "0000:01:00.\0"sv,
+                                "0000:01\0:00.0"sv}) {
+    PciLocation location = 0xABCD;
+    EXPECT_FALSE(ParsePciFunctionName(name, location)) << name.size();
+    EXPECT_EQ(location, 0xABCD);
+  }
+}
+
+struct ResourceCase {
+  const char* name;
+  const char* text;
+  bool accepted;
+  PciResource resource;
+};
+
+class ResourceLines : public ::testing::TestWithParam<ResourceCase> {};
+
+TEST_P(ResourceLines, GiveBar0FromTheFirstThreeNumbers) {
+  const ResourceCase& c = GetParam();
+  PciResource resource;
+  resource.start = 7;
+  EXPECT_EQ(ParseBar0Resource(c.text, resource), c.accepted);
+  EXPECT_EQ(resource.start, c.accepted ? c.resource.start : 7u);
+  if (c.accepted) {
+    EXPECT_EQ(resource.end, c.resource.end);
+    EXPECT_EQ(resource.flags, c.resource.flags);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ResourceLines,
+    ::testing::Values(
+        ResourceCase{"Kernel", "0x00000000e0000000 0x00000000e0ffffff 0x0000000000040200\n0x0 0x0 0x0\n",
+                     true, {0xE0000000, 0xE0FFFFFF, 0x40200}},
+        ResourceCase{"Unassigned", "0x0000000000000000 0x0000000000000000 0x0000000000000000\n", true,
+                     {0, 0, 0}},
+        ResourceCase{"TwoNumbers", "0x1 0x2\n", false, {}},
+        ResourceCase{"Words", "start end flags\n", false, {}},
+        ResourceCase{"Empty", "", false, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A tree whose directories are made out of order, with functions of another
 // domain in front of the bus order.

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -73,9 +74,10 @@ pid_t FindLockHolder(std::string_view procLocks, dev_t device, ino_t inode) {
     std::string number, kind, mode, access, pid, file;
     if (!(fields >> number >> kind >> mode >> access >> pid >> file)) continue;
     if (kind == "->" || file != wanted) continue;
-    char* end = nullptr;
-    const long value = std::strtol(pid.c_str(), &end, 10);
-    if (end != pid.c_str() && *end == '\0' && value > 0) return static_cast<pid_t>(value);
+    // A number too large for a process is no process.
+    pid_t value = 0;
+    const auto [end, error] = std::from_chars(pid.data(), pid.data() + pid.size(), value);
+    if (error == std::errc() && end == pid.data() + pid.size() && value > 0) return value;
   }
   return 0;
 }

@@ -19,13 +19,15 @@ namespace {
 
 std::string sysfsRoot = "/sys";
 
-// Reads hexadecimal digits up to `stop`; false when there are none, when
-// another character comes first, or when the value exceeds `limit`.
+// Reads hexadecimal digits up to the separator `stop`, or to the end of the
+// text when stop is '\0'; false when there are none, when anything else
+// comes first (a NUL byte included), or when the value exceeds `limit`.
 bool ParseHexField(std::string_view& text, char stop, std::uint32_t limit,
                    std::uint32_t& value) {
+  const bool toEnd = stop == '\0';
   value = 0;
   std::size_t used = 0;
-  while (used < text.size() && text[used] != stop) {
+  while (used < text.size() && (toEnd || text[used] != stop)) {
     const char c = text[used];
     std::uint32_t digit;
     if (c >= '0' && c <= '9') {
@@ -43,7 +45,7 @@ bool ParseHexField(std::string_view& text, char stop, std::uint32_t limit,
     ++used;
   }
   if (used == 0) return false;
-  if (stop != '\0') {
+  if (!toEnd) {
     if (used == text.size()) return false;
     ++used;  // the separator
   }
@@ -112,17 +114,26 @@ std::vector<SysfsFunction> ListPciFunctions() {
   return functions;
 }
 
+bool ParseBar0Resource(std::string_view text, PciResource& resource) {
+  // What a scan of the file would see: the text up to a NUL byte.
+  const std::string terminated(text.substr(0, text.find('\0')));
+  PciResource line;
+  const int fields = std::sscanf(terminated.c_str(), "%" SCNx64 " %" SCNx64 " %" SCNx64,
+                                 &line.start, &line.end, &line.flags);
+  if (fields != 3) return false;
+  resource = line;
+  return true;
+}
+
 bool ReadBar0Resource(const std::string& functionPath, PciResource& resource) {
   const std::string path = functionPath + "/resource";
   std::FILE* file = std::fopen(path.c_str(), "r");
   if (file == nullptr) return false;
-  PciResource line;
-  const int fields = std::fscanf(file, "%" SCNx64 " %" SCNx64 " %" SCNx64, &line.start,
-                                 &line.end, &line.flags);
+  // Three numbers of the first line; the kernel's lines are 57 characters.
+  char text[256];
+  const std::size_t got = std::fread(text, 1, sizeof text, file);
   std::fclose(file);
-  if (fields != 3) return false;
-  resource = line;
-  return true;
+  return ParseBar0Resource(std::string_view(text, got), resource);
 }
 
 bool PciFindDevice(std::uint16_t vendorId, std::uint16_t deviceId, std::uint16_t index,

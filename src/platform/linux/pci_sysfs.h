@@ -33,5 +33,7 @@ struct PciResource {
   std::uint64_t flags = 0;
 };
 
-// The first line of the function's `resource` file, which describes BAR0.
+// The first line of the function's `resource` file, which describes BAR0;
+// Parse takes the file's text.
 bool ReadBar0Resource(const std::string& functionPath, PciResource& resource);
+bool ParseBar0Resource(std::string_view text, PciResource& resource);

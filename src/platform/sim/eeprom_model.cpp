@@ -301,6 +301,11 @@ void EepromSettle(EepromChip& chip, const ChipBus& bus) {
 
 std::uint8_t EepromRead(EepromChip& chip, const ChipBus& bus, std::uint32_t address) {
   if (chip.emptySocket) return 0xFF;
+  // The common case, a backup or a compare: an idle part whose start-up is
+  // done gives its cells, and settling would change nothing.
+  if (chip.mode == ChipMode::ReadArray && chip.poweredUp && !bus.faults.sdpOn) {
+    return chip.cells[ChipAddress(chip, address)];
+  }
   EepromSettle(chip, bus);
   std::uint32_t a = ChipAddress(chip, address);
   switch (chip.mode) {

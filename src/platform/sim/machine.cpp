@@ -6,9 +6,10 @@
 #include "platform/sim/image_builder.h"
 
 namespace sim {
-namespace {
 
-Machine* active = nullptr;
+Machine* activeMachine = nullptr;
+
+namespace {
 
 void PutConfigWord(Adapter& adapter, std::size_t offset, std::uint16_t value) {
   adapter.config[offset] = static_cast<std::uint8_t>(value & 0xFF);
@@ -60,24 +61,19 @@ void BuildConfigSpace(Adapter& adapter, const AdapterSpec& fields, std::uint32_t
 }  // namespace
 
 void UseMachine(Machine* machine) {
-  active = machine;
+  activeMachine = machine;
   if (machine != nullptr) PassTime(*machine, 0);
 }
 
-Machine& ActiveMachine() {
-  if (active == nullptr) {
-    std::fprintf(stderr, "sim: a host call came with no machine installed (UseMachine)\n");
-    std::abort();
-  }
-  return *active;
+void NoMachineInstalled() {
+  std::fprintf(stderr, "sim: a host call came with no machine installed (UseMachine)\n");
+  std::abort();
 }
 
-void PassTime(Machine& machine, std::uint64_t ns) {
-  machine.nowNs += ns;
+void SettleParts(Machine& machine) {
   for (Adapter& adapter : machine.adapters) {
     EepromChip& chip = adapter.eeprom;
-    // Nothing pending: the common case, kept cheap for the busy waits.
-    if (chip.poweredUp && chip.mode != ChipMode::PageLoading && chip.mode != ChipMode::Busy) continue;
+    if (!ChipHasWorkPending(chip)) continue;
     ChipBus bus{machine.faults, machine.nowNs, machine.trace, &machine.counters.commandsDecoded};
     EepromSettle(chip, bus);
   }
@@ -136,16 +132,14 @@ const std::vector<std::uint8_t>& EepromContents(const Adapter& adapter) {
   return adapter.eeprom.cells;
 }
 
-bool PromPinsEnabled(const Adapter& adapter) { return (adapter.promPinsControl & 1) == 0; }
-
 bool SdpEnabled(const Adapter& adapter) {
   const EepromChip& chip = adapter.eeprom;
   if (chip.sdpEnabled) return true;
   // The sdp-on fault may have been switched on since the part was last
   // touched; it holds until a protection-off.
-  if (active == nullptr || chip.emptySocket || chip.protectionOffSeen) return false;
-  for (const Adapter& own : active->adapters) {
-    if (&own == &adapter) return active->faults.sdpOn;
+  if (activeMachine == nullptr || chip.emptySocket || chip.protectionOffSeen) return false;
+  for (const Adapter& own : activeMachine->adapters) {
+    if (&own == &adapter) return activeMachine->faults.sdpOn;
   }
   return false;
 }

@@ -154,11 +154,12 @@ struct NoKeyLeft {};
 // machine applies its start-up faults (sdp-on) to the parts, as does the
 // first host call after the faults were set.
 void UseMachine(Machine* machine);
-Machine& ActiveMachine();
+inline Machine& ActiveMachine();
 
 // Lets virtual time pass: the clock moves on and every part finishes what
-// has ended by then. Every host call goes through here.
-void PassTime(Machine& machine, std::uint64_t ns);
+// has ended by then. Every host call goes through here, so the common case
+// (no part busy) costs next to nothing.
+inline void PassTime(Machine& machine, std::uint64_t ns);
 
 // Adds an adapter built from fields; false with a one-line reason (an unknown
 // part name, malformed codes, a rom larger than the part, a location taken
@@ -168,7 +169,7 @@ bool AddAdapter(Machine& machine, const AdapterSpec& fields, std::string& error)
 
 // The EEPROM contents of an adapter, its whole capacity.
 const std::vector<std::uint8_t>& EepromContents(const Adapter& adapter);
-bool PromPinsEnabled(const Adapter& adapter);
+inline bool PromPinsEnabled(const Adapter& adapter) { return (adapter.promPinsControl & 1) == 0; }
 // Software data protection as the part stands: on for good for the flash
 // parts and the 3 V Atmel page parts, whose every write needs the prefix.
 bool SdpEnabled(const Adapter& adapter);
@@ -184,4 +185,30 @@ void WriteRegisterSpace32(Machine& machine, Adapter& adapter, std::uint32_t offs
 // Where an adapter sits, as PciFindDevice reports it.
 PciLocation LocationOf(const Adapter& adapter);
 
+// The inline halves of ActiveMachine and PassTime, for the bus paths that
+// every access of the program takes.
+extern Machine* activeMachine;
+[[noreturn]] void NoMachineInstalled();
+void SettleParts(Machine& machine);
+
+inline Machine& ActiveMachine() {
+  if (activeMachine == nullptr) NoMachineInstalled();
+  return *activeMachine;
+}
+
+inline bool ChipHasWorkPending(const EepromChip& chip) {
+  return !chip.poweredUp || chip.mode == ChipMode::PageLoading || chip.mode == ChipMode::Busy;
+}
+
+inline void PassTime(Machine& machine, std::uint64_t ns) {
+  machine.nowNs += ns;
+  for (const Adapter& adapter : machine.adapters) {
+    if (ChipHasWorkPending(adapter.eeprom)) {
+      SettleParts(machine);
+      return;
+    }
+  }
+}
+
 }  // namespace sim
+

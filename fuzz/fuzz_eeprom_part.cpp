@@ -1,0 +1,155 @@
+// The part model alone under bus cycles the input makes up, checked against
+// a small reference of what the data sheets allow. Byte 0 picks the part;
+// then 4 bytes a step: the step kind, an address (two bytes) and a value.
+// Kinds: a write; a read; a short wait; an unlock pair and a command byte;
+// a byte-program command with its data; the whole chip-erase sequence; a
+// long wait; a write to one of the unlock addresses.
+//
+// What must hold, besides no crash: a cell changes only where a command the
+// part accepts could change it. On a byte-program part, that is a byte
+// written right after the program prefix, and only by clearing bits; on a
+// page-write part, a page that a write loaded; on any part, all of it after
+// a chip-erase command.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fuzz_finding.h"
+#include "platform/sim/eeprom_model.h"
+#include "platform/sim/machine.h"
+#include "platform/sim/part_facts.h"
+
+namespace {
+
+// What the part holds at the start of every input: an image, not erased
+// cells, made once.
+const std::vector<std::uint8_t>& StartingCells() {
+  static const std::vector<std::uint8_t> cells = [] {
+    std::vector<std::uint8_t> bytes(0x20000);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + (i >> 8));
+    return bytes;
+  }();
+  return cells;
+}
+
+constexpr std::size_t StepBytes = 4;
+constexpr std::size_t MaxSteps = 512;
+constexpr std::uint32_t Unlock1 = 0x5555;
+constexpr std::uint32_t Unlock2 = 0x2AAA;
+
+// What the reference has seen of the write cycles, in order.
+struct Reference {
+  bool pageWrite = false;
+  std::uint32_t capacity = 0;
+  std::vector<std::uint32_t> recent;  // (address << 8) | value of the last six writes
+  bool armed = false;                 // the program prefix came just before
+  bool eraseSetup = false;            // 80h at 5555h has come
+  bool erased = false;                // and 10h at 5555h after it
+  std::vector<bool> mayChange;        // a cell a command could have reached
+
+  void Write(std::uint32_t address, std::uint8_t value) {
+    const std::uint32_t cell = capacity == 0 ? 0 : address % capacity;
+    if (pageWrite) {
+      // Any write can load a page (unprotected, or after the prefix); the
+      // bytes of the page that were not loaded may change too.
+      const std::uint32_t page = cell / sim::PageBytes * sim::PageBytes;
+      for (std::uint32_t i = page; i < page + sim::PageBytes && i < capacity; ++i) mayChange[i] = true;
+    } else if (armed && capacity != 0) {
+      mayChange[cell] = true;
+    }
+    recent.push_back(((address & 0x7FFF) << 8) | value);
+    if (recent.size() > 6) recent.erase(recent.begin());
+    armed = Ends({{Unlock1, 0xAA}, {Unlock2, 0x55}, {Unlock1, 0xA0}});
+    // Generous: any 10h at 5555h after an 80h there may have erased it all.
+    const bool atUnlock = (address & 0x7FFF) == Unlock1;
+    erased = erased || (eraseSetup && atUnlock && value == 0x10);
+    eraseSetup = eraseSetup || (atUnlock && value == 0x80);
+  }
+
+  bool Ends(const std::vector<std::pair<std::uint32_t, std::uint8_t>>& sequence) const {
+    if (recent.size() < sequence.size()) return false;
+    const std::size_t from = recent.size() - sequence.size();
+    for (std::size_t i = 0; i < sequence.size(); ++i) {
+      if (recent[from + i] != ((sequence[i].first << 8) | sequence[i].second)) return false;
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 1) return 0;
+  const sim::PartFactsTable parts = sim::AllPartFacts();
+  const sim::PartFacts& facts = parts.rows[data[0] % parts.count];
+
+  sim::EepromChip chip;
+  std::string error;
+  if (!sim::MakeEepromChip(facts.name, chip, error)) fuzz::Finding("a part of the table the model refuses");
+  const std::uint8_t* before = StartingCells().data();
+  std::copy(before, before + chip.cells.size(), chip.cells.begin());
+
+  sim::Faults faults;
+  std::uint64_t nowNs = 0;
+  Reference reference;
+  reference.pageWrite = facts.family == sim::PartFamily::PageWriteEeprom;
+  reference.capacity = static_cast<std::uint32_t>(chip.cells.size());
+  reference.mayChange.assign(chip.cells.size(), false);
+
+  auto bus = [&] { return sim::ChipBus{faults, nowNs}; };
+  auto write = [&](std::uint32_t address, std::uint8_t value) {
+    nowNs += sim::MmioAccessNs;
+    sim::EepromWrite(chip, bus(), address, value);
+    reference.Write(address, value);
+  };
+
+  const std::size_t steps = std::min((size - 1) / StepBytes, MaxSteps);
+  for (std::size_t step = 0; step < steps; ++step) {
+    const std::uint8_t* at = data + 1 + step * StepBytes;
+    const std::uint32_t address = static_cast<std::uint32_t>(at[1] | (at[2] << 8)) | ((at[0] & 0x10u) << 12);
+    const std::uint8_t value = at[3];
+    switch (at[0] & 7) {
+      case 0: write(address, value); break;
+      case 1:
+        nowNs += sim::MmioAccessNs;
+        sim::EepromRead(chip, bus(), address);
+        break;
+      case 2: nowNs += std::uint64_t{value} * 1000; break;
+      case 3:
+        write(Unlock1, 0xAA);
+        write(Unlock2, 0x55);
+        write(Unlock1, value);
+        break;
+      case 4:
+        write(Unlock1, 0xAA);
+        write(Unlock2, 0x55);
+        write(Unlock1, 0xA0);
+        write(address, value);
+        break;
+      case 5:
+        for (std::uint8_t command : {std::uint8_t{0x80}, std::uint8_t{0x10}}) {
+          write(Unlock1, 0xAA);
+          write(Unlock2, 0x55);
+          write(Unlock1, command);
+        }
+        break;
+      case 6: nowNs += std::uint64_t{value} * 1'000'000; break;
+      default: write((value & 1) != 0 ? Unlock1 : Unlock2, static_cast<std::uint8_t>(address)); break;
+    }
+  }
+  // Long enough for every cycle of every part to end.
+  nowNs += 30'000'000'000ULL;
+  sim::EepromSettle(chip, bus());
+
+  if (reference.erased || std::equal(chip.cells.begin(), chip.cells.end(), before)) return 0;
+  for (std::size_t i = 0; i < chip.cells.size(); ++i) {
+    if (chip.cells[i] == before[i]) continue;
+    if (!reference.mayChange[i]) fuzz::Finding("a cell changed that no accepted command reached");
+    if (!reference.pageWrite && (chip.cells[i] & ~before[i]) != 0) {
+      fuzz::Finding("byte programming set a bit without an erase");
+    }
+  }
+  return 0;
+}
