@@ -6,7 +6,8 @@
 //           fails, the subsystem word's read fails, a stuck byte, a page that
 //           times out, one that fails once, one that miscompares;
 //   byte 2  bit 0 the part ignores commands, bit 1 protection on at start,
-//           bit 2 the reply YES, bit 3 eleven more cards, bits 4-6 an
+//           bit 2 the reply YES, bit 3 eleven more cards (with SST
+//           29EE512 parts), bits 4-6 an
 //           operation put before the command line (none, -f a.rom, the bare
 //           a.rom, -b x.rom, -k a.rom, -c, -w, -r);
 //   byte 3  where the byte and page faults sit: 32-byte steps into the image;
@@ -19,7 +20,8 @@
 // After every run: the pins are off, the speaker silent and the keyboard
 // flags as they were; a run that ended before its flash could erase leaves
 // the part byte for byte as it was, and one that succeeded leaves it as it
-// was or beginning with one of the files of the run.
+// was or beginning with one of the files of the run (unless the EEPROM
+// detection override let -w or -r loose on an unknown part).
 #include <cstddef>
 #include <algorithm>
 #include <cstdint>
@@ -137,8 +139,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       more.deviceId = ExtraChips[i];
       more.bus = static_cast<std::uint8_t>(2 + i);
       more.agp = (i & 1) != 0;
-      more.eeprom = card.eeprom;
-      more.rom = card.rom;
+      // A 64 KB part each: the dialogue is what they are for.
+      more.eeprom = "29EE512";
+      more.rom = samples.cardImage;
       fuzz::AddAdapterOrTrap(machine, more);
     }
     machine.keys = {'x', 0, 0x3B, '9', '8'};
@@ -158,6 +161,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Finding("the card was touched after the command line was refused");
   }
   if (exitCode != 0 && exitCode != 125 && machine.rebooted) fuzz::Finding("rebooted after a failure");
+
+  // With the EEPROM detection override, -w and -r send their sequences to a
+  // part the program does not know, which may take them for programming:
+  // the danger that the override's documentation names. The part is judged
+  // only in runs without it.
+  if (output.find("Overriding EEPROM detection.") != std::string::npos) return 0;
 
   // Every way to end before a flash could erase leaves the part as it was:
   // the usage, a refused line, a file not opened, no adapter, no supported

@@ -1,10 +1,18 @@
 #include "romimage/image_file.h"
 
+#include <algorithm>
+
 #include "frontend/console_output.h"
 
 std::array<std::uint8_t, LoadedImageCapacity> LoadedImage{};
 std::uint32_t LoadedImageLength = 0;
 bool LoadedImageCut = false;
+
+namespace {
+// The most of the buffer that files have filled since the last reset, so
+// that a reset clears that, not the whole megabyte.
+std::uint32_t loadedHighWater = 0;
+}  // namespace
 
 bool ReadFileIntoBuffer(std::FILE* file) {
   // A pipe cannot be rewound; it is read from where it stands, its start.
@@ -13,6 +21,7 @@ bool ReadFileIntoBuffer(std::FILE* file) {
   // LoadedImageLength alone says how much of it is this file's.
   std::size_t count = std::fread(LoadedImage.data(), 1, LoadedImage.size(), file);
   LoadedImageLength = static_cast<std::uint32_t>(count);
+  loadedHighWater = std::max(loadedHighWater, LoadedImageLength);
   std::uint8_t beyond = 0;
   LoadedImageCut = count == LoadedImage.size() && std::fread(&beyond, 1, 1, file) == 1;
   if (count == 0) {
@@ -23,7 +32,9 @@ bool ReadFileIntoBuffer(std::FILE* file) {
 }
 
 void ResetLoadedImage() {
-  LoadedImage.fill(0);
+  const std::uint32_t used = std::max(loadedHighWater, LoadedImageLength);
+  std::fill(LoadedImage.begin(), LoadedImage.begin() + used, std::uint8_t{0});
+  loadedHighWater = 0;
   LoadedImageLength = 0;
   LoadedImageCut = false;
 }

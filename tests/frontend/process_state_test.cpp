@@ -33,7 +33,7 @@ void DirtyEveryVariable() {
   FoundDeviceList.fill(FoundDevice{22, 0x0100});
   RegisterAperture = 0xE0000000;
   progressCounter = 7;
-  LoadedImage.fill(0xAB);
+  std::fill(LoadedImage.begin(), LoadedImage.begin() + 100, std::uint8_t{0xAB});
   LoadedImageLength = 100;
   LoadedImageCut = true;
   std::string full;
