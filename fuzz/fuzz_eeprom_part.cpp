@@ -23,16 +23,27 @@
 
 namespace {
 
-// What the part holds at the start of every input: an image, not erased
-// cells, made once.
-const std::vector<std::uint8_t>& StartingCells() {
-  static const std::vector<std::uint8_t> cells = [] {
-    std::vector<std::uint8_t> bytes(0x20000);
-    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + (i >> 8));
-    return bytes;
-  }();
-  return cells;
-}
+// Each part as every input finds it, made once: an image in its cells, not
+// erased ones. An input works on a copy, which reuses the copy's memory.
+struct Parts {
+  std::vector<sim::EepromChip> fresh;
+  std::vector<sim::EepromChip> working;
+  Parts() {
+    const sim::PartFactsTable table = sim::AllPartFacts();
+    for (std::size_t row = 0; row < table.count; ++row) {
+      sim::EepromChip chip;
+      std::string error;
+      if (!sim::MakeEepromChip(table.rows[row].name, chip, error)) {
+        fuzz::Finding("a part of the table the model refuses");
+      }
+      for (std::size_t i = 0; i < chip.cells.size(); ++i) {
+        chip.cells[i] = static_cast<std::uint8_t>(i * 7 + (i >> 8));
+      }
+      fresh.push_back(chip);
+    }
+    working = fresh;
+  }
+};
 
 constexpr std::size_t StepBytes = 4;
 constexpr std::size_t MaxSteps = 512;
@@ -82,20 +93,22 @@ struct Reference {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
-  const sim::PartFactsTable parts = sim::AllPartFacts();
-  const sim::PartFacts& facts = parts.rows[data[0] % parts.count];
-
-  sim::EepromChip chip;
-  std::string error;
-  if (!sim::MakeEepromChip(facts.name, chip, error)) fuzz::Finding("a part of the table the model refuses");
-  const std::uint8_t* before = StartingCells().data();
-  std::copy(before, before + chip.cells.size(), chip.cells.begin());
+  static Parts parts;
+  const std::size_t row = data[0] % parts.fresh.size();
+  sim::EepromChip& chip = parts.working[row];
+  chip = parts.fresh[row];
+  const sim::PartFacts& facts = chip.facts;
+  const std::uint8_t* before = parts.fresh[row].cells.data();
 
   sim::Faults faults;
   std::uint64_t nowNs = 0;
-  Reference reference;
+  static Reference reference;
   reference.pageWrite = facts.family == sim::PartFamily::PageWriteEeprom;
   reference.capacity = static_cast<std::uint32_t>(chip.cells.size());
+  reference.recent.clear();
+  reference.armed = false;
+  reference.eraseSetup = false;
+  reference.erased = false;
   reference.mayChange.assign(chip.cells.size(), false);
 
   auto bus = [&] { return sim::ChipBus{faults, nowNs}; };
@@ -143,9 +156,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   nowNs += 30'000'000'000ULL;
   sim::EepromSettle(chip, bus());
 
-  if (reference.erased || std::equal(chip.cells.begin(), chip.cells.end(), before)) return 0;
-  for (std::size_t i = 0; i < chip.cells.size(); ++i) {
-    if (chip.cells[i] == before[i]) continue;
+  if (reference.erased) return 0;
+  const std::uint8_t* cells = chip.cells.data();
+  const std::uint8_t* end = cells + chip.cells.size();
+  for (const std::uint8_t* at = std::mismatch(cells, end, before).first; at != end;
+       at = std::mismatch(at + 1, end, before + (at + 1 - cells)).first) {
+    const std::size_t i = static_cast<std::size_t>(at - cells);
     if (!reference.mayChange[i]) fuzz::Finding("a cell changed that no accepted command reached");
     if (!reference.pageWrite && (chip.cells[i] & ~before[i]) != 0) {
       fuzz::Finding("byte programming set a bit without an erase");

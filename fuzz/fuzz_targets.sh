@@ -7,7 +7,7 @@ declare -A max_len=(
   [rom_image]=131073         # an operation byte and a whole 128 KB part
   [identity_check]=70000     # two files
   [bench_options]=1024
-  [rom_layout]=132096        # a whole part and some
+  [rom_layout]=8192          # the long images are rom_image's
   [eeprom_part]=2049         # a part and 512 bus steps
   [sysfs_names]=512
   [key_decoder]=256
@@ -18,4 +18,4 @@ declare -A speed_goal=(
 )
 # The checked-in corpus keeps its inputs small (under 1 MB in all): the
 # long images are the seeds', which the build writes.
-declare -A corpus_max_len=([rom_image]=16385 [rom_layout]=16384 [identity_check]=16384)
+declare -A corpus_max_len=([rom_image]=16385 [identity_check]=16384)

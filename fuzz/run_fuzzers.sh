@@ -26,12 +26,16 @@ for target in "${targets[@]}"; do
   if ! (cd "$work" && "$build/fuzz_$target" "${options[@]}" "$work" "$build/fuzz/seeds/$target" \
           "$here/corpus/$target" "$here/regressions/$target" >"$log" 2>&1); then
     echo "fuzz_$target: finding (log: $log)"
-    grep -hE "fuzz finding|ERROR: |SUMMARY: |runtime error" "$log" "$work"/fuzz-*.log 2>/dev/null | head -5 || true
+    grep -hE "fuzz finding|ERROR: |SUMMARY: |runtime error" "$log" "$work"/fuzz-*.log 2>/dev/null | head -5 ||
+      true
     status=1
   fi
   # One process, or one log a worker: the executions of all of them.
-  executions=$(cat "$log" "$work"/fuzz-*.log 2>/dev/null |
-               sed -n 's/^stat::number_of_executed_units: *//p' | awk '{n += $1} END {print n + 0}')
+  logs=("$log")
+  for worker_log in "$work"/fuzz-*.log; do
+    if [[ -f $worker_log ]]; then logs+=("$worker_log"); fi
+  done
+  executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "${logs[@]}" | awk '{n += $1} END {print n + 0}')
   rate=$((executions / seconds / workers))
   verdict="goal ${speed_goal[$target]}"
   if ((rate < speed_goal[$target])); then verdict="$verdict: below it"; fi

@@ -41,7 +41,7 @@ ImageCheck CheckImageForFlash(const std::uint8_t* bytes, std::uint32_t length,
   check.firstBytes[1] = read(1);
   check.partCapacity = partCapacity;
 
-  const RomSizeResult rule = ApplyRomSizeRule(read);
+  const RomSizeResult rule = ApplyRomSizeRule(read, length);
   check.pciData = rule.pciData;
   check.romSize = rule.romSize;
   switch (rule.outcome) {

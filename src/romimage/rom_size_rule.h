@@ -40,13 +40,15 @@ std::uint32_t DisplayBlockEnd(ReadByte& read, std::uint16_t offset) {
   return offset + DisplayBlockUnit * read(offset + 1u);
 }
 
-// The BMP signature in offsets 0 to FFFFh, each byte read once. FFh starts
-// the signature and appears nowhere else in it, so after a partial match
-// breaks off, the byte that broke it can begin a new one.
+// The BMP signature in offsets 0 to FFFFh (or to `end`, past which every
+// byte reads FFh and so no signature can end), each byte read once. FFh
+// starts the signature and appears nowhere else in it, so after a partial
+// match breaks off, the byte that broke it can begin a new one.
 template <typename ReadByte>
-bool FindBmp(ReadByte& read, std::uint32_t& offset) {
+bool FindBmp(ReadByte& read, std::uint32_t end, std::uint32_t& offset) {
   std::uint32_t matched = 0;
-  for (std::uint32_t i = 0; i < MaxBmpSearchLength; ++i) {
+  const std::uint32_t limit = end < MaxBmpSearchLength ? end : MaxBmpSearchLength;
+  for (std::uint32_t i = 0; i < limit; ++i) {
     const std::uint8_t value = read(i);
     if (value == BmpSignature[matched]) {
       ++matched;
@@ -67,8 +69,10 @@ inline std::uint32_t RoundUpToKilobyte(std::uint32_t size) {
 
 }  // namespace rom_size_rule
 
+// `end`: the first offset from which every byte reads FFh (an image file in
+// memory), or MaxBmpSearchLength when nothing is known of it (the part).
 template <typename ReadByte>
-RomSizeResult ApplyRomSizeRule(ReadByte read) {
+RomSizeResult ApplyRomSizeRule(ReadByte read, std::uint32_t end = MaxBmpSearchLength) {
   using namespace rom_size_rule;
   RomSizeResult result;
   const std::uint8_t first = read(RomSignatureOffset);
@@ -106,7 +110,7 @@ RomSizeResult ApplyRomSizeRule(ReadByte read) {
   std::uint32_t bmpBlockEnd = 0;
   std::uint32_t bmp = 0;
   result.bmpSearched = true;
-  result.bmpFound = FindBmp(read, bmp);
+  result.bmpFound = FindBmp(read, end, bmp);
   if (result.bmpFound && read(bmp + BmpMajorVersion) >= BmpSizingMajor &&
       read(bmp + BmpMinorVersion) >= BmpSizingMinor) {
     bmpBlockEnd = DisplayBlockEnd(read, Word(read, bmp + BmpDisplayBlockPointer));

@@ -84,7 +84,10 @@ void SetCell(EepromChip& chip, std::uint32_t address, std::uint8_t value) {
 }
 
 void FinishCycle(EepromChip& chip, const Faults& faults) {
-  if (chip.pendingErase) {
+  if (chip.pendingErase && faults.stuckBytes.empty()) {
+    std::fill(chip.cells.begin(), chip.cells.end(), std::uint8_t{0xFF});
+    if (chip.mirror != nullptr) std::fill(chip.mirror, chip.mirror + chip.cells.size(), std::uint8_t{0xFF});
+  } else if (chip.pendingErase) {
     for (std::uint32_t a = 0; a < chip.cells.size(); ++a) {
       if (!FaultHits(chip, faults.stuckBytes, a)) SetCell(chip, a, 0xFF);
     }
