@@ -148,7 +148,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const std::uint8_t flagsBefore = machine.keyboardFlags;
-  const std::vector<std::uint8_t> partBefore = sim::EepromContents(machine.adapters.front());
+  // Kept from input to input, so that the copy reuses its memory.
+  static std::vector<std::uint8_t> partBefore;
+  partBefore = sim::EepromContents(machine.adapters.front());
   std::string output;
   int exitCode = fuzz::RunProgram(machine, arguments, output);
   sim::UseMachine(nullptr);

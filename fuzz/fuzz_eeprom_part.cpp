@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -58,18 +59,23 @@ struct Reference {
   bool armed = false;                 // the program prefix came just before
   bool eraseSetup = false;            // 80h at 5555h has come
   bool erased = false;                // and 10h at 5555h after it
-  std::vector<bool> mayChange;        // a cell a command could have reached
+  // What a command could have reached: a page of a page-write part (any
+  // write can load one, unprotected or after the prefix, and its bytes not
+  // loaded may change too), a byte of a flash part.
+  std::vector<std::uint8_t> mayChange;
+
+  std::uint32_t Unit(std::uint32_t cell) const { return pageWrite ? cell / sim::PageBytes : cell; }
+  void Start(bool pageWritePart, std::uint32_t cells) {
+    pageWrite = pageWritePart;
+    capacity = cells;
+    recent.clear();
+    armed = eraseSetup = erased = false;
+    mayChange.assign(pageWrite ? (cells + sim::PageBytes - 1) / sim::PageBytes : cells, 0);
+  }
 
   void Write(std::uint32_t address, std::uint8_t value) {
     const std::uint32_t cell = capacity == 0 ? 0 : address % capacity;
-    if (pageWrite) {
-      // Any write can load a page (unprotected, or after the prefix); the
-      // bytes of the page that were not loaded may change too.
-      const std::uint32_t page = cell / sim::PageBytes * sim::PageBytes;
-      for (std::uint32_t i = page; i < page + sim::PageBytes && i < capacity; ++i) mayChange[i] = true;
-    } else if (armed && capacity != 0) {
-      mayChange[cell] = true;
-    }
+    if (capacity != 0 && (pageWrite || armed)) mayChange[Unit(cell)] = 1;
     recent.push_back(((address & 0x7FFF) << 8) | value);
     if (recent.size() > 6) recent.erase(recent.begin());
     armed = Ends({{Unlock1, 0xAA}, {Unlock2, 0x55}, {Unlock1, 0xA0}});
@@ -103,13 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   sim::Faults faults;
   std::uint64_t nowNs = 0;
   static Reference reference;
-  reference.pageWrite = facts.family == sim::PartFamily::PageWriteEeprom;
-  reference.capacity = static_cast<std::uint32_t>(chip.cells.size());
-  reference.recent.clear();
-  reference.armed = false;
-  reference.eraseSetup = false;
-  reference.erased = false;
-  reference.mayChange.assign(chip.cells.size(), false);
+  reference.Start(facts.family == sim::PartFamily::PageWriteEeprom,
+                  static_cast<std::uint32_t>(chip.cells.size()));
 
   auto bus = [&] { return sim::ChipBus{faults, nowNs}; };
   auto write = [&](std::uint32_t address, std::uint8_t value) {
@@ -157,12 +158,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   sim::EepromSettle(chip, bus());
 
   if (reference.erased) return 0;
+  // Block by block with memcmp, which the fuzzer's comparison tracing sees
+  // as one call, not as a comparison a cell.
   const std::uint8_t* cells = chip.cells.data();
-  const std::uint8_t* end = cells + chip.cells.size();
-  for (const std::uint8_t* at = std::mismatch(cells, end, before).first; at != end;
-       at = std::mismatch(at + 1, end, before + (at + 1 - cells)).first) {
-    const std::size_t i = static_cast<std::size_t>(at - cells);
-    if (!reference.mayChange[i]) fuzz::Finding("a cell changed that no accepted command reached");
+  constexpr std::size_t Block = 256;
+  for (std::size_t i = 0; i < chip.cells.size(); ++i) {
+    if (i % Block == 0 && std::memcmp(cells + i, before + i, std::min(Block, chip.cells.size() - i)) == 0) {
+      i += Block - 1;
+      continue;
+    }
+    if (cells[i] == before[i]) continue;
+    if (reference.mayChange[reference.Unit(static_cast<std::uint32_t>(i))] == 0) fuzz::Finding("a cell changed that no accepted command reached");
     if (!reference.pageWrite && (chip.cells[i] & ~before[i]) != 0) {
       fuzz::Finding("byte programming set a bit without an erase");
     }

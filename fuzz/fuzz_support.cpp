@@ -32,7 +32,12 @@ void RemoveScratch() {
 ScratchDirectory::ScratchDirectory() {
   if (scratch.empty()) {
     home = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "txprom-fuzz-XXXXXX").string();
+    // In memory where the system has it: a backup's fsync then costs nothing.
+    std::error_code failed;
+    const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", failed)
+                                           ? std::filesystem::path("/dev/shm")
+                                           : std::filesystem::temp_directory_path();
+    std::string pattern = (base / "txprom-fuzz-XXXXXX").string();
     std::string placedPattern = pattern;
     if (mkdtemp(pattern.data()) == nullptr || mkdtemp(placedPattern.data()) == nullptr) {
       Finding("cannot create the scratch directory");
