@@ -7,9 +7,9 @@
 // A new mapping (or none): the pins of the adapter just mapped are off.
 void NotePromPinsRegister();
 
-// Called around every write to that register: a 0 switches the pins on, and
-// from then on a signal is held; any other value switches them off, and a
-// held signal then ends the run (this call does not return then).
+// Called around every write to the PROM pins register: a 0 switches the pins
+// on, any other value off; a signal that ends the run switches them off if
+// they are on.
 void BeforePromPinsWrite(std::uint32_t value);
 void AfterPromPinsWrite(std::uint32_t value);
 

@@ -25,8 +25,8 @@
 namespace {
 
 // The chip's PROM pins control register (0 on, 1 off). The host watches the
-// writes to it: while the pins are on the EEPROM is being accessed, and a
-// signal must wait until they are off again.
+// writes to it, so that a signal that ends the run can switch pins left on
+// off again.
 constexpr std::uintptr_t PromPinsRegisterOffset = 0x1850;
 
 struct Mapping {
