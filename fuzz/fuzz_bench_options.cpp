@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "main/bench_machine.h"
-#include "main/bench_options.h"
+#include "platform/sim/bench_machine.h"
+#include "platform/sim/bench_options.h"
 #include "platform/sim/image_builder.h"
 
 namespace {

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "eeprom/identify.h"
-#include "frontend/console_output.h"
-#include "frontend/driver.h"
+#include "host/console_output.h"
+#include "cli/driver.h"
 #include "fuzz_support.h"
-#include "romimage/image_file.h"
-#include "romimage/rom_transfer.h"
+#include "operations/loaded_image.h"
+#include "operations/rom_transfer.h"
 
 namespace {
 

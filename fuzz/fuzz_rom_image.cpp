@@ -16,9 +16,9 @@
 
 #include "adapter/chip_table.h"
 #include "eeprom/identify.h"
-#include "frontend/console_output.h"
+#include "host/console_output.h"
 #include "fuzz_support.h"
-#include "romimage/rom_report.h"
+#include "operations/rom_report.h"
 
 namespace {
 

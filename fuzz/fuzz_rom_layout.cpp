@@ -13,7 +13,7 @@
 #include "fuzz_support.h"
 #include "romimage/image_check.h"
 #include "romimage/rom_layout.h"
-#include "romimage/rom_report.h"
+#include "romimage/rom_crc.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <fstream>
 #include <system_error>
 
-#include "frontend/console_output.h"
-#include "frontend/driver.h"
-#include "frontend/process_state.h"
+#include "host/console_output.h"
+#include "cli/driver.h"
+#include "cli/process_state.h"
 
 namespace fuzz {
 namespace {

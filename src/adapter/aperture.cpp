@@ -2,8 +2,8 @@
 // it. Registers are 32-bit accesses, the window single bytes.
 #include "adapter/aperture.h"
 
-#include "frontend/console_output.h"
-#include "platform/host.h"
+#include "host/console_output.h"
+#include "host/host.h"
 
 std::uintptr_t RegisterAperture = 0;
 
@@ -53,19 +53,6 @@ bool DisablePromPins() {
     return false;
   }
   return true;
-}
-
-std::int32_t ReadPromWindow(const EepromPart& part, std::uint8_t* buffer,
-                            std::int32_t offset, std::int32_t length) {
-  if (part.kind == PartUnknown) return 0;
-  if (!EnablePromPins()) return 0;
-  std::int32_t copied = 0;
-  for (; copied < length; ++copied) {
-    buffer[copied] = ReadPromByte(static_cast<std::uint32_t>(offset) +
-                                  static_cast<std::uint32_t>(copied));
-  }
-  if (!DisablePromPins()) return 0;
-  return copied;
 }
 
 void ResetApertureState() {

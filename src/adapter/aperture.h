@@ -5,8 +5,6 @@
 
 #include <cstdint>
 
-#include "eeprom/eeprom_part.h"
-
 // Base of the mapped register space; 0 until the adapter is opened.
 extern std::uintptr_t RegisterAperture;
 inline constexpr std::uint32_t RegisterApertureSize = 0x2000000;
@@ -27,10 +25,5 @@ std::uint64_t PromWritesSent();
 
 bool EnablePromPins();
 bool DisablePromPins();
-
-// Copies window bytes offset .. offset + length - 1 into buffer; the count
-// copied, 0 on failure. Switches the pins on before and off after.
-std::int32_t ReadPromWindow(const EepromPart& part, std::uint8_t* buffer,
-                            std::int32_t offset, std::int32_t length);
 
 void ResetApertureState();

@@ -5,7 +5,7 @@
 #include "adapter/aperture.h"
 #include "adapter/chip_table.h"
 #include "adapter/pci_config.h"
-#include "frontend/console_output.h"
+#include "host/console_output.h"
 
 std::array<std::uint16_t, ChipTableRows> foundCount{};
 std::array<FoundDevice, FoundDeviceCapacity> FoundDeviceList{};

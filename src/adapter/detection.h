@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/host.h"
+#include "host/host.h"
 
 struct FoundDevice {
   std::int16_t chipIndex;  // row of SupportedChipTable; 0 ends the list

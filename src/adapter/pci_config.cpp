@@ -2,7 +2,7 @@
 // PCI BIOS, and the capability walk that tells an AGP adapter from a PCI one.
 #include "adapter/pci_config.h"
 
-#include "frontend/console_output.h"
+#include "host/console_output.h"
 
 namespace {
 

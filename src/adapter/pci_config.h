@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/host.h"
+#include "host/host.h"
 
 constexpr std::uint8_t PciBusOf(PciLocation location) { return location >> 8; }
 constexpr std::uint8_t PciDeviceOf(PciLocation location) { return (location >> 3) & 0x1F; }

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "adapter/aperture.h"
-#include "frontend/console_output.h"
-#include "platform/host.h"
+#include "host/console_output.h"
+#include "host/host.h"
 
 namespace {
 bool changing = false;

@@ -8,8 +8,8 @@
 #include "eeprom/jedec_commands.h"
 #include "eeprom/part_table.h"
 #include "eeprom/refresh_wait.h"
-#include "frontend/console.h"
-#include "frontend/console_output.h"
+#include "host/feedback.h"
+#include "host/console_output.h"
 
 namespace {
 

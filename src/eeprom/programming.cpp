@@ -3,9 +3,9 @@
 #include "adapter/aperture.h"
 #include "eeprom/jedec_commands.h"
 #include "eeprom/refresh_wait.h"
-#include "frontend/console.h"
-#include "frontend/console_output.h"
-#include "romimage/image_file.h"
+#include "host/feedback.h"
+#include "host/console_output.h"
+#include "operations/loaded_image.h"
 
 std::int32_t progressCounter = 0;
 

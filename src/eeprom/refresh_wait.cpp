@@ -2,8 +2,8 @@
 // which keeps the timing independent of the processor's speed.
 #include "eeprom/refresh_wait.h"
 
-#include "frontend/console_output.h"
-#include "platform/host.h"
+#include "host/console_output.h"
+#include "host/host.h"
 
 bool WaitRefreshToggles(std::uint32_t count) {
   if (WaitPortToggles(count)) return true;

@@ -1,31 +1,5 @@
 #include "romimage/rom_layout.h"
 
-#include "adapter/aperture.h"
-#include "frontend/console_output.h"
-#include "romimage/rom_size_rule.h"
-
-bool ValidateRomImage(std::uint32_t& romSize) {
-  const RomSizeResult result = ApplyRomSizeRule(ReadPromByte);
-  romSize = result.romSize;
-  switch (result.outcome) {
-    case RomSizeOutcome::NoSignature:
-      ConsoleWrite("Error: No ROM signature found (ROM is probably blank or nonfunctional).\n");
-      return false;
-    case RomSizeOutcome::NoPciSignature:
-      ConsoleWrite("Error: PCI signature not found.\n");
-      return false;
-    case RomSizeOutcome::ZeroLength:
-      ConsoleWrite("Error: PCI signature found, but ROM size is zero.\n");
-      return false;
-    case RomSizeOutcome::Sized:
-      break;
-  }
-  if (result.bmpSearched && !result.bmpFound) {
-    ConsoleWrite("Warning: Did not find EEPROM BMP structure.\n");
-  }
-  return true;
-}
-
 bool FindBmpStructure(const std::uint8_t* buffer, std::uint32_t length,
                       std::uint16_t& offset) {
   // Offsets are 16-bit: only the first 64 KB is searched, as in the sizing.

@@ -1,5 +1,5 @@
 // The layout of a video BIOS image as the program reads it (a PCI expansion
-// ROM with the BIOS's BMP structure), and the ROM size rule.
+// ROM with the BIOS's BMP structure), and the words read from it.
 #pragma once
 
 #include <cstdint>
@@ -27,10 +27,6 @@ inline constexpr std::uint32_t BmpFifthVersionByte = 0x3E;
 inline constexpr std::uint32_t BmpDisplayBlockPointer = 0x71;
 
 inline constexpr std::uint32_t MaxBmpSearchLength = 0x10000;
-
-// Checks the image in the EEPROM through the PROM window (pins already on)
-// and computes its ROM size; false with size 0 after printing why.
-bool ValidateRomImage(std::uint32_t& romSize);
 
 // First offset of the BMP signature lying wholly inside buffer[0, length),
 // searching at most the first 65,536 bytes so that the offset fits 16 bits.

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "adapter/pci_config.h"
-#include "frontend/console_output.h"
+#include "host/console_output.h"
 #include "platform/sim/machine.h"
 #include "support/program_run.h"
 

@@ -9,6 +9,7 @@
 #include "adapter/adapter_fixture.h"
 #include "adapter/detection.h"
 #include "eeprom/part_table.h"
+#include "eeprom/prom_read.h"
 #include "platform/sim/image_builder.h"
 
 namespace adapter_test {

@@ -10,8 +10,8 @@
 #include "eeprom/identify.h"
 #include "eeprom/programming.h"
 #include "eeprom/programming_fixture.h"
-#include "frontend/command_line.h"
-#include "frontend/console.h"
+#include "cli/command_line.h"
+#include "host/feedback.h"
 #include "platform/sim/image_builder.h"
 #include "platform/sim/part_facts.h"
 

@@ -15,7 +15,7 @@
 #include "adapter/detection.h"
 #include "eeprom/eeprom_part.h"
 #include "eeprom/part_table.h"
-#include "frontend/console_output.h"
+#include "host/console_output.h"
 #include "platform/sim/machine.h"
 #include "support/program_run.h"
 

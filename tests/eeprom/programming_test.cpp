@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "eeprom/programming_fixture.h"
-#include "frontend/command_line.h"
-#include "frontend/console.h"
+#include "cli/command_line.h"
+#include "host/feedback.h"
 #include "platform/sim/image_builder.h"
 #include "platform/sim/part_facts.h"
-#include "romimage/image_file.h"
+#include "operations/loaded_image.h"
 
 namespace programming_test {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "frontend/console_output.h"
-#include "platform/host.h"
+#include "host/console_output.h"
+#include "host/host.h"
 #include "platform/sim/machine.h"
 #include "support/program_run.h"
 

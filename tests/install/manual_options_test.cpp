@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "frontend/command_line.h"
-#include "frontend/console_output.h"
-#include "main/bench_options.h"
+#include "cli/command_line.h"
+#include "host/console_output.h"
+#include "platform/sim/bench_options.h"
 
 namespace {
 

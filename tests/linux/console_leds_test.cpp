@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <linux/kd.h>
 
-#include "platform/host.h"
+#include "host/host.h"
 #include "platform/linux/console_leds.h"
 #include "platform/linux/linux_host.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "fake_sysfs.h"
-#include "frontend/console_output.h"
-#include "platform/host.h"
+#include "host/console_output.h"
+#include "host/host.h"
 #include "platform/linux/linux_host.h"
 
 namespace {

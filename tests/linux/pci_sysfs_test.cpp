@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "fake_sysfs.h"
-#include "frontend/console_output.h"
-#include "platform/host.h"
+#include "host/console_output.h"
+#include "host/host.h"
 #include "platform/linux/pci_sysfs.h"
 
 namespace {

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "fake_sysfs.h"
-#include "frontend/console_output.h"
-#include "frontend/driver.h"
-#include "frontend/process_state.h"
-#include "platform/host.h"
+#include "host/console_output.h"
+#include "cli/driver.h"
+#include "cli/process_state.h"
+#include "host/host.h"
 #include "platform/linux/linux_host.h"
 #include "platform/sim/image_builder.h"
 #include "support/expected_output.h"

@@ -8,8 +8,8 @@
 #include <csignal>
 #include <string>
 
-#include "frontend/console_output.h"
-#include "platform/host.h"
+#include "host/console_output.h"
+#include "host/host.h"
 #include "platform/linux/linux_host.h"
 #include "restart_recorder.h"
 

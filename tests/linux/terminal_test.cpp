@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "frontend/console_output.h"
-#include "platform/host.h"
+#include "host/console_output.h"
+#include "host/host.h"
 #include "platform/linux/linux_host.h"
 #include "restart_recorder.h"
 

@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "eeprom/refresh_wait.h"
-#include "platform/host.h"
+#include "host/host.h"
 #include "platform/linux/refresh_clock.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "romimage/rom_report.h"
+#include "romimage/rom_crc.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "romimage_fixture.h"
+#include "support/rom_fixture.h"
 
 namespace romimage_test {
 namespace {

@@ -1,4 +1,5 @@
 #include "romimage/rom_layout.h"
+#include "operations/rom_copy.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "romimage_fixture.h"
+#include "support/rom_fixture.h"
 
 namespace romimage_test {
 namespace {

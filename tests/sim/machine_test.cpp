@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/console_output.h"
+#include "host/console_output.h"
 #include "platform/sim/image_builder.h"
 #include "sim_bench.h"
 

@@ -3,9 +3,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "frontend/console_output.h"
-#include "frontend/driver.h"
-#include "frontend/process_state.h"
+#include "host/console_output.h"
+#include "cli/driver.h"
+#include "cli/process_state.h"
 
 void ProgramRun::SetUp() {
   ResetProcessState();

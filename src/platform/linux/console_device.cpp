@@ -10,7 +10,7 @@
 
 #include <csignal>
 
-#include "platform/host.h"
+#include "host/host.h"
 #include "platform/linux/console_leds.h"
 #include "platform/linux/host_parts.h"
 #include "platform/linux/linux_host.h"

@@ -14,8 +14,8 @@
 #include <cstring>
 #include <vector>
 
-#include "frontend/console_output.h"
-#include "platform/host.h"
+#include "host/console_output.h"
+#include "host/host.h"
 #include "platform/linux/host_parts.h"
 #include "platform/linux/interrupt_guard.h"
 #include "platform/linux/linux_host.h"

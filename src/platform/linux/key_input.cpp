@@ -12,8 +12,8 @@
 #include <ctime>
 #include <deque>
 
-#include "frontend/console_output.h"
-#include "platform/host.h"
+#include "host/console_output.h"
+#include "host/host.h"
 #include "platform/linux/host_parts.h"
 #include "platform/linux/key_decoder.h"
 

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "frontend/console_output.h"
+#include "host/console_output.h"
 #include "platform/linux/file_descriptor.h"
 #include "platform/linux/linux_host.h"
 

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "frontend/console_output.h"
-#include "platform/host.h"
+#include "host/console_output.h"
+#include "host/host.h"
 #include "platform/linux/host_parts.h"
 #include "platform/linux/linux_host.h"
 #include "platform/linux/system_restart.h"

@@ -14,8 +14,8 @@
 #include <cstring>
 #include <string>
 
-#include "frontend/console_output.h"
-#include "platform/host.h"
+#include "host/console_output.h"
+#include "host/host.h"
 #include "platform/linux/file_descriptor.h"
 #include "platform/linux/host_parts.h"
 #include "platform/linux/interrupt_guard.h"

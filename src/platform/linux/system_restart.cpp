@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "frontend/console_output.h"
+#include "host/console_output.h"
 
 namespace {
 

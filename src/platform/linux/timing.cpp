@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <ctime>
 
-#include "platform/host.h"
+#include "host/host.h"
 #include "platform/linux/host_parts.h"
 #include "platform/linux/linux_host.h"
 #include "platform/linux/refresh_clock.h"

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "frontend/console_output.h"
-#include "platform/host.h"
+#include "host/console_output.h"
+#include "host/host.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/sim_trace.h"
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/host.h"
+#include "host/host.h"
 #include "platform/sim/eeprom_model.h"
 
 namespace sim {

@@ -1,0 +1,301 @@
+// The command line: one scan over the arguments sets request bits and takes
+// the option values; the settings are converted and applied after the scan.
+#include "cli/command_line.h"
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "host/console_output.h"
+#include "operations/same_file.h"
+
+RunOptions TheRunOptions;
+std::uint8_t SilenceLevel = 0;
+bool LedsEnabled = true;
+bool ForceConfirmation = false;
+bool ChipDetectOverride = false;
+bool EepromDetectOverride = false;
+
+namespace {
+
+enum class ValueKind { None, FileName, Number };
+
+struct OptionEntry {
+  char letter;
+  std::uint32_t bit;
+  ValueKind value;
+};
+
+constexpr std::array<OptionEntry, 11> OptionTable{{
+    {'?', RequestHelp, ValueKind::None},
+    {'b', RequestBackup, ValueKind::FileName},
+    {'c', RequestCheck, ValueKind::None},
+    {'f', RequestFlash, ValueKind::FileName},
+    {'h', RequestReboot, ValueKind::None},
+    {'k', RequestCompare, ValueKind::FileName},
+    {'l', RequestNoLeds, ValueKind::None},
+    {'o', RequestOverride, ValueKind::Number},
+    {'r', RequestRemoveProtect, ValueKind::None},
+    {'s', RequestSilence, ValueKind::Number},
+    {'w', RequestWriteProtect, ValueKind::None},
+}};
+
+constexpr std::array<const char*, 17> UsageLines{{
+    "Example of use: TX_PROM BIOS.ROM \n",
+    "                TX_PROM -s4 -f BIOS.ROM -l\n\n",
+    " -f<filename>  Flash the ROM using <filename>, then do compare and ~CRC32.\n",
+    " <filename>    Same as -f, but forces confirmation.\n",
+    " -b<filename>  Read ROM and save to <filename>.\n",
+    " -k<filename>  Read ROM and compare with <filename>.\n",
+    " -c            Check for supported EEPROM.\n",
+    " -l            Don't light keyboard LEDs.\n",
+    " -h            Reboot the PC after other tasks completed.\n",
+    " -w            Write protect ROM (only works on some ROMs).\n",
+    " -r            Remove ROM Write protect. (only works on some ROMs).\n",
+    " -s#           Silence level:\n",
+    "   #=1           No progress messages, no beeps.\n",
+    "   #=2           No progress messages, no progress beeps.\n",
+    "   #=3           No progress messages.\n",
+    "   #=4           No progress beeps.\n",
+    "   #=5           No beeps.\n",
+}};
+
+// The long options, named after the prefix - or / (folded): --help is
+// "-help" there, -help and /help are "help".
+struct LongOption {
+  std::string_view name;
+  std::uint32_t bit;
+};
+
+constexpr std::array<LongOption, 3> LongOptions{{
+    {"help", RequestLongHelp},
+    {"-help", RequestLongHelp},
+    {"-version", RequestVersion},
+}};
+
+constexpr const char* LongHelpLines[] = {
+    "\nLong options:\n",
+    " --help        Show this text.\n",
+    " --version     Show the program's name and version.\n",
+    "See man tx_prom for the whole manual.\n",
+};
+
+char FoldLetter(char c) {
+  if (c >= 'A' && c <= 'Z') {
+    return static_cast<char>(c - 'A' + 'a');
+  }
+  return c;
+}
+
+const OptionEntry* FindOption(char letter) {
+  for (const OptionEntry& entry : OptionTable) {
+    if (entry.letter == letter) {
+      return &entry;
+    }
+  }
+  return nullptr;
+}
+
+// The white space the standard conversion skips before a number.
+bool IsConversionSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+const LongOption* FindLongOption(const char* afterPrefix) {
+  for (const LongOption& option : LongOptions) {
+    std::size_t i = 0;
+    while (i < option.name.size() && FoldLetter(afterPrefix[i]) == option.name[i]) ++i;
+    if (i == option.name.size() && afterPrefix[i] == '\0') return &option;
+  }
+  return nullptr;
+}
+
+// Applies one option argument at argv[index]; index may move onto its value.
+void ApplyOption(char** argv, int& index, int argc) {
+  if (const LongOption* option = FindLongOption(argv[index] + 1)) {
+    TheRunOptions.Requests |= option->bit;
+    return;
+  }
+  const char letter = FoldLetter(argv[index][1]);
+  const OptionEntry* entry = FindOption(letter);
+  // -h restarts the PC: anything that merely begins with it (-hello) is a
+  // mistake, not a request to restart.
+  if (entry == nullptr || (letter == 'h' && argv[index][2] != '\0')) {
+    TheRunOptions.Requests |= RequestError;
+    return;
+  }
+  TheRunOptions.Requests |= entry->bit;
+  if (entry->value == ValueKind::None) {
+    return;  // anything after the letter is ignored: -cw is -c
+  }
+  const char* value = TakeOptionValue(argv, index, argc);
+  switch (entry->letter) {
+    case 'b': TheRunOptions.BackupFile = value; break;
+    case 'f': TheRunOptions.FlashFile = value; break;
+    case 'k': TheRunOptions.CompareFile = value; break;
+    case 'o': TheRunOptions.OverrideText = value; break;
+    case 's': TheRunOptions.SilenceText = value; break;
+    default: break;
+  }
+}
+
+Stop RefuseWithUsage() {
+  PrintUsage();
+  return ExitCommandLine;
+}
+
+}  // namespace
+
+const char* TakeOptionValue(char** argv, int& index, int argc) {
+  const char* argument = argv[index];
+  if (argument[0] != '\0' && argument[1] != '\0' && argument[2] != '\0') {
+    return argument + 2;  // -fBIOS.ROM: kept exactly as written
+  }
+  if (index + 1 < argc) {
+    ++index;
+    const char* next = argv[index];
+    while (*next == ' ' || *next == '\t') {
+      ++next;
+    }
+    return next;
+  }
+  return "";
+}
+
+bool ConvertNumber(const char* text, std::int32_t& value) {
+  const char* cursor = text;
+  while (IsConversionSpace(*cursor)) {
+    ++cursor;
+  }
+  bool negative = false;
+  if (*cursor == '+' || *cursor == '-') {
+    negative = *cursor == '-';
+    ++cursor;
+  }
+  const char* digits = cursor;
+  // Accumulated as a magnitude in 64 bits and clamped, so the result does
+  // not depend on how wide long is on this host.
+  constexpr std::int64_t Limit = std::int64_t{INT32_MAX} + 1;
+  std::int64_t magnitude = 0;
+  while (*cursor >= '0' && *cursor <= '9') {
+    if (magnitude <= Limit) {
+      magnitude = magnitude * 10 + (*cursor - '0');
+    }
+    ++cursor;
+  }
+  if (cursor == digits) {
+    // No digits: nothing was converted, the whole text is left over.
+    value = 0;
+    return *text == '\0';
+  }
+  if (negative) {
+    value = magnitude >= Limit ? INT32_MIN : static_cast<std::int32_t>(-magnitude);
+  } else {
+    value = magnitude > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(magnitude);
+  }
+  return *cursor == '\0';
+}
+
+void PrintUsage() {
+  for (const char* line : UsageLines) {
+    ConsoleWrite(line);
+  }
+}
+
+void PrintLongHelp() {
+  PrintUsage();
+  for (const char* line : LongHelpLines) {
+    ConsoleWrite(line);
+  }
+}
+
+Stop ParseCommandLine(int argc, char** argv) {
+  for (int index = 1; index < argc; ++index) {
+    const char* argument = argv[index];
+    if (argument[0] == '-' || argument[0] == '/') {
+      ApplyOption(argv, index, argc);
+    } else {
+      TheRunOptions.Requests |= RequestFlash;
+      TheRunOptions.FlashFile = argument;
+      ForceConfirmation = true;
+    }
+    if ((TheRunOptions.Requests & RequestError) != 0) {
+      ConsoleWrite("Error: processing cmdline.\n");
+      return RefuseWithUsage();
+    }
+  }
+
+  if ((TheRunOptions.Requests & RequestLongHelp) != 0) {
+    PrintLongHelp();
+    return ExitSuccess;
+  }
+  if ((TheRunOptions.Requests & RequestVersion) != 0) {
+    return ExitSuccess;  // the banner has said it
+  }
+  if (argc < 2 || (TheRunOptions.Requests & RequestHelp) != 0) {
+    PrintUsage();
+    return ExitUsageShown;
+  }
+
+  if ((TheRunOptions.Requests & RequestNoLeds) != 0) {
+    LedsEnabled = false;
+    TheRunOptions.Requests &= ~std::uint32_t{RequestNoLeds};
+  }
+
+  if ((TheRunOptions.Requests & RequestSilence) != 0) {
+    std::int32_t level = 0;
+    if (!ConvertNumber(TheRunOptions.SilenceText, level)) {
+      ConsolePrintf("Error: Cannot extract silence level from '%s'.\n",
+                    TheRunOptions.SilenceText);
+      return RefuseWithUsage();
+    }
+    if (level < 1 || level > 5) {
+      ConsoleWrite("Error: silence level must be 1 through 5.\n");
+      return RefuseWithUsage();
+    }
+    SilenceLevel = static_cast<std::uint8_t>(level);
+    TheRunOptions.Requests &= ~std::uint32_t{RequestSilence};
+  }
+
+  if ((TheRunOptions.Requests & RequestOverride) != 0) {
+    std::int32_t level = 0;
+    if (!ConvertNumber(TheRunOptions.OverrideText, level)) {
+      ConsolePrintf("Error: Cannot extract override level from '%s'.\n",
+                    TheRunOptions.OverrideText);
+      return RefuseWithUsage();
+    }
+    if (level < 1 || level > 3) {
+      ConsoleWrite("Error: override level must be 1 through 3.\n");
+      return RefuseWithUsage();
+    }
+    EepromDetectOverride = (level & 1) != 0;
+    ChipDetectOverride = (level & 2) != 0;
+    TheRunOptions.Requests &= ~std::uint32_t{RequestOverride};
+  }
+
+  if ((TheRunOptions.Requests & OperationBits) == 0) {
+    ConsoleWrite("Please use - or / to start command line parameters.");
+    return ExitCommandLine;
+  }
+
+  // The backup runs first: onto the image to flash, it would replace the new
+  // image with the card's own before the flash reads it.
+  const std::uint32_t backupAndFlash = RequestBackup | RequestFlash;
+  if ((TheRunOptions.Requests & backupAndFlash) == backupAndFlash &&
+      NameSameFile(TheRunOptions.BackupFile, TheRunOptions.FlashFile)) {
+    ConsoleErrorPrintf("the backup file %s and the image to flash %s are the same file; the "
+                       "backup would overwrite the image before it is read. Give -b another name.",
+                       TheRunOptions.BackupFile, TheRunOptions.FlashFile);
+    return ExitCommandLine;
+  }
+  return GoOn;
+}
+
+void ResetCommandLineState() {
+  TheRunOptions = RunOptions{};
+  SilenceLevel = 0;
+  LedsEnabled = true;
+  ForceConfirmation = false;
+  ChipDetectOverride = false;
+  EepromDetectOverride = false;
+}

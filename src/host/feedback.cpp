@@ -1,0 +1,151 @@
+// Console feedback under the silence level: progress messages, beeps and the
+// light that runs across the keyboard's lock LEDs.
+#include "host/feedback.h"
+
+#include <array>
+#include <cstdarg>
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "cli/command_line.h"
+#include "host/console_output.h"
+#include "host/host.h"
+
+std::int16_t LedPhase = 0;
+std::uint8_t SavedKeyboardFlags = 0;
+
+namespace {
+
+constexpr std::uint32_t BeepHertz = 4000;
+constexpr std::size_t ProgressBufferSize = 84;  // 83 characters and the terminator
+constexpr std::int16_t LedCycleLength = 4;
+
+// What each silence level lets through, indexed by SilenceLevel.
+struct SilenceRule {
+  bool progressMessages;
+  bool errorBeeps;  // also the completion beep
+  bool progressBeeps;
+};
+constexpr std::array<SilenceRule, 6> SilenceTable{{
+    {true, true, true},     // 0: nothing silenced
+    {false, false, false},  // 1: no progress messages, no beeps
+    {false, true, false},   // 2: no progress messages, no progress beeps
+    {false, true, true},    // 3: no progress messages
+    {true, true, false},    // 4: no progress beeps
+    {true, false, false},   // 5: no beeps
+}};
+
+// A level outside the table cannot come from the command line; treat it as
+// fully silent rather than reading past the table.
+SilenceRule CurrentRule() {
+  if (SilenceLevel >= SilenceTable.size()) {
+    return {false, false, false};
+  }
+  return SilenceTable[SilenceLevel];
+}
+
+// The lock bit each LED phase lights: Num, Caps, Scroll, Caps.
+constexpr std::array<std::uint8_t, LedCycleLength> LedPhaseBits{0x20, 0x40, 0x10, 0x40};
+constexpr std::uint8_t LockBitsMask = 0x8F;  // keeps Insert and the held keys
+
+void Beep(std::uint32_t toneMs) {
+  SpeakerOn(BeepHertz);
+  DelayMs(toneMs);
+  SpeakerOff();
+}
+
+}  // namespace
+
+void PrintProgress(const char* format, ...) {
+  if (!CurrentRule().progressMessages) {
+    return;
+  }
+  std::array<char, ProgressBufferSize> buffer{};
+  std::va_list values;
+  va_start(values, format);
+  std::va_list again;
+  va_copy(again, values);
+  int length = std::vsnprintf(buffer.data(), buffer.size(), format, values);
+  va_end(values);
+  if (length < 0) {
+    va_end(again);
+    return;
+  }
+  // A long message (a long file name) is printed whole: format it again into
+  // a buffer of the size it needs.
+  if (static_cast<std::size_t>(length) >= buffer.size()) {
+    std::vector<char> large(static_cast<std::size_t>(length) + 1);
+    std::vsnprintf(large.data(), large.size(), format, again);
+    va_end(again);
+    ConsoleWrite(std::string_view(large.data(), static_cast<std::size_t>(length)));
+    return;
+  }
+  va_end(again);
+  // Written as text, never as a format: a '%' in a file name stays a '%'.
+  ConsoleWrite(std::string_view(buffer.data(), static_cast<std::size_t>(length)));
+}
+
+void ErrorBeeps(std::uint16_t count, std::uint32_t toneMs, std::uint32_t pauseMs) {
+  if (!CurrentRule().errorBeeps) {
+    return;
+  }
+  // The pause follows every beep, the last one too.
+  while (count != 0) {
+    Beep(toneMs);
+    DelayMs(pauseMs);
+    --count;
+  }
+}
+
+void CompletionBeep(std::uint32_t toneMs) {
+  if (CurrentRule().errorBeeps) {
+    Beep(toneMs);
+  }
+}
+
+void ProgressBeep(std::uint32_t toneMs) {
+  if (CurrentRule().progressBeeps) {
+    Beep(toneMs);
+  }
+}
+
+void LedProgress(int step) {
+  if (!LedsEnabled) {
+    return;
+  }
+  switch (step) {
+    case LedSave:
+      KeyAvailable();
+      SavedKeyboardFlags = ReadKeyboardFlags();
+      return;
+    case LedAdvance: {
+      std::uint8_t flags = ReadKeyboardFlags() & LockBitsMask;
+      flags |= LedPhaseBits[static_cast<std::size_t>(LedPhase)];
+      WriteKeyboardFlags(flags);
+      break;
+    }
+    case LedRestore:
+      WriteKeyboardFlags(SavedKeyboardFlags);
+      break;
+    default:
+      return;
+  }
+  // Asking the keyboard service for a key makes the BIOS send the new lock
+  // states to the keyboard, so the LEDs follow the byte.
+  KeyAvailable();
+  LedPhase = static_cast<std::int16_t>((LedPhase + 1) % LedCycleLength);
+}
+
+void PrintBanner() { PrintProgress("\nTarnex public Flash ROM utility v03.19\n"); }
+
+void PrintFlickerWarning() {
+  PrintProgress("The attached monitor may flicker\n");
+  PrintProgress("as the PROM pins are enabled and disabled!\n");
+  PrintProgress("\n");
+}
+
+void ResetConsoleState() {
+  LedPhase = 0;
+  SavedKeyboardFlags = 0;
+}

@@ -1,0 +1,118 @@
+#include "operations/replacing_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <vector>
+
+namespace {
+
+constexpr int MaxLinkHops = 40;  // as the kernel allows
+
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string BaseOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The path with its last component's symbolic links followed, even when the
+// last one points at a file that does not exist yet.
+std::string FollowLinks(std::string path) {
+  for (int hop = 0; hop < MaxLinkHops; ++hop) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+    std::vector<char> link(PATH_MAX);
+    const ssize_t length = ::readlink(path.c_str(), link.data(), link.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= link.size()) return path;
+    std::string next(link.data(), static_cast<std::size_t>(length));
+    path = next[0] == '/' ? next : DirectoryOf(path) + "/" + next;
+  }
+  return path;
+}
+
+// A new file gets the mode a plain create would give it; a replaced one
+// keeps its mode, and its owner and group as far as this process may set them.
+void TakeOverAttributes(int fd, const std::string& target) {
+  struct stat old {};
+  if (::stat(target.c_str(), &old) != 0) {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    return;
+  }
+  ::fchmod(fd, old.st_mode & 07777);
+  if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+    // Not permitted: the new file stays this process's own.
+  }
+}
+
+void SyncDirectory(const std::string& directory) {
+  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+ReplacingFile::~ReplacingFile() { Discard(); }
+
+bool ReplacingFile::Open(const std::string& name) {
+  struct stat status {};
+  if (::stat(name.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+    stream = std::fopen(name.c_str(), "wb");
+    return stream != nullptr;
+  }
+  target = FollowLinks(name);
+  std::string pattern = DirectoryOf(target) + "/." + BaseOf(target) + ".XXXXXX";
+  const int fd = ::mkstemp(pattern.data());  // created exclusively
+  if (fd < 0) return false;
+  temporary = pattern;
+  TakeOverAttributes(fd, target);
+  stream = ::fdopen(fd, "wb");
+  if (stream == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    Discard();
+    errno = error;
+    return false;
+  }
+  return true;
+}
+
+bool ReplacingFile::Close() {
+  std::FILE* closing = stream;
+  stream = nullptr;
+  if (closing == nullptr) return false;
+  if (temporary.empty()) return std::fclose(closing) == 0;
+
+  bool written = std::fflush(closing) == 0 && ::fsync(::fileno(closing)) == 0;
+  written = std::fclose(closing) == 0 && written;
+  if (!written || ::rename(temporary.c_str(), target.c_str()) != 0) {
+    Discard();
+    return false;
+  }
+  temporary.clear();
+  SyncDirectory(DirectoryOf(target));
+  return true;
+}
+
+void ReplacingFile::Discard() {
+  if (stream != nullptr) {
+    std::fclose(stream);
+    stream = nullptr;
+  }
+  if (!temporary.empty()) {
+    ::unlink(temporary.c_str());
+    temporary.clear();
+  }
+}

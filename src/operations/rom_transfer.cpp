@@ -1,0 +1,102 @@
+#include "operations/rom_transfer.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "adapter/aperture.h"
+#include "adapter/chip_table.h"
+#include "host/feedback.h"
+#include "host/console_output.h"
+#include "operations/loaded_image.h"
+#include "operations/rom_copy.h"
+#include "romimage/rom_layout.h"
+
+namespace {
+
+constexpr RomCopyMessages BackupCopy{
+    "Error: Getting ROM size.\n", "ROM size = %u bytes.\n",
+    "Error: Cannot allocate memory for ROM image.\n", "Error: did not copy entire ROM.\n", false};
+
+constexpr RomCopyMessages CompareCopy{
+    "Error: Could not get ROM size.\n", "ROM size = %u bytes\n",
+    "Error: Cannot allocate memory for ROM image.\n", "Error: did not copy entire ROM.\n", true};
+
+}  // namespace
+
+bool ReadRomToFile(const EepromPart& part, std::FILE* file) {
+  std::vector<std::uint8_t> rom;
+  if (!CopyRomFromEeprom(part, BackupCopy, rom)) return false;
+
+  // The block write may only fill the stream's buffer; flushing here makes a
+  // full disk show up as a write error instead of a backup that looks saved.
+  std::size_t written = std::fwrite(rom.data(), 1, rom.size(), file);
+  if (written != rom.size() || std::fflush(file) != 0) {
+    ConsoleWrite("Error: file write error.\n");
+    DisablePromPins();
+    return false;
+  }
+  return DisablePromPins();
+}
+
+bool CompareRomWithFile(const EepromPart& part, const std::uint8_t* fileBytes,
+                        std::uint32_t fileLength, std::int32_t& miscompareOffset) {
+  std::vector<std::uint8_t> rom;
+  if (!CopyRomFromEeprom(part, CompareCopy, rom)) return false;
+  const std::uint32_t romSize = static_cast<std::uint32_t>(rom.size());
+
+  // The file's bytes in order, as they were read once; a read error ended
+  // them like the end of the file, so the bytes not read count as missing
+  // and can never pass as a match. The first difference within both, then
+  // the file's length, decide.
+  miscompareOffset = -1;
+  const std::uint32_t common = std::min(fileLength, romSize);
+  const std::uint32_t same =
+      static_cast<std::uint32_t>(std::mismatch(fileBytes, fileBytes + common, rom.data()).first - fileBytes);
+  if (same < common) {
+    ConsoleWrite("Error: EEPROM miscompared with file.\n");
+    miscompareOffset = static_cast<std::int32_t>(same);
+  } else if (fileLength > romSize) {
+    ConsolePrintf("Error: File size [%u] > EEPROM size [%u].\n", romSize + 1, romSize);
+    miscompareOffset = static_cast<std::int32_t>(romSize);
+  } else if (fileLength < romSize) {
+    ConsolePrintf("Error: File size [%u] < EEPROM size [%u].\n", fileLength, romSize);
+    miscompareOffset = static_cast<std::int32_t>(fileLength);
+  }
+  return DisablePromPins();
+}
+
+bool CheckFileMatchesAdapter(const EepromPart& part, std::FILE* file,
+                             std::int16_t chipIndex, std::uint16_t subsystemId) {
+  if (part.kind == PartUnknown) return false;
+  // Every call loads its own operation's file, whatever was loaded before.
+  if (!ReadFileIntoBuffer(file)) return false;
+
+  // Words beyond what this file supplied read 0, so a short file is never
+  // judged by the IDs of an earlier, longer one.
+  std::uint16_t vendorId = 0;
+  std::uint16_t deviceId = 0;
+  const std::uint32_t judged = std::min(LoadedImageLength, IdentityCheckLength);
+  ReadImagePciIds(LoadedImage.data(), judged, vendorId, deviceId);
+  const ChipEntry& chip = SupportedChipTable[static_cast<std::size_t>(chipIndex)];
+  if (vendorId != chip.vendorId || deviceId != chip.deviceId) {
+    ConsolePrintf("WARNING: ROMfile PCI Vendor, Device ID (%04Xh,%04Xh), doesn't match\n",
+                  vendorId, deviceId);
+    ConsolePrintf("            chip PCI Vendor, Device ID (%04Xh,%04Xh)\n", chip.vendorId,
+                  chip.deviceId);
+    ConsoleWrite("The binary wasn't written for this graphics chip. The program will abort.\n");
+    ConsoleFlush();
+    return false;
+  }
+  PrintProgress("ROM file and chip PCI Vendor, Device IDs match.\n");
+
+  std::uint16_t imageSubsystemId = ImageWord(LoadedImage.data(), judged, SubsystemIdOffset);
+  if (imageSubsystemId != subsystemId) {
+    ConsolePrintf("WARNING: ROMfile PCI Subsystem ID (%04Xh), doesn't match\n", imageSubsystemId);
+    ConsolePrintf("            chip PCI Subsystem ID (%04Xh)\n", subsystemId);
+    ConsoleWrite("The binary wasn't written for this graphics adapter. The program will abort.\n");
+    ConsoleFlush();
+    return false;
+  }
+  PrintProgress("ROM file and chip PCI Subsystem IDs match.\n");
+  return true;
+}

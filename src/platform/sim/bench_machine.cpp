@@ -1,0 +1,135 @@
+#include "platform/sim/bench_machine.h"
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include <sys/stat.h>
+
+#include "operations/replacing_file.h"
+
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+std::string SystemReason() { return std::strerror(errno); }
+
+}  // namespace
+
+bool ReadRomFile(const std::string& path, std::uint32_t partSize,
+                 std::vector<std::uint8_t>& bytes, std::string& error) {
+  File file(std::fopen(path.c_str(), "rb"));
+  if (!file) {
+    error = "cannot open --rom file '" + path + "': " + SystemReason();
+    return false;
+  }
+  const std::string tooLarge = "--rom file '" + path + "' is larger than its " +
+                               std::to_string(partSize) + "-byte EEPROM part";
+  // A regular file says its size; a pipe or a device is read no further
+  // than one byte past the part, so /dev/zero cannot fill the memory.
+  struct stat status {};
+  if (::fstat(::fileno(file.get()), &status) == 0 && S_ISREG(status.st_mode) &&
+      static_cast<std::uint64_t>(status.st_size) > partSize) {
+    error = tooLarge + " (" + std::to_string(static_cast<std::uint64_t>(status.st_size)) + " bytes)";
+    return false;
+  }
+  std::vector<std::uint8_t> contents(std::size_t{partSize} + 1);
+  const std::size_t got = std::fread(contents.data(), 1, contents.size(), file.get());
+  if (std::ferror(file.get())) {
+    error = "cannot read --rom file '" + path + "': " + SystemReason();
+    return false;
+  }
+  if (got > partSize) {
+    error = tooLarge;
+    return false;
+  }
+  contents.resize(got);
+  bytes = std::move(contents);
+  return true;
+}
+
+bool BuildBenchMachine(const BenchOptions& options, sim::Machine& machine, std::string& error) {
+  for (const BenchAdapter& adapter : options.adapters) {
+    sim::AdapterSpec fields = adapter.fields;
+    char location[64];
+    std::snprintf(location, sizeof location, "adapter %04X on bus %u, device %u, function %u: ",
+                  static_cast<unsigned>(fields.deviceId), static_cast<unsigned>(fields.bus),
+                  static_cast<unsigned>(fields.device), static_cast<unsigned>(fields.function));
+    std::string reason;
+    if (adapter.romFile) {
+      // The part's size bounds the read, so it is known first.
+      sim::EepromChip part;
+      if (!sim::MakeEepromChip(fields.eeprom, part, reason)) {
+        error = location + reason;
+        return false;
+      }
+      std::vector<std::uint8_t> bytes;
+      const auto partSize = static_cast<std::uint32_t>(part.cells.size());
+      if (!ReadRomFile(*adapter.romFile, partSize, bytes, reason)) {
+        error = location + reason;
+        return false;
+      }
+      fields.rom = std::move(bytes);
+    }
+    if (!sim::AddAdapter(machine, fields, reason)) {
+      error = location + reason;
+      return false;
+    }
+  }
+  machine.faults = options.faults;
+  machine.keys.assign(options.keys.begin(), options.keys.end());
+  machine.keyboardFlags = options.keyboardFlags;
+  machine.linesFromStdin = true;
+  return true;
+}
+
+const sim::Adapter* FirstBenchAdapter(const BenchOptions& options, const sim::Machine& machine) {
+  if (options.adapters.empty()) return nullptr;
+  const sim::AdapterSpec& first = options.adapters.front().fields;
+  for (const sim::Adapter& adapter : machine.adapters) {
+    if (adapter.bus == first.bus && adapter.device == first.device &&
+        adapter.function == first.function) {
+      return &adapter;
+    }
+  }
+  return nullptr;
+}
+
+std::string BenchSummary(const sim::Machine& machine, const sim::Adapter& first) {
+  // Rounded to the millisecond, in integers so that no float formatting
+  // can show a different last digit.
+  std::uint64_t milliseconds = (machine.nowNs + 500000) / 1000000;
+  std::uint64_t beeps = machine.tones.size() + (machine.speakerSounding ? 1 : 0);
+  char line[256];
+  std::snprintf(line, sizeof line,
+                "bench: time_s=%" PRIu64 ".%03" PRIu64 " window_reads=%" PRIu64
+                " window_writes=%" PRIu64 " beeps=%" PRIu64
+                " pins=%s kbflags=%02X sdp=%s rebooted=%s",
+                milliseconds / 1000, milliseconds % 1000, machine.counters.windowReads,
+                machine.counters.windowWrites, beeps, sim::PromPinsEnabled(first) ? "on" : "off",
+                static_cast<unsigned>(machine.keyboardFlags), sim::SdpEnabled(first) ? "on" : "off",
+                machine.rebooted ? "yes" : "no");
+  return line;
+}
+
+bool SaveEeprom(const sim::Adapter& adapter, const std::string& path, std::string& error) {
+  const std::vector<std::uint8_t>& contents = sim::EepromContents(adapter);
+  // The file may be the one the simulated card was loaded from: a save cut
+  // short must leave it as it was.
+  ReplacingFile file;
+  if (!file.Open(path)) {
+    error = "cannot create --save file '" + path + "': " + SystemReason();
+    return false;
+  }
+  const bool written = std::fwrite(contents.data(), 1, contents.size(), file.stream) == contents.size();
+  if (!written || !file.Close()) {
+    error = "cannot write --save file '" + path + "': " + SystemReason();
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,458 @@
+#include "platform/sim/bench_options.h"
+
+#include <array>
+#include <set>
+#include <tuple>
+
+#include "eeprom/part_table.h"
+
+namespace {
+
+enum class OptionId { Adapter, Eeprom, Rom, Save, Keys, KbFlags, Fault, Summary, Trace, Help };
+
+struct OptionRow {
+  std::string_view name;
+  OptionId id;
+  bool takesValue;
+  bool repeatable;
+};
+
+constexpr std::array<OptionRow, 10> OptionTable{{
+    {"adapter", OptionId::Adapter, true, true},
+    {"eeprom", OptionId::Eeprom, true, false},
+    {"rom", OptionId::Rom, true, false},
+    {"save", OptionId::Save, true, false},
+    {"keys", OptionId::Keys, true, false},
+    {"kbflags", OptionId::KbFlags, true, false},
+    {"fault", OptionId::Fault, true, true},
+    {"summary", OptionId::Summary, false, false},
+    {"trace", OptionId::Trace, true, false},
+    {"help", OptionId::Help, false, false},
+}};
+
+enum class FaultId {
+  PinsStuckOff, PinsStuckOn, MapFails, ConfigReadFails, StuckByte,
+  PageTimeout, PageFlaky, PageMiscompare, IgnoreCommands, SdpOn,
+};
+
+enum class FaultValue { None, ConfigOffset, EepromAddress };
+
+struct FaultRow {
+  std::string_view name;
+  FaultId id;
+  FaultValue value;
+};
+
+constexpr std::array<FaultRow, 10> FaultTable{{
+    {"pins-stuck-off", FaultId::PinsStuckOff, FaultValue::None},
+    {"pins-stuck-on", FaultId::PinsStuckOn, FaultValue::None},
+    {"map-fails", FaultId::MapFails, FaultValue::None},
+    {"config-read-fails", FaultId::ConfigReadFails, FaultValue::ConfigOffset},
+    {"stuck-byte", FaultId::StuckByte, FaultValue::EepromAddress},
+    {"page-timeout", FaultId::PageTimeout, FaultValue::EepromAddress},
+    {"page-flaky", FaultId::PageFlaky, FaultValue::EepromAddress},
+    {"page-miscompare", FaultId::PageMiscompare, FaultValue::EepromAddress},
+    {"ignore-commands", FaultId::IgnoreCommands, FaultValue::None},
+    {"sdp-on", FaultId::SdpOn, FaultValue::None},
+}};
+
+// The largest part the bench simulates is 128 KB; a fault address beyond it
+// could never be reached.
+constexpr std::uint32_t MaxEepromAddress = 0x1FFFF;
+constexpr std::uint32_t MaxConfigOffset = 0xFF;
+
+int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Digits of one base, all of the text, the value no more than maximum.
+bool ParseDigits(std::string_view text, std::uint32_t base, std::uint32_t maximum,
+                 std::uint32_t& value) {
+  if (text.empty()) return false;
+  std::uint64_t accumulated = 0;
+  for (char c : text) {
+    int digit = HexDigitValue(c);
+    if (digit < 0 || static_cast<std::uint32_t>(digit) >= base) return false;
+    accumulated = accumulated * base + static_cast<std::uint32_t>(digit);
+    if (accumulated > maximum) return false;
+  }
+  value = static_cast<std::uint32_t>(accumulated);
+  return true;
+}
+
+std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+bool Fail(std::string& error, std::string reason) {
+  error = std::move(reason);
+  return false;
+}
+
+bool BadValue(std::string& error, std::string_view where, std::string_view value,
+              std::string_view wanted) {
+  return Fail(error, "bad value " + Quoted(value) + " for " + std::string(where) + ": " +
+                         std::string(wanted) + " wanted");
+}
+
+// "none", two-digit "MM:DD" codes, or a name the part table spells.
+bool ValidPartText(std::string_view text) {
+  if (text == "none") return true;
+  if (text.size() == 5 && text[2] == ':') {
+    std::uint32_t code = 0;
+    return ParseHexNumber(text.substr(0, 2), 0xFF, code) &&
+           ParseHexNumber(text.substr(3, 2), 0xFF, code);
+  }
+  for (const EepromPart& row : EepromPartTable) {
+    if (row.kind == PartSupported && row.partName != nullptr && text == row.partName) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool ParsePart(std::string_view where, std::string_view text, std::string& part,
+               std::string& error) {
+  if (!ValidPartText(text)) {
+    return BadValue(error, where, text,
+                    "MM:DD JEDEC codes in hex, a part name as the part table spells it, or none");
+  }
+  part = std::string(text);
+  return true;
+}
+
+bool ParseFileName(std::string_view where, std::string_view text,
+                   std::optional<std::string>& file, std::string& error) {
+  if (text.empty()) return Fail(error, std::string(where) + " wants a file name");
+  file = std::string(text);
+  return true;
+}
+
+bool ParseAdapterKey(std::string_view key, std::optional<std::string_view> value,
+                     BenchAdapter& adapter, bool& busGiven, std::string& error) {
+  std::string where = "--adapter key " + std::string(key);
+  std::uint32_t number = 0;
+  auto need = [&](std::string_view wanted) {
+    if (!value) return Fail(error, where + " wants a value (" + std::string(wanted) + ")");
+    return true;
+  };
+  if (key == "pci") {
+    if (value) return Fail(error, "--adapter key pci takes no value");
+    adapter.fields.agp = false;
+    return true;
+  }
+  if (key == "subsys" || key == "subvendor") {
+    if (!need("HHHH")) return false;
+    if (!ParseHexNumber(*value, 0xFFFF, number)) return BadValue(error, where, *value, "HHHH (hex)");
+    (key == "subsys" ? adapter.fields.subsystemId : adapter.fields.subsystemVendorId) =
+        static_cast<std::uint16_t>(number);
+    return true;
+  }
+  if (key == "bus" || key == "device" || key == "function") {
+    std::uint32_t maximum = key == "bus" ? 255 : key == "device" ? 31 : 7;
+    if (!need("a decimal number")) return false;
+    if (!ParseDecimalNumber(*value, maximum, number)) {
+      return BadValue(error, where, *value, "a decimal number from 0 to " + std::to_string(maximum));
+    }
+    std::uint8_t n = static_cast<std::uint8_t>(number);
+    if (key == "bus") {
+      adapter.fields.bus = n;
+      busGiven = true;
+    } else if (key == "device") {
+      adapter.fields.device = n;
+    } else {
+      adapter.fields.function = n;
+    }
+    return true;
+  }
+  if (key == "pmc") {
+    if (!need("HHHHHHHH")) return false;
+    if (!ParseHexNumber(*value, 0xFFFFFFFF, number)) {
+      return BadValue(error, where, *value, "HHHHHHHH (hex)");
+    }
+    adapter.fields.pmcEnable = number;
+    return true;
+  }
+  if (key == "eeprom") {
+    if (!need("PART")) return false;
+    return ParsePart(where, *value, adapter.fields.eeprom, error);
+  }
+  if (key == "rom") {
+    if (!value) return Fail(error, where + " wants a file name");
+    return ParseFileName(where, *value, adapter.romFile, error);
+  }
+  return Fail(error, "unknown --adapter key " + Quoted(key));
+}
+
+// DEV[,KEY=VALUE...]. Without bus=, the n-th adapter sits on bus n (from 1),
+// so that several cards can be described without spelling out locations.
+bool ParseAdapter(std::string_view text, std::size_t index, BenchAdapter& adapter,
+                  std::string& error) {
+  std::size_t comma = text.find(',');
+  std::string_view dev = text.substr(0, comma);
+  std::uint32_t deviceId = 0;
+  if (!ParseHexNumber(dev, 0xFFFF, deviceId)) {
+    return BadValue(error, "--adapter", dev, "a PCI device ID DEV in hex (e.g. 0110)");
+  }
+  adapter.fields.deviceId = static_cast<std::uint16_t>(deviceId);
+  bool busGiven = false;
+  std::set<std::string_view> keysSeen;
+  while (comma != std::string_view::npos) {
+    std::size_t start = comma + 1;
+    comma = text.find(',', start);
+    std::string_view item = text.substr(start, comma == std::string_view::npos ? comma : comma - start);
+    std::size_t equals = item.find('=');
+    std::string_view key = item.substr(0, equals);
+    std::optional<std::string_view> value;
+    if (equals != std::string_view::npos) value = item.substr(equals + 1);
+    if (key.empty()) return Fail(error, "empty key in --adapter=" + std::string(text));
+    if (!keysSeen.insert(key).second) {
+      return Fail(error, "--adapter key " + std::string(key) + " given twice");
+    }
+    if (!ParseAdapterKey(key, value, adapter, busGiven, error)) return false;
+  }
+  if (!busGiven) adapter.fields.bus = static_cast<std::uint8_t>(1 + index);
+  return true;
+}
+
+bool ParseFault(std::string_view text, sim::Faults& faults, std::string& error) {
+  std::size_t equals = text.find('=');
+  std::string_view name = text.substr(0, equals);
+  const FaultRow* row = nullptr;
+  for (const FaultRow& candidate : FaultTable) {
+    if (candidate.name == name) row = &candidate;
+  }
+  if (row == nullptr) return Fail(error, "unknown fault " + Quoted(name));
+  std::string where = "--fault=" + std::string(name);
+  std::uint32_t number = 0;
+  if (row->value == FaultValue::None) {
+    if (equals != std::string_view::npos) return Fail(error, where + " takes no value");
+  } else {
+    if (equals == std::string_view::npos) {
+      return Fail(error, where + (row->value == FaultValue::ConfigOffset ? " wants =OFF" : " wants =ADDR"));
+    }
+    std::string_view value = text.substr(equals + 1);
+    std::uint32_t maximum = row->value == FaultValue::ConfigOffset ? MaxConfigOffset : MaxEepromAddress;
+    if (!ParseCNumber(value, maximum, number)) {
+      return BadValue(error, where, value,
+                      row->value == FaultValue::ConfigOffset
+                          ? "a configuration offset from 0 to 0xFF (0x2E or 46)"
+                          : "an EEPROM address from 0 to 0x1FFFF (0x2E or 46)");
+    }
+  }
+  switch (row->id) {
+    case FaultId::PinsStuckOff: faults.pinsStuckOff = true; break;
+    case FaultId::PinsStuckOn: faults.pinsStuckOn = true; break;
+    case FaultId::MapFails: faults.mapFails = true; break;
+    case FaultId::ConfigReadFails:
+      if (faults.configReadFails) return Fail(error, "--fault=config-read-fails given twice");
+      faults.configReadFails = static_cast<std::uint16_t>(number);
+      break;
+    case FaultId::StuckByte: faults.stuckBytes.push_back(number); break;
+    case FaultId::PageTimeout: faults.pageTimeouts.push_back(number); break;
+    case FaultId::PageFlaky: faults.pageFlaky.push_back(number); break;
+    case FaultId::PageMiscompare: faults.pageMiscompares.push_back(number); break;
+    case FaultId::IgnoreCommands: faults.ignoreCommands = true; break;
+    case FaultId::SdpOn: faults.sdpOn = true; break;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ParseHexNumber(std::string_view text, std::uint32_t maximum, std::uint32_t& value) {
+  return ParseDigits(text, 16, maximum, value);
+}
+
+bool ParseCNumber(std::string_view text, std::uint32_t maximum, std::uint32_t& value) {
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    return ParseDigits(text.substr(2), 16, maximum, value);
+  }
+  if (text.size() > 1 && text[0] == '0') return ParseDigits(text.substr(1), 8, maximum, value);
+  return ParseDigits(text, 10, maximum, value);
+}
+
+bool ParseDecimalNumber(std::string_view text, std::uint32_t maximum, std::uint32_t& value) {
+  return ParseDigits(text, 10, maximum, value);
+}
+
+bool DecodeKeys(std::string_view text, std::vector<std::uint8_t>& keys, std::string& error) {
+  std::vector<std::uint8_t> decoded;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\') {
+      decoded.push_back(static_cast<std::uint8_t>(text[i]));
+      continue;
+    }
+    if (i + 1 == text.size()) return Fail(error, "--keys ends in a lone backslash");
+    char escape = text[++i];
+    if (escape == '\\') {
+      decoded.push_back('\\');
+    } else if (escape == 'e') {
+      decoded.push_back(0x1B);
+    } else if (escape == 'x') {
+      std::uint32_t code = 0;
+      std::string_view digits = text.substr(i + 1, 2);
+      if (digits.size() != 2 || !ParseHexNumber(digits, 0xFF, code)) {
+        return Fail(error, "--keys: \\x wants two hex digits, not " + Quoted(digits));
+      }
+      decoded.push_back(static_cast<std::uint8_t>(code));
+      i += 2;
+    } else {
+      return Fail(error, "--keys: unknown escape \\" + std::string(1, escape) +
+                             " (\\e, \\xHH and \\\\ are known)");
+    }
+  }
+  keys = std::move(decoded);
+  return true;
+}
+
+bool ParseBenchOptions(const std::vector<std::string>& arguments, BenchOptions& options,
+                       std::string& error) {
+  BenchOptions parsed;
+  parsed.adapters.clear();
+  std::optional<std::string> eeprom;
+  std::optional<std::string> rom;
+  std::set<OptionId> seen;
+  std::size_t next = 0;
+  for (; next < arguments.size(); ++next) {
+    const std::string& argument = arguments[next];
+    if (argument == "--") {
+      ++next;
+      break;
+    }
+    if (argument.rfind("--", 0) != 0) break;
+    std::string_view body = std::string_view(argument).substr(2);
+    std::size_t equals = body.find('=');
+    std::string_view name = body.substr(0, equals);
+    const OptionRow* row = nullptr;
+    for (const OptionRow& candidate : OptionTable) {
+      if (candidate.name == name) row = &candidate;
+    }
+    if (row == nullptr) {
+      return Fail(error, "unknown bench option " + Quoted(argument) + " (--help lists them)");
+    }
+    std::string where = "--" + std::string(name);
+    if (row->takesValue && equals == std::string_view::npos) {
+      return Fail(error, where + " wants a value (" + where + "=...)");
+    }
+    if (!row->takesValue && equals != std::string_view::npos) {
+      return Fail(error, where + " takes no value");
+    }
+    if (!row->repeatable && !seen.insert(row->id).second) {
+      return Fail(error, where + " given twice");
+    }
+    std::string_view value = equals == std::string_view::npos ? std::string_view() : body.substr(equals + 1);
+    std::uint32_t number = 0;
+    switch (row->id) {
+      case OptionId::Adapter: {
+        BenchAdapter adapter;
+        if (!ParseAdapter(value, parsed.adapters.size(), adapter, error)) return false;
+        parsed.adapters.push_back(std::move(adapter));
+        break;
+      }
+      case OptionId::Eeprom: {
+        std::string part;
+        if (!ParsePart(where, value, part, error)) return false;
+        eeprom = part;
+        break;
+      }
+      case OptionId::Rom:
+        if (!ParseFileName(where, value, rom, error)) return false;
+        break;
+      case OptionId::Save:
+        if (!ParseFileName(where, value, parsed.saveFile, error)) return false;
+        break;
+      case OptionId::Trace:
+        if (!ParseFileName(where, value, parsed.traceFile, error)) return false;
+        break;
+      case OptionId::Keys:
+        if (!DecodeKeys(value, parsed.keys, error)) return false;
+        break;
+      case OptionId::KbFlags:
+        if (!ParseHexNumber(value, 0xFF, number)) return BadValue(error, where, value, "HH (hex)");
+        parsed.keyboardFlags = static_cast<std::uint8_t>(number);
+        break;
+      case OptionId::Fault:
+        if (!ParseFault(value, parsed.faults, error)) return false;
+        break;
+      case OptionId::Summary: parsed.summary = true; break;
+      case OptionId::Help: parsed.help = true; break;
+    }
+  }
+
+  // --eeprom and --rom describe the default card, or override the first
+  // --adapter's own eeprom= and rom=.
+  if (parsed.adapters.empty()) parsed.adapters.push_back(BenchAdapter{});
+  if (eeprom) parsed.adapters.front().fields.eeprom = *eeprom;
+  if (rom) parsed.adapters.front().romFile = *rom;
+
+  std::set<std::tuple<int, int, int>> locations;
+  for (const BenchAdapter& adapter : parsed.adapters) {
+    const sim::AdapterSpec& fields = adapter.fields;
+    if (!locations.insert({fields.bus, fields.device, fields.function}).second) {
+      return Fail(error, "two adapters on bus " + std::to_string(fields.bus) + ", device " +
+                             std::to_string(fields.device) + ", function " +
+                             std::to_string(fields.function));
+    }
+  }
+
+  parsed.utilityArguments.assign(arguments.begin() + static_cast<std::ptrdiff_t>(next),
+                                 arguments.end());
+  options = std::move(parsed);
+  return true;
+}
+
+const char* const BenchHelpText =
+    "Usage: tx_prom-sim [BENCH OPTION ...] [--] [ARGUMENT ...]\n"
+    "\n"
+    "Runs tx_prom on a simulated PC. The bench options describe that PC; the\n"
+    "first argument that does not begin with --, or a lone -- (dropped), ends\n"
+    "them, and every argument after goes to tx_prom unchanged. Standard input\n"
+    "answers the \"YES\" confirmation. The exit status is tx_prom's. A bad bench\n"
+    "option, a --rom file that cannot be read or is larger than its part, a\n"
+    "--trace or --save file that cannot be written, or a key wanted when none\n"
+    "is left gives one line on standard error and status 125. Only --adapter\n"
+    "and --fault may be given more than once.\n"
+    "\n"
+    "  --adapter=DEV[,KEY=VALUE...]  an NV adapter (vendor 10DE) with PCI device\n"
+    "                                ID DEV (hex, e.g. 0110); repeatable, one per\n"
+    "                                card. Keys:\n"
+    "      subsys=HHHH      subsystem ID (default 0000)\n"
+    "      subvendor=HHHH   subsystem vendor ID (default 10DE)\n"
+    "      bus=N device=N function=N\n"
+    "                       its PCI location (default: the n-th adapter on bus n,\n"
+    "                       device 0, function 0)\n"
+    "      pci              a PCI card (no AGP capability); AGP is the default\n"
+    "      pmc=HHHHHHHH     initial NV_PMC_ENABLE (default 00100000)\n"
+    "      eeprom=PART      its EEPROM part, as for --eeprom\n"
+    "      rom=FILE         its EEPROM contents, as for --rom (no comma in FILE)\n"
+    "                     Default: one 0110 adapter on bus 1, device 0, function 0.\n"
+    "  --eeprom=PART      the first adapter's part: MM:DD JEDEC codes in hex\n"
+    "                     (BF:B5), a part name as the part table spells it\n"
+    "                     (39SF010), or none (an empty socket). Unknown codes make\n"
+    "                     a 64 KB part answering with them. Default BF:B5\n"
+    "  --rom=FILE         the first adapter's EEPROM contents from address 0; the\n"
+    "                     rest of the part is FFh. Default: a valid sample image\n"
+    "                     for the adapter, with its IDs and a BMP structure\n"
+    "                     (--eeprom and --rom override the first --adapter's keys)\n"
+    "  --save=FILE        after the run, whatever its status, write the first\n"
+    "                     adapter's whole EEPROM (not after a run cut short)\n"
+    "  --keys=TEXT        keys for the adapter dialogue, in order: \\e is ESC,\n"
+    "                     \\xHH any code, \\\\ a backslash\n"
+    "  --kbflags=HH       the keyboard flag byte at start (default 20)\n"
+    "  --fault=NAME[=VALUE]  repeatable: pins-stuck-off, pins-stuck-on, map-fails,\n"
+    "                     config-read-fails=OFF, stuck-byte=ADDR,\n"
+    "                     page-timeout=ADDR, page-flaky=ADDR,\n"
+    "                     page-miscompare=ADDR, ignore-commands, sdp-on\n"
+    "  --summary          after the run, one line on standard error: time_s,\n"
+    "                     window_reads, window_writes, beeps, pins, kbflags, sdp,\n"
+    "                     rebooted\n"
+    "  --trace=FILE       write every register and window access, with its\n"
+    "                     virtual time, and every command the part decoded\n"
+    "  --help             this text\n"
+    "\n"
+    "Numbers: DEV, HHHH, HH and HHHHHHHH are hex without a prefix; ADDR and OFF\n"
+    "are written as in C (0x2E, 46, or 056 in octal); N is decimal.\n"
+    "\n"
+    "Example: tx_prom-sim --rom=card.rom --save=card.rom -- -f new.rom\n";

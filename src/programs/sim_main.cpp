@@ -1,0 +1,85 @@
+// tx_prom-sim: the utility on a simulated PC. The leading -- options build
+// the bench; the rest of the command line is the utility's own.
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host/console_output.h"
+#include "cli/driver.h"
+#include "platform/sim/bench_machine.h"
+#include "platform/sim/bench_options.h"
+#include "programs/standard_streams.h"
+#include "platform/sim/machine.h"
+
+namespace {
+
+// The status of the bench's own failures, distinct from every code the
+// utility can give.
+constexpr int BenchFailureStatus = 125;
+
+int BenchFailure(const std::string& reason) {
+  ConsoleFlush();
+  std::fprintf(stderr, "tx_prom-sim: %s\n", reason.c_str());
+  std::fflush(stderr);
+  return BenchFailureStatus;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  OpenMissingStandardStreams();
+  // A closed output pipe makes writes fail, which the utility reports as
+  // such, rather than ending the simulated run half way.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  BenchOptions options;
+  std::string error;
+  if (!ParseBenchOptions(arguments, options, error)) return BenchFailure(error);
+  if (options.help) {
+    ConsoleWrite(BenchHelpText);
+    ConsoleFlush();
+    return 0;
+  }
+
+  sim::Machine machine;
+  if (!BuildBenchMachine(options, machine, error)) return BenchFailure(error);
+  const sim::Adapter* first = FirstBenchAdapter(options, machine);
+  if (first == nullptr) return BenchFailure("the first adapter is not on the bus");
+
+  std::ofstream trace;
+  if (options.traceFile) {
+    trace.open(*options.traceFile, std::ios::out | std::ios::trunc);
+    if (!trace) return BenchFailure("cannot create --trace file '" + *options.traceFile + "'");
+    machine.trace = &trace;
+  }
+
+  std::vector<std::string> utility{"tx_prom"};
+  utility.insert(utility.end(), options.utilityArguments.begin(), options.utilityArguments.end());
+  std::vector<char*> utilityArgv;
+  for (std::string& argument : utility) utilityArgv.push_back(argument.data());
+  utilityArgv.push_back(nullptr);
+
+  sim::UseMachine(&machine);
+  int exitCode = 0;
+  try {
+    exitCode = RunOperations(static_cast<int>(utility.size()), utilityArgv.data());
+  } catch (const sim::NoKeyLeft&) {
+    return BenchFailure("the adapter dialogue wanted a key and --keys had none left; run cut short");
+  }
+  ConsoleFlush();
+  sim::UseMachine(nullptr);
+
+  if (options.traceFile) {
+    trace.flush();
+    if (!trace) return BenchFailure("cannot write --trace file '" + *options.traceFile + "'");
+  }
+  if (options.saveFile && !SaveEeprom(*first, *options.saveFile, error)) return BenchFailure(error);
+  if (options.summary) {
+    std::fprintf(stderr, "%s\n", BenchSummary(machine, *first).c_str());
+    std::fflush(stderr);
+  }
+  // What the shell sees: the low eight bits (the usage exit -1 is 255).
+  return exitCode & 0xFF;
+}

@@ -1,0 +1,302 @@
+// The command-line parse on its own: request bits, values, settings, and the
+// refusals with their exact messages and exit codes.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cli/command_line.h"
+#include "host/console_output.h"
+#include "cli/process_state.h"
+
+namespace {
+
+const std::string UsageText =
+    "Example of use: TX_PROM BIOS.ROM \n"
+    "                TX_PROM -s4 -f BIOS.ROM -l\n\n"
+    " -f<filename>  Flash the ROM using <filename>, then do compare and ~CRC32.\n"
+    " <filename>    Same as -f, but forces confirmation.\n"
+    " -b<filename>  Read ROM and save to <filename>.\n"
+    " -k<filename>  Read ROM and compare with <filename>.\n"
+    " -c            Check for supported EEPROM.\n"
+    " -l            Don't light keyboard LEDs.\n"
+    " -h            Reboot the PC after other tasks completed.\n"
+    " -w            Write protect ROM (only works on some ROMs).\n"
+    " -r            Remove ROM Write protect. (only works on some ROMs).\n"
+    " -s#           Silence level:\n"
+    "   #=1           No progress messages, no beeps.\n"
+    "   #=2           No progress messages, no progress beeps.\n"
+    "   #=3           No progress messages.\n"
+    "   #=4           No progress beeps.\n"
+    "   #=5           No beeps.\n";
+
+const std::string CmdlineError = "Error: processing cmdline.\n";
+
+const std::string LongHelpText = UsageText +
+                                 "\nLong options:\n"
+                                 " --help        Show this text.\n"
+                                 " --version     Show the program's name and version.\n"
+                                 "See man tx_prom for the whole manual.\n";
+
+// Runs the parse over arguments (argument 0 is added); keeps the argument
+// storage alive so the borrowed file names can be checked afterwards.
+struct Parse {
+  std::vector<std::string> storage;
+  std::vector<char*> argv;
+  std::string output;
+  Stop result;
+
+  explicit Parse(const std::vector<std::string>& arguments) {
+    ResetProcessState();
+    storage.push_back("tx_prom");
+    storage.insert(storage.end(), arguments.begin(), arguments.end());
+    for (std::string& argument : storage) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    CaptureConsoleOutput(&output);
+    result = ParseCommandLine(static_cast<int>(storage.size()), argv.data());
+    CaptureConsoleOutput(nullptr);
+  }
+};
+
+std::string Text(const char* borrowed) { return borrowed == nullptr ? "(null)" : borrowed; }
+
+// ---- refusals: message, whether the usage follows, exit code ----
+
+struct RefusalCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::string expected;  // exact output
+  int exitCode;
+};
+
+class Refusal : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(Refusal, PrintsItsMessageAndStops) {
+  const RefusalCase& c = GetParam();
+  Parse parse(c.arguments);
+  ASSERT_TRUE(parse.result.has_value());
+  EXPECT_EQ(*parse.result, c.exitCode);
+  EXPECT_EQ(parse.output, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, Refusal,
+    ::testing::Values(
+        RefusalCase{"NoArguments", {}, UsageText, -1},
+        RefusalCase{"HelpAlone", {"-?"}, UsageText, -1},
+        RefusalCase{"HelpWithOperations", {"-c", "-b", "x.rom", "/?"}, UsageText, -1},
+        RefusalCase{"HelpWinsOverBadSilence", {"-s9", "-?", "-c"}, UsageText, -1},
+        RefusalCase{"HelpWinsOverBadOverride", {"-oz", "-c", "-?"}, UsageText, -1},
+        RefusalCase{"UnknownLetter", {"-x"}, CmdlineError + UsageText, 2},
+        RefusalCase{"UnknownBeforeHelp", {"-q", "-?"}, CmdlineError + UsageText, 2},
+        RefusalCase{"UnknownAfterHelp", {"-?", "-q"}, CmdlineError + UsageText, 2},
+        RefusalCase{"DashAlone", {"-"}, CmdlineError + UsageText, 2},
+        RefusalCase{"SlashAlone", {"/", "-c"}, CmdlineError + UsageText, 2},
+        RefusalCase{"DigitAsLetter", {"-1"}, CmdlineError + UsageText, 2},
+        RefusalCase{"NonAsciiNotFolded", {"-\xC3"}, CmdlineError + UsageText, 2},
+        RefusalCase{"SilenceZero", {"-s0", "-c"},
+                    "Error: silence level must be 1 through 5.\n" + UsageText, 2},
+        RefusalCase{"SilenceSix", {"-s6", "-c"},
+                    "Error: silence level must be 1 through 5.\n" + UsageText, 2},
+        RefusalCase{"SilenceNegative", {"-s-1", "-c"},
+                    "Error: silence level must be 1 through 5.\n" + UsageText, 2},
+        RefusalCase{"Silence261", {"-s261", "-c"},
+                    "Error: silence level must be 1 through 5.\n" + UsageText, 2},
+        RefusalCase{"SilenceHuge", {"-s99999999999999999999", "-c"},
+                    "Error: silence level must be 1 through 5.\n" + UsageText, 2},
+        RefusalCase{"SilenceLastIsEmpty", {"-c", "-s"},
+                    "Error: silence level must be 1 through 5.\n" + UsageText, 2},
+        RefusalCase{"SilenceTrailingLetter", {"-s3x", "-c"},
+                    "Error: Cannot extract silence level from '3x'.\n" + UsageText, 2},
+        RefusalCase{"SilenceTakesNextOption", {"-s", "-f", "BIOS.ROM"},
+                    "Error: Cannot extract silence level from '-f'.\n" + UsageText, 2},
+        RefusalCase{"SilenceNextOnlyBlanksIsEmpty", {"-s", " \t ", "-c"},
+                    "Error: silence level must be 1 through 5.\n" + UsageText, 2},
+        RefusalCase{"SilenceBlankInsideArgument", {"-s ", "-c"},
+                    "Error: Cannot extract silence level from ' '.\n" + UsageText, 2},
+        RefusalCase{"SilenceSignOnly", {"-s+", "-c"},
+                    "Error: Cannot extract silence level from '+'.\n" + UsageText, 2},
+        RefusalCase{"OverrideZero", {"-o0", "-c"},
+                    "Error: override level must be 1 through 3.\n" + UsageText, 2},
+        RefusalCase{"OverrideFour", {"-o4", "-c"},
+                    "Error: override level must be 1 through 3.\n" + UsageText, 2},
+        RefusalCase{"OverrideNotNumber", {"-oab", "-c"},
+                    "Error: Cannot extract override level from 'ab'.\n" + UsageText, 2},
+        RefusalCase{"SilenceReportedBeforeOverride", {"-ox", "-sx", "-c"},
+                    "Error: Cannot extract silence level from 'x'.\n" + UsageText, 2},
+        RefusalCase{"NoOperation", {"-l", "-s2"},
+                    "Please use - or / to start command line parameters.", 2},
+        RefusalCase{"OnlyOverride", {"-o1"},
+                    "Please use - or / to start command line parameters.", 2},
+        // Help and version asked for by name end the run with 0; anything
+        // that only begins with -h is a mistake, never a restart.
+        RefusalCase{"LongHelp", {"--help"}, LongHelpText, 0},
+        RefusalCase{"DashHelp", {"-help", "-c"}, LongHelpText, 0},
+        RefusalCase{"HelpInCapitals", {"-HELP"}, LongHelpText, 0},
+        RefusalCase{"SlashHelp", {"/help", "-h"}, LongHelpText, 0},
+        RefusalCase{"LongHelpWinsOverQuestionMark", {"-?", "--help"}, LongHelpText, 0},
+        RefusalCase{"Version", {"--version", "-c"}, "", 0},
+        RefusalCase{"UnknownBeforeLongHelp", {"-x", "--help"}, CmdlineError + UsageText, 2},
+        RefusalCase{"HelloIsNoRestart", {"-hello"}, CmdlineError + UsageText, 2},
+        RefusalCase{"SlashHxIsNoRestart", {"/hx"}, CmdlineError + UsageText, 2},
+        RefusalCase{"LongOptionMisspelt", {"--helps"}, CmdlineError + UsageText, 2},
+        RefusalCase{"VersionWithOneDash", {"-version"}, CmdlineError + UsageText, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The scan stops at the faulty argument: nothing after it is applied.
+TEST(CommandLine, ScanStopsAtTheFaultyArgument) {
+  Parse parse({"-c", "-z", "-b", "out.rom"});
+  ASSERT_EQ(parse.result, Stop{2});
+  EXPECT_EQ(TheRunOptions.Requests & RequestBackup, 0u);
+  EXPECT_EQ(TheRunOptions.BackupFile, nullptr);
+}
+
+// ---- accepted lines: requests, files, settings ----
+
+struct AcceptCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::uint32_t requests;
+  std::string flashFile, backupFile, compareFile;  // "(null)" when unset
+  int silence;
+  bool leds, force, chipOverride, eepromOverride;
+};
+
+class Accept : public ::testing::TestWithParam<AcceptCase> {};
+
+TEST_P(Accept, FillsRunOptionsAndSettings) {
+  const AcceptCase& c = GetParam();
+  Parse parse(c.arguments);
+  ASSERT_FALSE(parse.result.has_value()) << parse.output;
+  EXPECT_EQ(parse.output, "");
+  EXPECT_EQ(TheRunOptions.Requests, c.requests);
+  EXPECT_EQ(Text(TheRunOptions.FlashFile), c.flashFile);
+  EXPECT_EQ(Text(TheRunOptions.BackupFile), c.backupFile);
+  EXPECT_EQ(Text(TheRunOptions.CompareFile), c.compareFile);
+  EXPECT_EQ(SilenceLevel, c.silence);
+  EXPECT_EQ(LedsEnabled, c.leds);
+  EXPECT_EQ(ForceConfirmation, c.force);
+  EXPECT_EQ(ChipDetectOverride, c.chipOverride);
+  EXPECT_EQ(EepromDetectOverride, c.eepromOverride);
+}
+
+constexpr const char* None = "(null)";
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, Accept,
+    ::testing::Values(
+        AcceptCase{"CheckDash", {"-c"}, RequestCheck, None, None, None, 0, true, false, false, false},
+        AcceptCase{"CheckSlashUpper", {"/C"}, RequestCheck, None, None, None, 0, true, false, false, false},
+        AcceptCase{"CheckDashUpper", {"-C"}, RequestCheck, None, None, None, 0, true, false, false, false},
+        AcceptCase{"RestOfOptionIgnored", {"-cw"}, RequestCheck, None, None, None, 0, true, false, false, false},
+        AcceptCase{"AllOperations", {"-b", "b.rom", "-k", "k.rom", "-c", "-w", "-r", "-f", "f.rom", "-h"},
+                   RequestBackup | RequestCompare | RequestCheck | RequestWriteProtect |
+                       RequestRemoveProtect | RequestFlash | RequestReboot,
+                   "f.rom", "b.rom", "k.rom", 0, true, false, false, false},
+        AcceptCase{"ValueInSameArgument", {"-fBIOS.ROM"}, RequestFlash, "BIOS.ROM", None, None, 0, true, false, false, false},
+        AcceptCase{"ValueInSameArgumentKeepsBlanks", {"-b \tx.rom"}, RequestBackup, None, " \tx.rom", None, 0, true, false, false, false},
+        AcceptCase{"NextValueLosesBlanksAndTabs", {"-k", " \t k.rom"}, RequestCompare, None, None, "k.rom", 0, true, false, false, false},
+        AcceptCase{"NextValueKeepsTrailingBlank", {"-k", "k.rom "}, RequestCompare, None, None, "k.rom ", 0, true, false, false, false},
+        AcceptCase{"NextArgumentWithDashIsTaken", {"-f", "-c"}, RequestFlash, "-c", None, None, 0, true, false, false, false},
+        AcceptCase{"FlashLastGivesEmptyName", {"-f"}, RequestFlash, "", None, None, 0, true, false, false, false},
+        AcceptCase{"UpperValueOption", {"-FBIOS.ROM", "-B", "b.rom"}, RequestFlash | RequestBackup, "BIOS.ROM", "b.rom", None, 0, true, false, false, false},
+        AcceptCase{"BareArgumentForcesConfirmation", {"BIOS.ROM"}, RequestFlash, "BIOS.ROM", None, None, 0, true, true, false, false},
+        AcceptCase{"BareAfterFlashWins", {"-f", "A.ROM", "B.ROM"}, RequestFlash, "B.ROM", None, None, 0, true, true, false, false},
+        AcceptCase{"FlashAfterBareWinsButStillConfirms", {"B.ROM", "-fA.ROM"}, RequestFlash, "A.ROM", None, None, 0, true, true, false, false},
+        AcceptCase{"LastValueWins", {"-bone.rom", "-b", "two.rom", "-c", "-c"}, RequestBackup | RequestCheck, None, "two.rom", None, 0, true, false, false, false},
+        AcceptCase{"SilenceInArgument", {"-s3", "-c"}, RequestCheck, None, None, None, 3, true, false, false, false},
+        AcceptCase{"SilenceFromNextArgument", {"-s", "3", "-c"}, RequestCheck, None, None, None, 3, true, false, false, false},
+        AcceptCase{"SilenceWithSignAndBlanks", {"-s", "\t +5", "-c"}, RequestCheck, None, None, None, 5, true, false, false, false},
+        AcceptCase{"SilenceLeadingZeros", {"-s0001", "-c"}, RequestCheck, None, None, None, 1, true, false, false, false},
+        AcceptCase{"LastSilenceWins", {"-s9", "-s4", "-c"}, RequestCheck, None, None, None, 4, true, false, false, false},
+        AcceptCase{"NoLeds", {"-L", "-c"}, RequestCheck, None, None, None, 0, false, false, false, false},
+        AcceptCase{"OverrideOne", {"-o1", "-c"}, RequestCheck, None, None, None, 0, true, false, false, true},
+        AcceptCase{"OverrideTwo", {"/O2", "-c"}, RequestCheck, None, None, None, 0, true, false, true, false},
+        AcceptCase{"OverrideThree", {"-o", "3", "-c"}, RequestCheck, None, None, None, 0, true, false, true, true},
+        AcceptCase{"RebootAlone", {"-h"}, RequestReboot, None, None, None, 0, true, false, false, false},
+        AcceptCase{"RebootInCapitals", {"-H"}, RequestReboot, None, None, None, 0, true, false, false, false},
+        AcceptCase{"RebootWithSlash", {"/h"}, RequestReboot, None, None, None, 0, true, false, false, false},
+        AcceptCase{"RebootWithSlashInCapitals", {"/H"}, RequestReboot, None, None, None, 0, true, false, false,
+                   false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A value taken from the next argument consumes it: the scan goes on after.
+TEST(CommandLine, ConsumedValueIsNotScannedAgain) {
+  Parse parse({"-b", "-x", "-c"});
+  ASSERT_FALSE(parse.result.has_value()) << parse.output;
+  EXPECT_EQ(Text(TheRunOptions.BackupFile), "-x");
+  EXPECT_EQ(TheRunOptions.Requests, RequestBackup | RequestCheck);
+}
+
+// The borrowed names point into the argument vector itself.
+TEST(CommandLine, FileNamesAreBorrowedFromTheArguments) {
+  Parse parse({"-fBIOS.ROM", "-b", "out.rom"});
+  ASSERT_FALSE(parse.result.has_value());
+  EXPECT_EQ(TheRunOptions.FlashFile, parse.argv[1] + 2);
+  EXPECT_EQ(TheRunOptions.BackupFile, parse.argv[3]);
+}
+
+// ---- number conversion ----
+
+struct NumberCase {
+  const char* text;
+  bool converts;
+  std::int32_t value;
+};
+
+class Number : public ::testing::TestWithParam<NumberCase> {};
+
+TEST_P(Number, ConvertsLikeDecimalStrtolAt32Bits) {
+  const NumberCase& c = GetParam();
+  std::int32_t value = 12345;
+  EXPECT_EQ(ConvertNumber(c.text, value), c.converts) << '"' << c.text << '"';
+  if (c.converts) {
+    EXPECT_EQ(value, c.value) << '"' << c.text << '"';
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, Number,
+    ::testing::Values(NumberCase{"", true, 0}, NumberCase{"3", true, 3},
+                      NumberCase{"-1", true, -1}, NumberCase{"+7", true, 7},
+                      NumberCase{" \t\n\v\f\r42", true, 42}, NumberCase{"261", true, 261},
+                      NumberCase{"007", true, 7}, NumberCase{"2147483647", true, INT32_MAX},
+                      NumberCase{"2147483648", true, INT32_MAX},
+                      NumberCase{"99999999999999999999999", true, INT32_MAX},
+                      NumberCase{"-2147483648", true, INT32_MIN},
+                      NumberCase{"-2147483649", true, INT32_MIN},
+                      NumberCase{"-99999999999999999999999", true, INT32_MIN},
+                      NumberCase{"3x", false, 0}, NumberCase{"x3", false, 0},
+                      NumberCase{"3 ", false, 0}, NumberCase{" ", false, 0},
+                      NumberCase{"-", false, 0}, NumberCase{"+", false, 0},
+                      NumberCase{"--1", false, 0}, NumberCase{"0x10", false, 0},
+                      NumberCase{"1.5", false, 0}));
+
+// ---- the usage text ----
+
+TEST(CommandLine, UsageIsTheSeventeenLinesExactly) {
+  ResetProcessState();
+  std::string output;
+  CaptureConsoleOutput(&output);
+  PrintUsage();
+  CaptureConsoleOutput(nullptr);
+  EXPECT_EQ(output, UsageText);
+  EXPECT_EQ(output.find("-o"), std::string::npos);  // the override stays hidden
+}
+
+// A second parse in the same process starts from the program-start state.
+TEST(CommandLine, ResetRestoresDefaults) {
+  { Parse parse({"-s2", "-l", "-o3", "X.ROM"}); }
+  ResetCommandLineState();
+  EXPECT_EQ(TheRunOptions.Requests, 0u);
+  EXPECT_EQ(TheRunOptions.FlashFile, nullptr);
+  EXPECT_EQ(SilenceLevel, 0);
+  EXPECT_TRUE(LedsEnabled);
+  EXPECT_FALSE(ForceConfirmation);
+  EXPECT_FALSE(ChipDetectOverride);
+  EXPECT_FALSE(EepromDetectOverride);
+}
+
+}  // namespace

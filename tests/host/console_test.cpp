@@ -1,0 +1,233 @@
+// Console feedback against the simulated PC: what each silence level lets
+// through, the beeps as the speaker log shows them, and the lock-LED light.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cli/command_line.h"
+#include "host/feedback.h"
+#include "host/console_output.h"
+#include "support/program_run.h"
+
+namespace {
+
+constexpr std::uint64_t Ms = 1'000'000;
+// Host calls around a tone cost a little virtual time of their own.
+constexpr std::uint64_t SlackNs = 200'000;
+
+class Console : public ProgramRun {
+ protected:
+  void SetUp() override {
+    ProgramRun::SetUp();
+    CaptureConsoleOutput(&output);
+  }
+};
+
+// ---- the silence table ----
+
+struct SilenceCase {
+  int level;
+  bool messages;
+  bool errorBeeps;     // ErrorBeeps and CompletionBeep
+  bool progressBeeps;
+};
+
+class SilenceLevels : public Console, public ::testing::WithParamInterface<SilenceCase> {};
+
+TEST_P(SilenceLevels, LetThroughWhatTheLevelAllows) {
+  const SilenceCase& c = GetParam();
+  SilenceLevel = static_cast<std::uint8_t>(c.level);
+
+  PrintProgress("progress %d\n", 7);
+  EXPECT_EQ(output, c.messages ? "progress 7\n" : "");
+
+  ErrorBeeps(2, 10, 300);
+  EXPECT_EQ(machine.tones.size(), c.errorBeeps ? 2u : 0u);
+
+  machine.tones.clear();
+  CompletionBeep(10);
+  EXPECT_EQ(machine.tones.size(), c.errorBeeps ? 1u : 0u);
+
+  machine.tones.clear();
+  ProgressBeep(60);
+  ASSERT_EQ(machine.tones.size(), c.progressBeeps ? 1u : 0u);
+  if (c.progressBeeps) {
+    EXPECT_EQ(machine.tones[0].hertz, 4000u);
+    EXPECT_NEAR(static_cast<double>(machine.tones[0].lengthNs), 60.0 * Ms, SlackNs);
+  }
+  EXPECT_FALSE(machine.speakerSounding);
+}
+
+INSTANTIATE_TEST_SUITE_P(Console, SilenceLevels,
+                         ::testing::Values(SilenceCase{0, true, true, true},
+                                           SilenceCase{1, false, false, false},
+                                           SilenceCase{2, false, true, false},
+                                           SilenceCase{3, false, true, true},
+                                           SilenceCase{4, true, true, false},
+                                           SilenceCase{5, true, false, false}),
+                         [](const auto& info) { return "Level" + std::to_string(info.param.level); });
+
+// ---- beeps ----
+
+// Two beeps of 10 ms with 300 ms pauses: the pause follows the last beep too.
+TEST_F(Console, TwoErrorBeepsTake620Ms) {
+  const std::uint64_t start = machine.nowNs;
+  ErrorBeeps(2, 10, 300);
+  ASSERT_EQ(machine.tones.size(), 2u);
+  for (const sim::SpeakerTone& tone : machine.tones) {
+    EXPECT_EQ(tone.hertz, 4000u);
+    EXPECT_NEAR(static_cast<double>(tone.lengthNs), 10.0 * Ms, SlackNs);
+  }
+  EXPECT_NEAR(static_cast<double>(machine.tones[0].startNs - start), 0.0, SlackNs);
+  EXPECT_NEAR(static_cast<double>(machine.tones[1].startNs - machine.tones[0].startNs),
+              310.0 * Ms, SlackNs);
+  EXPECT_NEAR(static_cast<double>(machine.nowNs - start), 620.0 * Ms, 2 * SlackNs);
+  EXPECT_FALSE(machine.speakerSounding);
+}
+
+TEST_F(Console, ThreeErrorBeepsAreThreeTones) {
+  const std::uint64_t start = machine.nowNs;
+  ErrorBeeps(3, 10, 300);
+  EXPECT_EQ(machine.tones.size(), 3u);
+  EXPECT_NEAR(static_cast<double>(machine.nowNs - start), 930.0 * Ms, 3 * SlackNs);
+}
+
+TEST_F(Console, ZeroErrorBeepsReturnAtOnce) {
+  for (std::uint8_t level = 0; level <= 5; ++level) {
+    SilenceLevel = level;
+    const std::uint64_t start = machine.nowNs;
+    ErrorBeeps(0, 10, 300);
+    EXPECT_TRUE(machine.tones.empty()) << "level " << int{level};
+    EXPECT_LT(machine.nowNs - start, Ms) << "level " << int{level};
+  }
+}
+
+TEST_F(Console, CompletionBeepIsOneToneOfItsLength) {
+  const std::uint64_t start = machine.nowNs;
+  CompletionBeep(10);
+  ASSERT_EQ(machine.tones.size(), 1u);
+  EXPECT_EQ(machine.tones[0].hertz, 4000u);
+  EXPECT_NEAR(static_cast<double>(machine.tones[0].lengthNs), 10.0 * Ms, SlackNs);
+  EXPECT_NEAR(static_cast<double>(machine.nowNs - start), 10.0 * Ms, SlackNs);
+}
+
+// ---- progress messages ----
+
+TEST_F(Console, LongMessageIsPrintedWhole) {
+  const std::string name = "/very/long/directory/" + std::string(200, 'n') + ".rom";
+  PrintProgress("Opened %s successfully.\n", name.c_str());
+  EXPECT_EQ(output, "Opened " + name + " successfully.\n");
+}
+
+// Messages around the buffer's size: 83 characters fit, 84 need the second pass.
+TEST_F(Console, MessagesAtTheBufferEdgeArePrintedWhole) {
+  for (std::size_t length : {82u, 83u, 84u, 85u}) {
+    output.clear();
+    const std::string text(length, 'x');
+    PrintProgress("%s", text.c_str());
+    EXPECT_EQ(output, text) << length;
+  }
+}
+
+TEST_F(Console, PercentInAValueIsPrintedAsItIs) {
+  PrintProgress("Opened %s successfully.\n", "100%d%s%n.rom");
+  EXPECT_EQ(output, "Opened 100%d%s%n.rom successfully.\n");
+}
+
+TEST_F(Console, BannerAndFlickerWarningTexts) {
+  PrintBanner();
+  PrintFlickerWarning();
+  EXPECT_EQ(output,
+            "\nTarnex public Flash ROM utility v03.19\n"
+            "The attached monitor may flicker\n"
+            "as the PROM pins are enabled and disabled!\n"
+            "\n");
+  output.clear();
+  SilenceLevel = 3;
+  PrintBanner();
+  PrintFlickerWarning();
+  EXPECT_EQ(output, "");
+}
+
+// ---- the lock LEDs ----
+
+// From program start: Num, Caps, Scroll, Caps, Num; the held-key bits and
+// Insert stay as they are; the restore puts the saved byte back.
+TEST_F(Console, LightRunsAcrossTheLocksAndIsRestored) {
+  machine.keyboardFlags = 0x8F | 0x10;  // Insert, every held key, Scroll Lock on
+  LedProgress(LedSave);
+  EXPECT_EQ(SavedKeyboardFlags, 0x9F);
+  EXPECT_EQ(LedPhase, 0);
+  EXPECT_EQ(machine.keyboardFlags, 0x9F);
+
+  const std::vector<std::uint8_t> lit{0x20, 0x40, 0x10, 0x40, 0x20};
+  for (std::size_t i = 0; i < lit.size(); ++i) {
+    LedProgress(LedAdvance);
+    EXPECT_EQ(machine.keyboardFlags, 0x8F | lit[i]) << "advance " << i + 1;
+  }
+  EXPECT_EQ(LedPhase, 1);
+
+  LedProgress(LedRestore);
+  EXPECT_EQ(machine.keyboardFlags, 0x9F);
+  EXPECT_EQ(LedPhase, 2);  // the restore moves the phase on too
+}
+
+// A save does not reset the phase; an advance keeps bits 0 to 3 and 7 of
+// whatever the byte holds at that moment.
+TEST_F(Console, SaveKeepsThePhaseAndAdvanceKeepsOtherBits) {
+  machine.keyboardFlags = 0x00;
+  LedProgress(LedAdvance);
+  LedProgress(LedAdvance);
+  EXPECT_EQ(machine.keyboardFlags, 0x40);
+  machine.keyboardFlags = 0x75;  // all three locks on, bits 0 and 2 held
+  LedProgress(LedSave);
+  EXPECT_EQ(LedPhase, 2);
+  EXPECT_EQ(SavedKeyboardFlags, 0x75);
+  LedProgress(LedAdvance);
+  EXPECT_EQ(machine.keyboardFlags, 0x15);  // Scroll alone, held bits kept
+  machine.keyboardFlags = 0x80 | 0x0A;
+  LedProgress(LedAdvance);
+  EXPECT_EQ(machine.keyboardFlags, 0x8A | 0x40);
+  LedProgress(LedRestore);
+  EXPECT_EQ(machine.keyboardFlags, 0x75);
+}
+
+TEST_F(Console, DisabledLedsTouchNothing) {
+  LedsEnabled = false;
+  machine.keyboardFlags = 0x20;
+  for (int step : {LedSave, LedAdvance, LedAdvance, LedRestore}) {
+    LedProgress(step);
+  }
+  EXPECT_EQ(machine.keyboardFlags, 0x20);
+  EXPECT_EQ(SavedKeyboardFlags, 0);
+  EXPECT_EQ(LedPhase, 0);
+}
+
+TEST_F(Console, UnknownStepDoesNothing) {
+  machine.keyboardFlags = 0x20;
+  LedProgress(3);
+  LedProgress(-1);
+  EXPECT_EQ(machine.keyboardFlags, 0x20);
+  EXPECT_EQ(LedPhase, 0);
+}
+
+// The LEDs do not depend on the silence level.
+TEST_F(Console, LedsIgnoreTheSilenceLevel) {
+  SilenceLevel = 1;
+  machine.keyboardFlags = 0x00;
+  LedProgress(LedAdvance);
+  EXPECT_EQ(machine.keyboardFlags, 0x20);
+}
+
+TEST_F(Console, ResetPutsTheIndicatorBack) {
+  machine.keyboardFlags = 0x70;
+  LedProgress(LedSave);
+  LedProgress(LedAdvance);
+  ResetConsoleState();
+  EXPECT_EQ(LedPhase, 0);
+  EXPECT_EQ(SavedKeyboardFlags, 0);
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+#include "operations/loaded_image.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "host/console_output.h"
+#include "cli/process_state.h"
+#include "support/rom_fixture.h"
+
+namespace romimage_test {
+namespace {
+
+constexpr const char* ReadFailed = "ERROR! Error reading file into buffer.\n";
+
+std::vector<std::uint8_t> Pattern(std::size_t size, std::uint32_t seed) {
+  std::vector<std::uint8_t> bytes(size);
+  for (std::size_t i = 0; i < size; ++i) {
+    bytes[i] = sim::FillerByte(static_cast<std::uint32_t>(i) + seed);
+  }
+  return bytes;
+}
+
+class FileLoading : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetProcessState();
+    CaptureConsoleOutput(&output);
+  }
+  void TearDown() override { CaptureConsoleOutput(nullptr); }
+  std::string output;
+};
+
+struct LoadCase {
+  const char* name;
+  std::size_t fileSize;
+  std::uint32_t loaded;
+};
+
+// Names the case in failure reports instead of dumping its bytes.
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
+
+class FileLoadingSizes : public FileLoading, public ::testing::WithParamInterface<LoadCase> {};
+
+TEST_P(FileLoadingSizes, LoadsTheWholeFileFromTheStart) {
+  const LoadCase& c = GetParam();
+  std::vector<std::uint8_t> bytes = Pattern(c.fileSize, 7);
+  MemoryFile file(bytes);  // left at its end: the load must rewind
+
+  EXPECT_TRUE(ReadFileIntoBuffer(file.stream));
+  EXPECT_EQ(LoadedImageLength, c.loaded);
+  EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + c.loaded, LoadedImage.begin()));
+  EXPECT_EQ(LoadedImageCut, c.fileSize > LoadedImageCapacity);
+  EXPECT_EQ(output, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, FileLoadingSizes,
+                         ::testing::Values(LoadCase{"OneByte", 1, 1},
+                                           LoadCase{"HundredBytes", 100, 100},
+                                           LoadCase{"Exactly64K", 65536, 65536},
+                                           LoadCase{"SeventyThousand", 70000, 70000},
+                                           LoadCase{"LargestRom", 130560, 130560},
+                                           LoadCase{"Capacity", LoadedImageCapacity, LoadedImageCapacity},
+                                           LoadCase{"PastTheCapacity", LoadedImageCapacity + 1,
+                                                    LoadedImageCapacity}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FileLoading, EmptyFileFailsWithItsMessage) {
+  MemoryFile longer(Pattern(1000, 0));
+  ASSERT_TRUE(ReadFileIntoBuffer(longer.stream));
+  output.clear();
+
+  MemoryFile empty;
+  EXPECT_FALSE(ReadFileIntoBuffer(empty.stream));
+  EXPECT_EQ(LoadedImageLength, 0u);
+  EXPECT_EQ(output, ReadFailed);
+}
+
+TEST_F(FileLoading, UnreadableStreamFailsWithItsMessage) {
+  // A stream opened for writing only yields no byte to read.
+  std::string path = ::testing::TempDir() + "txprom-write-only.rom";
+  std::FILE* stream = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(stream, nullptr);
+  std::fputs("data", stream);
+  EXPECT_FALSE(ReadFileIntoBuffer(stream));
+  std::fclose(stream);
+  std::remove(path.c_str());
+  EXPECT_EQ(LoadedImageLength, 0u);
+  EXPECT_EQ(output, ReadFailed);
+}
+
+TEST_F(FileLoading, ShorterFileLeavesTheRestAsItWas) {
+  std::vector<std::uint8_t> first = Pattern(5000, 1);
+  std::vector<std::uint8_t> second = Pattern(100, 99);
+  MemoryFile a(first);
+  MemoryFile b(second);
+  ASSERT_TRUE(ReadFileIntoBuffer(a.stream));
+  ASSERT_TRUE(ReadFileIntoBuffer(b.stream));
+  EXPECT_EQ(LoadedImageLength, 100u);
+  EXPECT_TRUE(std::equal(second.begin(), second.end(), LoadedImage.begin()));
+  EXPECT_TRUE(std::equal(first.begin() + 100, first.end(), LoadedImage.begin() + 100));
+}
+
+TEST_F(FileLoading, ResetEmptiesTheBuffer) {
+  MemoryFile file(Pattern(300, 3));
+  ASSERT_TRUE(ReadFileIntoBuffer(file.stream));
+  ResetLoadedImage();
+  EXPECT_EQ(LoadedImageLength, 0u);
+  EXPECT_TRUE(std::all_of(LoadedImage.begin(), LoadedImage.end(),
+                          [](std::uint8_t b) { return b == 0; }));
+}
+
+TEST(OpenFileHandle, CloseReportsTheResultOnce) {
+  OpenFile none;
+  EXPECT_FALSE(none.Close());
+
+  OpenFile file(std::tmpfile());
+  ASSERT_NE(file.stream, nullptr);
+  EXPECT_TRUE(file.Close());
+  EXPECT_EQ(file.stream, nullptr);
+  EXPECT_FALSE(file.Close());
+}
+
+}  // namespace
+}  // namespace romimage_test

@@ -1,0 +1,109 @@
+// The file a backup or a bench save is written to: whole or not at all.
+#include "operations/replacing_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/program_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+class Replacing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    directory = fs::temp_directory_path() /
+                ("txprom-replacing-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(directory);
+    fs::create_directories(directory);
+  }
+  void TearDown() override { fs::remove_all(directory); }
+  std::string Path(const std::string& name) const { return (directory / name).string(); }
+  bool Write(ReplacingFile& file, const Bytes& bytes) {
+    return std::fwrite(bytes.data(), 1, bytes.size(), file.stream) == bytes.size();
+  }
+  // Nothing but the named entries: no temporary file is left behind.
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  fs::path directory;
+};
+
+TEST_F(Replacing, ANewFileAppearsOnlyWhenClosed) {
+  ReplacingFile file;
+  ASSERT_TRUE(file.Open(Path("new.rom")));
+  ASSERT_TRUE(Write(file, Bytes(1000, 0x42)));
+  EXPECT_FALSE(fs::exists(Path("new.rom")));
+  ASSERT_TRUE(file.Close());
+  EXPECT_EQ(ReadBinaryFile(Path("new.rom")), Bytes(1000, 0x42));
+  EXPECT_EQ(Entries(), std::vector<std::string>{"new.rom"});
+}
+
+TEST_F(Replacing, AFileNotClosedLeavesTheOldBytesAndNoTemporary) {
+  WriteBinaryFile(Path("card.rom"), Bytes(500, 0x11));
+  {
+    ReplacingFile file;
+    ASSERT_TRUE(file.Open(Path("card.rom")));
+    ASSERT_TRUE(Write(file, Bytes(9, 0x22)));
+  }
+  EXPECT_EQ(ReadBinaryFile(Path("card.rom")), Bytes(500, 0x11));
+  EXPECT_EQ(Entries(), std::vector<std::string>{"card.rom"});
+}
+
+TEST_F(Replacing, AReplacedFileKeepsItsMode) {
+  WriteBinaryFile(Path("card.rom"), Bytes(10, 0x11));
+  ASSERT_EQ(::chmod(Path("card.rom").c_str(), 0640), 0);
+  ReplacingFile file;
+  ASSERT_TRUE(file.Open(Path("card.rom")));
+  ASSERT_TRUE(Write(file, Bytes(20, 0x22)));
+  ASSERT_TRUE(file.Close());
+  struct stat status {};
+  ASSERT_EQ(::stat(Path("card.rom").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+  EXPECT_EQ(ReadBinaryFile(Path("card.rom")), Bytes(20, 0x22));
+}
+
+// The link stays a link; what it points at is replaced, also when that
+// does not exist yet.
+TEST_F(Replacing, ASymbolicLinkStaysAndItsTargetIsReplaced) {
+  WriteBinaryFile(Path("target.rom"), Bytes(10, 0x11));
+  fs::create_symlink("target.rom", Path("link.rom"));
+  fs::create_symlink("later.rom", Path("dangling.rom"));
+  for (const char* name : {"link.rom", "dangling.rom"}) {
+    ReplacingFile file;
+    ASSERT_TRUE(file.Open(Path(name)));
+    ASSERT_TRUE(Write(file, Bytes(30, 0x33)));
+    ASSERT_TRUE(file.Close());
+    EXPECT_TRUE(fs::is_symlink(Path(name)));
+  }
+  EXPECT_EQ(ReadBinaryFile(Path("target.rom")), Bytes(30, 0x33));
+  EXPECT_EQ(ReadBinaryFile(Path("later.rom")), Bytes(30, 0x33));
+}
+
+// A device cannot be replaced: it is written directly.
+TEST_F(Replacing, ADeviceIsWrittenDirectly) {
+  ReplacingFile file;
+  ASSERT_TRUE(file.Open("/dev/null"));
+  ASSERT_TRUE(Write(file, Bytes(30, 0x33)));
+  EXPECT_TRUE(file.Close());
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+TEST_F(Replacing, AMissingFolderFailsToOpen) {
+  ReplacingFile file;
+  EXPECT_FALSE(file.Open(Path("missing/card.rom")));
+  EXPECT_EQ(file.stream, nullptr);
+  EXPECT_TRUE(Entries().empty());
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+// The machine the bench builds from its options, and the summary line it
+// reads back from that machine after the run.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/bench_process.h"
+#include "platform/sim/bench_machine.h"
+#include "platform/sim/bench_options.h"
+
+namespace {
+
+BenchOptions Parsed(const std::vector<std::string>& arguments) {
+  BenchOptions options;
+  std::string error;
+  EXPECT_TRUE(ParseBenchOptions(arguments, options, error)) << error;
+  return options;
+}
+
+struct TimeCase {
+  std::uint64_t nowNs;
+  const char* shown;
+};
+
+// Virtual nanoseconds rounded to the millisecond, never in float.
+const TimeCase TimeCases[] = {
+    {0, "time_s=0.000 "},
+    {499999, "time_s=0.000 "},
+    {500000, "time_s=0.001 "},
+    {999499999, "time_s=0.999 "},
+    {999500000, "time_s=1.000 "},
+    {13804000000, "time_s=13.804 "},
+    {86400000000000, "time_s=86400.000 "},
+};
+
+class SummaryTime : public ::testing::TestWithParam<TimeCase> {};
+
+TEST_P(SummaryTime, HasThreeDecimals) {
+  sim::Machine machine;
+  BenchOptions options = Parsed({});
+  std::string error;
+  ASSERT_TRUE(BuildBenchMachine(options, machine, error)) << error;
+  machine.nowNs = GetParam().nowNs;
+  std::string line = BenchSummary(machine, *FirstBenchAdapter(options, machine));
+  EXPECT_NE(line.find(GetParam().shown), std::string::npos) << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(Bench, SummaryTime, ::testing::ValuesIn(TimeCases));
+
+TEST(BenchSummary, ReadsTheMachineAndTheFirstAdapter) {
+  sim::Machine machine;
+  BenchOptions options = Parsed({"--kbflags=0a"});
+  std::string error;
+  ASSERT_TRUE(BuildBenchMachine(options, machine, error)) << error;
+  const sim::Adapter& first = *FirstBenchAdapter(options, machine);
+  EXPECT_EQ(BenchSummary(machine, first),
+            "bench: time_s=0.000 window_reads=0 window_writes=0 beeps=0 pins=off kbflags=0A "
+            "sdp=" + std::string(sim::SdpEnabled(first) ? "on" : "off") + " rebooted=no");
+
+  machine.counters.windowReads = 7;
+  machine.counters.windowWrites = 9;
+  machine.tones.push_back({4000, 0, 10000000});
+  machine.tones.push_back({4000, 20000000, 10000000});
+  machine.speakerSounding = true;  // a tone still sounding counts as sounded
+  machine.rebooted = true;
+  machine.keyboardFlags = 0xF0;
+  std::string line = BenchSummary(machine, first);
+  for (const char* pair : {" window_reads=7 ", " window_writes=9 ", " beeps=3 ", " kbflags=F0 ",
+                           " rebooted=yes"}) {
+    EXPECT_NE(line.find(pair), std::string::npos) << pair << " in " << line;
+  }
+}
+
+TEST(BenchMachine, HoldsWhatTheOptionsDescribe) {
+  ScratchDirectory scratch;
+  WriteFileBytes(scratch.Path("a.rom"), {0x55, 0xAA, 0x01});
+  BenchOptions options = Parsed({"--adapter=0150,bus=3,eeprom=29C512,pci,subsys=1234",
+                                 "--adapter=0110,bus=1", "--rom=" + scratch.Path("a.rom"),
+                                 "--keys=1\\e", "--kbflags=7F", "--fault=sdp-on",
+                                 "--fault=stuck-byte=0x10"});
+  sim::Machine machine;
+  std::string error;
+  ASSERT_TRUE(BuildBenchMachine(options, machine, error)) << error;
+  ASSERT_EQ(machine.adapters.size(), 2u);
+  EXPECT_TRUE(machine.linesFromStdin);
+  EXPECT_EQ(machine.keyboardFlags, 0x7F);
+  EXPECT_EQ(std::vector<std::uint8_t>(machine.keys.begin(), machine.keys.end()),
+            (std::vector<std::uint8_t>{'1', 0x1B}));
+  EXPECT_TRUE(machine.faults.sdpOn);
+  EXPECT_EQ(machine.faults.stuckBytes, (std::vector<std::uint32_t>{0x10}));
+
+  // The first adapter given, wherever the bus puts it, with --rom's bytes
+  // and the rest of its 64 KB part erased.
+  const sim::Adapter* first = FirstBenchAdapter(options, machine);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->bus, 3);
+  const std::vector<std::uint8_t>& cells = sim::EepromContents(*first);
+  ASSERT_EQ(cells.size(), 0x10000u);
+  EXPECT_EQ(cells[0], 0x55);
+  EXPECT_EQ(cells[1], 0xAA);
+  EXPECT_EQ(cells[2], 0x01);
+  EXPECT_EQ(cells[3], 0xFF);
+  EXPECT_EQ(cells.back(), 0xFF);
+}
+
+TEST(BenchMachine, RefusesARomLargerThanItsPart) {
+  ScratchDirectory scratch;
+  WriteFileBytes(scratch.Path("big.rom"), std::vector<std::uint8_t>(0x10001, 0));
+  WriteFileBytes(scratch.Path("fits.rom"), std::vector<std::uint8_t>(0x10000, 0));
+  std::string error;
+  sim::Machine fits;
+  EXPECT_TRUE(BuildBenchMachine(Parsed({"--eeprom=29C512", "--rom=" + scratch.Path("fits.rom")}),
+                                fits, error))
+      << error;
+  sim::Machine big;
+  EXPECT_FALSE(BuildBenchMachine(Parsed({"--eeprom=29C512", "--rom=" + scratch.Path("big.rom")}),
+                                 big, error));
+  EXPECT_NE(error.find("0110"), std::string::npos) << error;
+}
+
+TEST(RomFile, IsReadWholeOrRefusedWithItsName) {
+  ScratchDirectory scratch;
+  std::vector<std::uint8_t> bytes(10000);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7);
+  WriteFileBytes(scratch.Path("r.rom"), bytes);
+  std::vector<std::uint8_t> read;
+  std::string error;
+  ASSERT_TRUE(ReadRomFile(scratch.Path("r.rom"), 0x10000, read, error)) << error;
+  EXPECT_EQ(read, bytes);
+
+  for (const std::string& bad : {scratch.Path("missing.rom"), scratch.Path("")}) {
+    EXPECT_FALSE(ReadRomFile(bad, 0x10000, read, error)) << bad;
+    EXPECT_NE(error.find(bad), std::string::npos) << error;
+    EXPECT_EQ(read, bytes) << "a refused read leaves the buffer alone";
+  }
+}
+
+TEST(SaveEeprom, WritesTheWholePartOrSaysWhy) {
+  ScratchDirectory scratch;
+  sim::Machine machine;
+  BenchOptions options = Parsed({});
+  std::string error;
+  ASSERT_TRUE(BuildBenchMachine(options, machine, error)) << error;
+  const sim::Adapter& first = *FirstBenchAdapter(options, machine);
+  ASSERT_TRUE(SaveEeprom(first, scratch.Path("s.bin"), error)) << error;
+  EXPECT_TRUE(ReadFileBytes(scratch.Path("s.bin")) == sim::EepromContents(first));
+  EXPECT_EQ(ReadFileBytes(scratch.Path("s.bin")).size(), 0x20000u);
+
+  EXPECT_FALSE(SaveEeprom(first, scratch.Path("no/dir/s.bin"), error));
+  EXPECT_NE(error.find("no/dir/s.bin"), std::string::npos) << error;
+}
+
+}  // namespace
