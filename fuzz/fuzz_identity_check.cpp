@@ -11,12 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "adapter/detection.h"
 #include "eeprom/identify.h"
-#include "host/console_output.h"
-#include "cli/driver.h"
 #include "fuzz_support.h"
+#include "host/console_output.h"
 #include "operations/loaded_image.h"
 #include "operations/rom_transfer.h"
+#include "operations/run_state.h"
 
 namespace {
 
@@ -25,13 +26,14 @@ struct Verdict {
   std::string output;
 };
 
-Verdict Check(const EepromPart& part, const char* path) {
+Verdict Check(const RunState& run, const EepromPart& part, const char* path, LoadedImage& image) {
   Verdict verdict{false, {}};
   OpenFile file(std::fopen(path, "rb"));
   if (file.stream == nullptr) fuzz::Finding("cannot open a scratch file");
   CaptureConsoleOutput(&verdict.output);
-  verdict.matches =
-      CheckFileMatchesAdapter(part, file.stream, TheAdapterInfo.chipIndex, TheAdapterInfo.subsystemId);
+  verdict.matches = CheckFileMatchesAdapter(run.feedback, part, file.stream, image,
+                                            run.TheAdapterInfo.chipIndex,
+                                            run.TheAdapterInfo.subsystemId);
   CaptureConsoleOutput(nullptr);
   return verdict;
 }
@@ -60,17 +62,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   card.eeprom = "BF:5D";
   fuzz::AddAdapterOrTrap(machine, card);
   std::string output;
-  if (fuzz::RunProgram(machine, {"-c"}, output) != 0) fuzz::Finding("the check of a good card failed");
+  RunState run;
+  sim::UseMachine(&machine);
   const EepromPart* part = nullptr;
   CaptureConsoleOutput(&output);
-  if (IdentifyEeprom(part, false) != Identified) fuzz::Finding("the part was not identified");
+  if (!DetectAdapter(false, run.aperture, run.TheAdapterInfo)) fuzz::Finding("no adapter found");
+  if (IdentifyEeprom(run.aperture, run.feedback, part, false) != Identified) {
+    fuzz::Finding("the part was not identified");
+  }
   CaptureConsoleOutput(nullptr);
 
-  Check(*part, "first.rom");
-  Verdict afterFirst = Check(*part, "second.rom");
-  std::uint32_t lengthAfterFirst = LoadedImageLength;
-  ResetLoadedImage();
-  Verdict alone = Check(*part, "second.rom");
+  Check(run, *part, "first.rom", run.loadedImage);
+  Verdict afterFirst = Check(run, *part, "second.rom", run.loadedImage);
+  const std::uint32_t lengthAfterFirst = run.loadedImage.LoadedImageLength();
+  LoadedImage nothingBefore;
+  Verdict alone = Check(run, *part, "second.rom", nothingBefore);
 
   if (afterFirst.matches != alone.matches || afterFirst.output != alone.output) {
     fuzz::Finding("a file judged by the bytes of the file checked before it");

@@ -32,7 +32,7 @@ std::uint16_t Word(const std::vector<std::uint8_t>& image, std::size_t offset) {
 
 bool SupportedDevice(std::uint16_t vendorId, std::uint16_t deviceId) {
   return std::any_of(SupportedChipTable.begin(), SupportedChipTable.end(), [&](const ChipEntry& row) {
-    return row.supported == 1 && row.vendorId == vendorId && row.deviceId == deviceId;
+    return row.supported && row.vendorId == vendorId && row.deviceId == deviceId;
   });
 }
 

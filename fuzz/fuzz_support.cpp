@@ -10,7 +10,6 @@
 
 #include "host/console_output.h"
 #include "cli/driver.h"
-#include "cli/process_state.h"
 
 namespace fuzz {
 namespace {
@@ -89,7 +88,6 @@ int RunProgram(sim::Machine& machine, const std::vector<std::string>& arguments,
   for (std::string& argument : storage) argv.push_back(argument.data());
   argv.push_back(nullptr);
 
-  ResetProcessState();
   sim::UseMachine(&machine);
   output.clear();
   CaptureConsoleOutput(&output);

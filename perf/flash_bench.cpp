@@ -12,7 +12,6 @@
 
 #include "host/console_output.h"
 #include "cli/driver.h"
-#include "cli/process_state.h"
 #include "platform/sim/image_builder.h"
 #include "platform/sim/machine.h"
 
@@ -43,7 +42,6 @@ void BM_Flash64KByteMode(benchmark::State& state) {
       state.SkipWithError(error.c_str());
       break;
     }
-    ResetProcessState();
     sim::UseMachine(&machine);
     output.clear();
     CaptureConsoleOutput(&output);

@@ -74,7 +74,7 @@ WaitSum ProgramWaits(const EepromPart& row, const sim::PartFacts& facts, std::ui
 
 WaitSum FlashWaits(const EepromPart& row, const sim::PartFacts& facts, std::uint32_t bytes) {
   WaitSum waits = IdentifyWaits();
-  if (row.eraseBeforeWrite == 1) waits.Add(EraseWaits());
+  if (row.eraseBeforeWrite) waits.Add(EraseWaits());
   waits.Add(ProgramWaits(row, facts, bytes));
   waits.delayNs += prescribed::CompletionBeepMs * MsNs;
   return waits;
@@ -88,7 +88,7 @@ std::uint64_t PhysicalFlashNs(const EepromPart& row, const sim::PartFacts& facts
   } else if (row.writeUnit == PageBytes) {
     ns = std::uint64_t{(bytes + PageBytes - 1) / PageBytes} * facts.pageWriteNs;
   }
-  if (row.eraseBeforeWrite == 1) ns += facts.chipEraseNs;
+  if (row.eraseBeforeWrite) ns += facts.chipEraseNs;
   return ns;
 }
 

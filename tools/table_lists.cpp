@@ -125,7 +125,7 @@ std::string ChipList(ListFormat format) {
   if (format == ManFormat) list = ".TS\nnokeep;\nlB lB\nl l.\n" + ManRow({"Chip", "PCI device ID"}) + "_\n";
   else list = MarkdownRow({"Chip", "PCI device ID"}) + "|---|---|\n";
   for (const ChipEntry& chip : SupportedChipTable) {
-    if (chip.supported != 1) continue;
+    if (!chip.supported) continue;
     std::string id = Hex(chip.deviceId, 4) + "h";
     list += format == ManFormat ? ManRow({chip.name, id}) : MarkdownRow({chip.name, id});
   }

@@ -5,37 +5,32 @@
 #include "host/console_output.h"
 #include "host/host.h"
 
-std::uintptr_t RegisterAperture = 0;
-
 namespace {
-
-std::uint64_t promWrites = 0;
 
 constexpr std::uint32_t PromPinsEnabled = 0;
 constexpr std::uint32_t PromPinsDisabled = 1;
 
 }  // namespace
 
-std::uint32_t ReadRegister(std::uint32_t offset) {
+std::uint32_t Aperture::ReadRegister(std::uint32_t offset) const {
   return MmioRead32(RegisterAperture + offset);
 }
 
-void WriteRegister(std::uint32_t offset, std::uint32_t value) {
+void Aperture::WriteRegister(std::uint32_t offset, std::uint32_t value) const {
   MmioWrite32(RegisterAperture + offset, value);
 }
 
-std::uint8_t ReadPromByte(std::uint32_t address) {
+std::uint8_t Aperture::ReadPromByte(std::uint32_t address) const {
   return MmioRead8(RegisterAperture + PromWindowOffset + address);
 }
 
-void WritePromByte(std::uint32_t address, std::uint8_t value) {
+void Aperture::WritePromByte(std::uint32_t address, std::uint8_t value) {
   ++promWrites;
   MmioWrite8(RegisterAperture + PromWindowOffset + address, value);
 }
 
-std::uint64_t PromWritesSent() { return promWrites; }
-
-bool EnablePromPins() {
+bool Aperture::EnablePromPins() const {
+  PromPinsSwitchingOn(RegisterAperture + PromPinsControl);
   WriteRegister(PromPinsControl, PromPinsEnabled);
   if (ReadRegister(PromPinsControl) != PromPinsEnabled) {
     ConsoleWrite("Error: Could not enable the PROM pins.\n");
@@ -46,8 +41,9 @@ bool EnablePromPins() {
 
 // Read back as well: pins left on keep the chip decoding the EEPROM after the
 // program ends, which can leave the screen blank; the user is better told.
-bool DisablePromPins() {
+bool Aperture::DisablePromPins() const {
   WriteRegister(PromPinsControl, PromPinsDisabled);
+  PromPinsSwitchedOff();
   if (ReadRegister(PromPinsControl) != PromPinsDisabled) {
     ConsoleWrite("Error: Could not disable the PROM pins.\n");
     return false;
@@ -55,7 +51,13 @@ bool DisablePromPins() {
   return true;
 }
 
-void ResetApertureState() {
-  RegisterAperture = 0;
-  promWrites = 0;
+PromPins::PromPins(const Aperture& switched) : aperture(switched), on(switched.EnablePromPins()) {}
+
+PromPins::~PromPins() {
+  if (on) aperture.DisablePromPins();
+}
+
+bool PromPins::SwitchOff() {
+  on = false;
+  return aperture.DisablePromPins();
 }

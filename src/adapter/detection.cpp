@@ -7,9 +7,6 @@
 #include "adapter/pci_config.h"
 #include "host/console_output.h"
 
-std::array<std::uint16_t, ChipTableRows> foundCount{};
-std::array<FoundDevice, FoundDeviceCapacity> FoundDeviceList{};
-
 namespace {
 
 constexpr std::uint8_t KeyEscape = 27;
@@ -23,7 +20,7 @@ constexpr std::uint16_t NvVendorId = SupportedChipTable[OverriddenChipIndex].ven
 void PrintSupportedChips() {
   ConsoleWrite("Supported device not found. Supported devices are:\n");
   for (const ChipEntry& chip : SupportedChipTable) {
-    if (chip.supported == 1) {
+    if (chip.supported) {
       ConsolePrintf("%-16s (PCI DeviceID=%04xh)\n", chip.name, chip.deviceId);
     }
   }
@@ -51,9 +48,9 @@ bool FindNvDisplayFunction(PciLocation& location) {
   return false;
 }
 
-int ListLength() {
+int ListLength(const AdapterScan& scan) {
   int length = 0;
-  while (length < FoundDeviceCapacity && FoundDeviceList[length].chipIndex != 0) {
+  while (length < FoundDeviceCapacity && scan.FoundDeviceList[length].chipIndex != 0) {
     ++length;
   }
   return length;
@@ -61,31 +58,31 @@ int ListLength() {
 
 }  // namespace
 
-int ScanSupportedChips() {
+int ScanSupportedChips(AdapterScan& scan) {
   int found = 0;
   for (int row = 0; row < ChipTableRows; ++row) {
     const ChipEntry& chip = SupportedChipTable[row];
-    if (chip.supported != 1) continue;
+    if (!chip.supported) continue;
     PciLocation location = 0;
-    while (PciFindDevice(chip.vendorId, chip.deviceId, foundCount[row], location)) {
+    while (PciFindDevice(chip.vendorId, chip.deviceId, scan.foundCount[row], location)) {
       // The list holds 9 and the dialogue takes one digit: keep the first 9.
       if (found == FoundDeviceCapacity) {
         ConsoleWrite("More than 9 supported devices found; only the first 9 can be chosen.\n");
         return found;
       }
-      ++foundCount[row];
-      FoundDeviceList[found] = {static_cast<std::int16_t>(row), location};
+      ++scan.foundCount[row];
+      scan.FoundDeviceList[found] = {static_cast<std::int16_t>(row), location};
       ++found;
     }
   }
   return found;
 }
 
-bool ChooseAdapter(int foundTotal, FoundDevice& chosen) {
+bool ChooseAdapter(const AdapterScan& scan, int foundTotal, FoundDevice& chosen) {
   ConsoleWrite("Found multiple supported devices...\n");
-  const int listed = ListLength();
+  const int listed = ListLength(scan);
   for (int i = 0; i < listed; ++i) {
-    const FoundDevice& entry = FoundDeviceList[i];
+    const FoundDevice& entry = scan.FoundDeviceList[i];
     ConsolePrintf("<%u> %-16s Bus=%02xh ", static_cast<unsigned>(i),
                   SupportedChipTable[entry.chipIndex].name, PciBusOf(entry.location));
     ConsoleWrite(IsAgpDevice(entry.location) ? "AGP" : "PCI");
@@ -108,7 +105,7 @@ bool ChooseAdapter(int foundTotal, FoundDevice& chosen) {
     if (key >= '0' && key <= '9') {
       const unsigned n = key - '0';
       if (n < static_cast<unsigned>(foundTotal) && n < static_cast<unsigned>(listed)) {
-        const FoundDevice& entry = FoundDeviceList[n];
+        const FoundDevice& entry = scan.FoundDeviceList[n];
         ConsolePrintf("\nSelected <%u> : %-16s Bus=%02xh, Device=%02xh, Function=%02xh\n", n,
                       SupportedChipTable[entry.chipIndex].name, PciBusOf(entry.location),
                       PciDeviceOf(entry.location), PciFunctionOf(entry.location));
@@ -123,7 +120,8 @@ bool ChooseAdapter(int foundTotal, FoundDevice& chosen) {
   }
 }
 
-bool OpenAdapter(PciLocation location, std::int16_t chipIndex, std::uint16_t& subsystemId) {
+bool OpenAdapter(Aperture& aperture, PciLocation location, std::int16_t chipIndex,
+                 std::uint16_t& subsystemId) {
   if (!ClaimAdapter(location)) return false;
   std::uint32_t subsystem = 0;
   if (!ReadConfigDword(location, ConfigSubsystem, subsystem)) return false;
@@ -136,26 +134,28 @@ bool OpenAdapter(PciLocation location, std::int16_t chipIndex, std::uint16_t& su
 
   std::uint32_t bar0 = 0;
   if (!ReadConfigDword(location, ConfigBar0, bar0)) return false;
-  RegisterAperture = MapPhysicalRegion(bar0, RegisterApertureSize);
-  if (RegisterAperture == 0) {
+  aperture.RegisterAperture = MapPhysicalRegion(bar0, RegisterApertureSize);
+  if (aperture.RegisterAperture == 0) {
     const ChipEntry& chip = SupportedChipTable[chipIndex];
     ConsolePrintf("ERROR: Cannot map %s, PCI DeviceID=0x%02x.\n", chip.name, chip.deviceId);
     return false;
   }
 
-  const std::uint32_t pmc = ReadRegister(NV_PMC_ENABLE);
+  const std::uint32_t pmc = aperture.ReadRegister(NV_PMC_ENABLE);
   if ((pmc & NV_PMC_ENABLE_PFB) == 0) {
     ConsoleWrite(" *** Enabling the NV_PMC_ENABLE_PFB ***.\n");
-    WriteRegister(NV_PMC_ENABLE, pmc | NV_PMC_ENABLE_PFB);
-    ConsolePrintf("%08x NV_PMC_ENABLE -> %08x\n", NV_PMC_ENABLE, ReadRegister(NV_PMC_ENABLE));
+    aperture.WriteRegister(NV_PMC_ENABLE, pmc | NV_PMC_ENABLE_PFB);
+    ConsolePrintf("%08x NV_PMC_ENABLE -> %08x\n", NV_PMC_ENABLE,
+                  aperture.ReadRegister(NV_PMC_ENABLE));
   }
 
   subsystemId = static_cast<std::uint16_t>(subsystem >> 16);
   return true;
 }
 
-bool DetectAdapter(bool chipDetectOverride, AdapterInfo& info) {
-  const int found = ScanSupportedChips();
+bool DetectAdapter(bool chipDetectOverride, Aperture& aperture, AdapterInfo& info) {
+  AdapterScan scan;
+  const int found = ScanSupportedChips(scan);
   FoundDevice chosen{};
   if (found == 0) {
     if (!chipDetectOverride) {
@@ -169,13 +169,13 @@ bool DetectAdapter(bool chipDetectOverride, AdapterInfo& info) {
       return false;
     }
   } else if (found == 1) {
-    chosen = FoundDeviceList[0];
-  } else if (!ChooseAdapter(found, chosen)) {
+    chosen = scan.FoundDeviceList[0];
+  } else if (!ChooseAdapter(scan, found, chosen)) {
     return false;
   }
 
   std::uint16_t subsystemId = 0;
-  if (!OpenAdapter(chosen.location, chosen.chipIndex, subsystemId)) return false;
+  if (!OpenAdapter(aperture, chosen.location, chosen.chipIndex, subsystemId)) return false;
   info.chipIndex = chosen.chipIndex;
   info.subsystemId = subsystemId;
   return true;
@@ -190,9 +190,4 @@ void PrintChipInfo(std::int16_t chipIndex) {
   ConsolePrintf("Chip name=%s, ", chip.name);
   ConsolePrintf("VendorID=%04Xh, ", chip.vendorId);
   ConsolePrintf("DeviceID=%04Xh\n", chip.deviceId);
-}
-
-void ResetDetectionState() {
-  foundCount.fill(0);
-  FoundDeviceList.fill(FoundDevice{});
 }

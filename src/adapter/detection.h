@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "adapter/aperture.h"
+#include "adapter/chip_table.h"
 #include "host/host.h"
 
 struct FoundDevice {
@@ -13,7 +15,14 @@ struct FoundDevice {
 };
 
 inline constexpr int FoundDeviceCapacity = 9;
-extern std::array<FoundDevice, FoundDeviceCapacity> FoundDeviceList;
+
+// What one scan of the bus found.
+struct AdapterScan {
+  // Adapters of each chip row found so far, which is also the instance
+  // index of the next search for that row.
+  std::array<std::uint16_t, ChipTableRows> foundCount{};
+  std::array<FoundDevice, FoundDeviceCapacity> FoundDeviceList{};
+};
 
 struct AdapterInfo {
   std::int16_t chipIndex = 0;      // 0 when chip detection was overridden
@@ -21,18 +30,16 @@ struct AdapterInfo {
 };
 
 // True with info filled and the adapter open (memory decoding on, registers
-// mapped, PFB enabled); false after its own messages.
-bool DetectAdapter(bool chipDetectOverride, AdapterInfo& info);
+// mapped into aperture, PFB enabled); false after its own messages.
+bool DetectAdapter(bool chipDetectOverride, Aperture& aperture, AdapterInfo& info);
 
-// Fills FoundDeviceList in table-row order; returns how many were found.
-int ScanSupportedChips();
+// Fills scan.FoundDeviceList in table-row order; returns how many were found.
+int ScanSupportedChips(AdapterScan& scan);
 
 // The dialogue for two or more adapters; false on ESC.
-bool ChooseAdapter(int foundTotal, FoundDevice& chosen);
+bool ChooseAdapter(const AdapterScan& scan, int foundTotal, FoundDevice& chosen);
 
-bool OpenAdapter(PciLocation location, std::int16_t chipIndex,
+bool OpenAdapter(Aperture& aperture, PciLocation location, std::int16_t chipIndex,
                  std::uint16_t& subsystemId);
 
 void PrintChipInfo(std::int16_t chipIndex);
-
-void ResetDetectionState();

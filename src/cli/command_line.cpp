@@ -9,13 +9,6 @@
 #include "host/console_output.h"
 #include "operations/same_file.h"
 
-RunOptions TheRunOptions;
-std::uint8_t SilenceLevel = 0;
-bool LedsEnabled = true;
-bool ForceConfirmation = false;
-bool ChipDetectOverride = false;
-bool EepromDetectOverride = false;
-
 namespace {
 
 enum class ValueKind { None, FileName, Number };
@@ -111,9 +104,9 @@ const LongOption* FindLongOption(const char* afterPrefix) {
 }
 
 // Applies one option argument at argv[index]; index may move onto its value.
-void ApplyOption(char** argv, int& index, int argc) {
+void ApplyOption(char** argv, int& index, int argc, RunOptions& options) {
   if (const LongOption* option = FindLongOption(argv[index] + 1)) {
-    TheRunOptions.Requests |= option->bit;
+    options.Requests |= option->bit;
     return;
   }
   const char letter = FoldLetter(argv[index][1]);
@@ -121,20 +114,20 @@ void ApplyOption(char** argv, int& index, int argc) {
   // -h restarts the PC: anything that merely begins with it (-hello) is a
   // mistake, not a request to restart.
   if (entry == nullptr || (letter == 'h' && argv[index][2] != '\0')) {
-    TheRunOptions.Requests |= RequestError;
+    options.Requests |= RequestError;
     return;
   }
-  TheRunOptions.Requests |= entry->bit;
+  options.Requests |= entry->bit;
   if (entry->value == ValueKind::None) {
     return;  // anything after the letter is ignored: -cw is -c
   }
   const char* value = TakeOptionValue(argv, index, argc);
   switch (entry->letter) {
-    case 'b': TheRunOptions.BackupFile = value; break;
-    case 'f': TheRunOptions.FlashFile = value; break;
-    case 'k': TheRunOptions.CompareFile = value; break;
-    case 'o': TheRunOptions.OverrideText = value; break;
-    case 's': TheRunOptions.SilenceText = value; break;
+    case 'b': options.BackupFile = value; break;
+    case 'f': options.FlashFile = value; break;
+    case 'k': options.CompareFile = value; break;
+    case 'o': options.OverrideText = value; break;
+    case 's': options.SilenceText = value; break;
     default: break;
   }
 }
@@ -209,71 +202,72 @@ void PrintLongHelp() {
   }
 }
 
-Stop ParseCommandLine(int argc, char** argv) {
+Stop ParseCommandLine(int argc, char** argv, RunState& run) {
+  RunOptions& options = run.TheRunOptions;
   for (int index = 1; index < argc; ++index) {
     const char* argument = argv[index];
     if (argument[0] == '-' || argument[0] == '/') {
-      ApplyOption(argv, index, argc);
+      ApplyOption(argv, index, argc, options);
     } else {
-      TheRunOptions.Requests |= RequestFlash;
-      TheRunOptions.FlashFile = argument;
-      ForceConfirmation = true;
+      options.Requests |= RequestFlash;
+      options.FlashFile = argument;
+      run.ForceConfirmation = true;
     }
-    if ((TheRunOptions.Requests & RequestError) != 0) {
+    if ((options.Requests & RequestError) != 0) {
       ConsoleWrite("Error: processing cmdline.\n");
       return RefuseWithUsage();
     }
   }
 
-  if ((TheRunOptions.Requests & RequestLongHelp) != 0) {
+  if ((options.Requests & RequestLongHelp) != 0) {
     PrintLongHelp();
     return ExitSuccess;
   }
-  if ((TheRunOptions.Requests & RequestVersion) != 0) {
+  if ((options.Requests & RequestVersion) != 0) {
     return ExitSuccess;  // the banner has said it
   }
-  if (argc < 2 || (TheRunOptions.Requests & RequestHelp) != 0) {
+  if (argc < 2 || (options.Requests & RequestHelp) != 0) {
     PrintUsage();
     return ExitUsageShown;
   }
 
-  if ((TheRunOptions.Requests & RequestNoLeds) != 0) {
-    LedsEnabled = false;
-    TheRunOptions.Requests &= ~std::uint32_t{RequestNoLeds};
+  if ((options.Requests & RequestNoLeds) != 0) {
+    run.feedback.LedsEnabled = false;
+    options.Requests &= ~std::uint32_t{RequestNoLeds};
   }
 
-  if ((TheRunOptions.Requests & RequestSilence) != 0) {
+  if ((options.Requests & RequestSilence) != 0) {
     std::int32_t level = 0;
-    if (!ConvertNumber(TheRunOptions.SilenceText, level)) {
+    if (!ConvertNumber(options.SilenceText, level)) {
       ConsolePrintf("Error: Cannot extract silence level from '%s'.\n",
-                    TheRunOptions.SilenceText);
+                    options.SilenceText);
       return RefuseWithUsage();
     }
     if (level < 1 || level > 5) {
       ConsoleWrite("Error: silence level must be 1 through 5.\n");
       return RefuseWithUsage();
     }
-    SilenceLevel = static_cast<std::uint8_t>(level);
-    TheRunOptions.Requests &= ~std::uint32_t{RequestSilence};
+    run.feedback.SilenceLevel = static_cast<std::uint8_t>(level);
+    options.Requests &= ~std::uint32_t{RequestSilence};
   }
 
-  if ((TheRunOptions.Requests & RequestOverride) != 0) {
+  if ((options.Requests & RequestOverride) != 0) {
     std::int32_t level = 0;
-    if (!ConvertNumber(TheRunOptions.OverrideText, level)) {
+    if (!ConvertNumber(options.OverrideText, level)) {
       ConsolePrintf("Error: Cannot extract override level from '%s'.\n",
-                    TheRunOptions.OverrideText);
+                    options.OverrideText);
       return RefuseWithUsage();
     }
     if (level < 1 || level > 3) {
       ConsoleWrite("Error: override level must be 1 through 3.\n");
       return RefuseWithUsage();
     }
-    EepromDetectOverride = (level & 1) != 0;
-    ChipDetectOverride = (level & 2) != 0;
-    TheRunOptions.Requests &= ~std::uint32_t{RequestOverride};
+    run.EepromDetectOverride = (level & 1) != 0;
+    run.ChipDetectOverride = (level & 2) != 0;
+    options.Requests &= ~std::uint32_t{RequestOverride};
   }
 
-  if ((TheRunOptions.Requests & OperationBits) == 0) {
+  if ((options.Requests & OperationBits) == 0) {
     ConsoleWrite("Please use - or / to start command line parameters.");
     return ExitCommandLine;
   }
@@ -281,21 +275,12 @@ Stop ParseCommandLine(int argc, char** argv) {
   // The backup runs first: onto the image to flash, it would replace the new
   // image with the card's own before the flash reads it.
   const std::uint32_t backupAndFlash = RequestBackup | RequestFlash;
-  if ((TheRunOptions.Requests & backupAndFlash) == backupAndFlash &&
-      NameSameFile(TheRunOptions.BackupFile, TheRunOptions.FlashFile)) {
+  if ((options.Requests & backupAndFlash) == backupAndFlash &&
+      NameSameFile(options.BackupFile, options.FlashFile)) {
     ConsoleErrorPrintf("the backup file %s and the image to flash %s are the same file; the "
                        "backup would overwrite the image before it is read. Give -b another name.",
-                       TheRunOptions.BackupFile, TheRunOptions.FlashFile);
+                       options.BackupFile, options.FlashFile);
     return ExitCommandLine;
   }
   return GoOn;
-}
-
-void ResetCommandLineState() {
-  TheRunOptions = RunOptions{};
-  SilenceLevel = 0;
-  LedsEnabled = true;
-  ForceConfirmation = false;
-  ChipDetectOverride = false;
-  EepromDetectOverride = false;
 }

@@ -6,22 +6,20 @@
 #include <cstdint>
 
 #include "adapter/detection.h"
-#include "eeprom/identify.h"
-#include "operations/backup_compare.h"
 #include "cli/command_line.h"
-#include "host/feedback.h"
 #include "host/console_output.h"
+#include "host/host.h"
+#include "operations/backup_compare.h"
+#include "operations/check.h"
 #include "operations/failure_beeps.h"
 #include "operations/flash_protect.h"
-#include "host/host.h"
-
-AdapterInfo TheAdapterInfo;
+#include "operations/run_state.h"
 
 namespace {
 
 struct Operation {
   std::uint32_t bit;
-  Stop (*handler)();
+  Stop (*handler)(RunState& run);
 };
 
 // The order in which pending operations run, whatever the command line's
@@ -35,26 +33,27 @@ constexpr std::array<Operation, 6> OperationTable{{
     {RequestFlash, RunFlash},
 }};
 
-const Operation* FirstPending() {
+const Operation* FirstPending(const RunOptions& options) {
   for (const Operation& operation : OperationTable) {
-    if ((TheRunOptions.Requests & operation.bit) != 0) {
+    if ((options.Requests & operation.bit) != 0) {
       return &operation;
     }
   }
   return nullptr;
 }
 
-int RunOperationLoop() {
+int RunOperationLoop(RunState& run) {
+  RunOptions& options = run.TheRunOptions;
   // A run whose output cannot be written stops before its next step: the
   // user could not follow it.
-  while (const Operation* operation = FirstPending()) {
+  while (const Operation* operation = FirstPending(options)) {
     if (ConsoleOutputFailed()) return ExitConsoleFailed;
-    if (Stop stop = operation->handler()) {
+    if (Stop stop = operation->handler(run)) {
       return *stop;
     }
-    TheRunOptions.Requests &= ~operation->bit;
+    options.Requests &= ~operation->bit;
   }
-  if ((TheRunOptions.Requests & RequestReboot) != 0) {
+  if ((options.Requests & RequestReboot) != 0) {
     // Whatever was printed must reach the screen before the PC restarts.
     ConsoleFlush();
     if (ConsoleOutputFailed()) return ExitConsoleFailed;
@@ -63,23 +62,24 @@ int RunOperationLoop() {
   return ExitSuccess;
 }
 
-int RunStartAndOperations(int argc, char** argv) {
-  PrintBanner();
-  if (Stop stop = ParseCommandLine(argc, argv)) {
+int RunStartAndOperations(int argc, char** argv, RunState& run) {
+  run.feedback.PrintBanner();
+  if (Stop stop = ParseCommandLine(argc, argv, run)) {
     return *stop;
   }
-  PrintFlickerWarning();
-  if (!DetectAdapter(ChipDetectOverride, TheAdapterInfo)) {
-    SurroundingsFailureBeeps();
+  run.feedback.PrintFlickerWarning();
+  if (!DetectAdapter(run.ChipDetectOverride, run.aperture, run.TheAdapterInfo)) {
+    SurroundingsFailureBeeps(run.feedback);
     return ExitNoAdapter;
   }
-  return RunOperationLoop();
+  return RunOperationLoop(run);
 }
 
 }  // namespace
 
 int RunOperations(int argc, char** argv) {
-  const int exitCode = RunStartAndOperations(argc, argv);
+  RunState run;
+  const int exitCode = RunStartAndOperations(argc, argv, run);
   // Output that never arrived is a failure of its own, unless the run had
   // already failed for another reason.
   ConsoleFlush();
@@ -87,32 +87,3 @@ int RunOperations(int argc, char** argv) {
   ConsoleErrorPrintf("standard output could not be written (%s)", ConsoleOutputFailure());
   return exitCode == ExitSuccess || exitCode == ExitUsageShown ? ExitConsoleFailed : exitCode;
 }
-
-Stop IdentifyForOperation(const char* unsupportedMessage,
-                          const char* accessFailureMessage,
-                          const EepromPart*& part) {
-  switch (IdentifyEeprom(part, EepromDetectOverride)) {
-    case Identified:
-      return GoOn;
-    case NotSupported:
-      EepromFailureBeeps();
-      if (unsupportedMessage != nullptr) {
-        ConsoleWrite(unsupportedMessage);
-      }
-      return ExitNoSupportedEeprom;
-    case AccessFailed:
-      break;
-  }
-  EepromFailureBeeps();
-  ConsoleWrite(accessFailureMessage);
-  return ExitEepromFailed;
-}
-
-Stop RunCheck() {
-  PrintChipInfo(TheAdapterInfo.chipIndex);
-  PrintProgress("Checking for EEPROM.\n");
-  const EepromPart* part = nullptr;
-  return IdentifyForOperation(nullptr, "Error: accessing EEPROM.\n", part);
-}
-
-void ResetDriverState() { TheAdapterInfo = AdapterInfo{}; }

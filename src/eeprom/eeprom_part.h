@@ -7,19 +7,18 @@ enum EepromPartKind : std::uint8_t {
   PartUnknown = 0,     // no part identified; every EEPROM operation refuses it
   PartOverridden = 1,  // the user overrode EEPROM detection
   PartSupported = 2,
-  PartTableEnd = 3,
 };
 
 struct EepromPart {
-  EepromPartKind kind;
-  std::uint8_t makerId;
-  std::uint8_t deviceId;
-  std::uint16_t writeUnit;       // 1 byte mode, 128 page mode, 0 cannot program
-  std::uint16_t sectorSizeKb;    // as listed for the part; nothing reads it
-  std::uint8_t eraseBeforeWrite; // 1: erase the whole chip before programming
-  const char* makerName;
-  const char* voltage;
-  const char* partName;
-  const char* organisation;
-  std::uint32_t capacity;        // bytes the part holds, from its data sheet; 0 unknown
+  EepromPartKind kind = PartUnknown;
+  std::uint8_t makerId = 0;
+  std::uint8_t deviceId = 0;
+  std::uint16_t writeUnit = 0;        // 1 byte mode, 128 page mode, 0 cannot program
+  std::uint16_t sectorSizeKb = 0;     // as listed for the part; nothing reads it
+  bool eraseBeforeWrite = false;      // erase the whole chip before programming
+  const char* makerName = nullptr;
+  const char* voltage = nullptr;
+  const char* partName = nullptr;
+  const char* organisation = nullptr;
+  std::uint32_t capacity = 0;         // bytes the part holds, from its data sheet; 0 unknown
 };

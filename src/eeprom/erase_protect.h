@@ -2,9 +2,14 @@
 // protection switched on and off.
 #pragma once
 
+#include "adapter/aperture.h"
+#include "eeprom/card_change.h"
 #include "eeprom/eeprom_part.h"
+#include "host/feedback.h"
 
-// True when the part was erased or needs no erase.
-bool SoftwareEraseRom(const EepromPart& part);
-bool WriteProtectRom(const EepromPart& part);
-bool RemoveWriteProtect(const EepromPart& part);
+// True when the part was erased or needs no erase. The card change begins
+// with the erase command.
+bool SoftwareEraseRom(Aperture& aperture, Feedback& feedback, CardChange& cardChange,
+                      const EepromPart& part);
+bool WriteProtectRom(Aperture& aperture, const EepromPart& part);
+bool RemoveWriteProtect(Aperture& aperture, const EepromPart& part);

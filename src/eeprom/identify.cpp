@@ -4,23 +4,21 @@
 
 #include <cstdint>
 
-#include "adapter/aperture.h"
 #include "eeprom/jedec_commands.h"
 #include "eeprom/part_table.h"
 #include "eeprom/refresh_wait.h"
-#include "host/feedback.h"
 #include "host/console_output.h"
+#include "host/refresh_timing.h"
 
 namespace {
 
 constexpr std::uint32_t MakerIdAddress = 0;
 constexpr std::uint32_t DeviceIdAddress = 1;
-constexpr std::uint32_t SoftwareIdSettleToggles = 1;
+using refresh_timing::SoftwareIdSettleToggles;
 
 // Rows 0 and 1 are never candidates: only rows of supported parts match.
 const EepromPart* FindPart(std::uint8_t makerId, std::uint8_t deviceId) {
   for (const EepromPart& row : EepromPartTable) {
-    if (row.kind == PartTableEnd) break;
     if (row.kind == PartSupported && row.makerId == makerId && row.deviceId == deviceId) {
       return &row;
     }
@@ -30,30 +28,32 @@ const EepromPart* FindPart(std::uint8_t makerId, std::uint8_t deviceId) {
 
 }  // namespace
 
-IdentifyOutcome IdentifyEeprom(const EepromPart*& part, bool allowOverride) {
+IdentifyOutcome IdentifyEeprom(Aperture& aperture, const Feedback& feedback,
+                               const EepromPart*& part, bool allowOverride) {
   part = &EepromPartTable[UnknownPartRow];
-  if (!EnablePromPins()) return AccessFailed;
+  PromPins pins(aperture);
+  if (!pins.On()) return AccessFailed;
 
-  SendJedecCommand(CommandSoftwareIdEntry);
+  SendJedecCommand(aperture, CommandSoftwareIdEntry);
   const bool entrySettled = WaitRefreshToggles(SoftwareIdSettleToggles);
   std::uint8_t makerId = 0;
   std::uint8_t deviceId = 0;
   if (entrySettled) {
-    makerId = ReadPromByte(MakerIdAddress);
-    deviceId = ReadPromByte(DeviceIdAddress);
+    makerId = aperture.ReadPromByte(MakerIdAddress);
+    deviceId = aperture.ReadPromByte(DeviceIdAddress);
   }
   // The exit goes out even when the wait failed, so the part is not left
   // answering ID codes in place of the ROM.
-  SendJedecCommand(CommandSoftwareIdExit);
+  SendJedecCommand(aperture, CommandSoftwareIdExit);
   const bool exitSettled = entrySettled && WaitRefreshToggles(SoftwareIdSettleToggles);
-  if (!DisablePromPins() || !exitSettled) return AccessFailed;
+  if (!pins.SwitchOff() || !exitSettled) return AccessFailed;
 
-  PrintProgress("EEPROM man.ID,devcode ");
-  PrintProgress("(%02X,", makerId);
-  PrintProgress("%02X) : ", deviceId);
+  feedback.PrintProgress("EEPROM man.ID,devcode ");
+  feedback.PrintProgress("(%02X,", makerId);
+  feedback.PrintProgress("%02X) : ", deviceId);
 
   if (const EepromPart* row = FindPart(makerId, deviceId)) {
-    PrintProgress("%s %s %sV %s, %s mode\n", row->makerName, row->partName, row->voltage,
+    feedback.PrintProgress("%s %s %sV %s, %s mode\n", row->makerName, row->partName, row->voltage,
                   row->organisation, row->writeUnit == 1 ? "byte" : "page");
     part = row;
     return Identified;

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "adapter/aperture.h"
+
 inline constexpr std::uint32_t UnlockAddress1 = 0x5555;
 inline constexpr std::uint32_t UnlockAddress2 = 0x2AAA;
 inline constexpr std::uint8_t UnlockByte1 = 0xAA;
@@ -18,4 +20,4 @@ inline constexpr std::uint8_t CommandChipErase = 0x10;    // after the erase set
 inline constexpr std::uint8_t CommandProtectOff = 0x20;   // after the erase setup
 
 // AAh@5555h, 55h@2AAAh, command@5555h.
-void SendJedecCommand(std::uint8_t command);
+void SendJedecCommand(Aperture& aperture, std::uint8_t command);

@@ -1,40 +1,40 @@
 // The EEPROM parts the program knows. Rows 0 and 1 are never matched by
-// identification; the terminator is the only bound of a scan.
+// identification.
 #pragma once
 
 #include <array>
 
 #include "eeprom/eeprom_part.h"
 
-inline constexpr int EepromPartRows = 26;
 inline constexpr int UnknownPartRow = 0;
 inline constexpr int OverriddenPartRow = 1;
 
-inline constexpr std::array<EepromPart, EepromPartRows> EepromPartTable{{
-    {PartUnknown, 0x00, 0x00, 0, 0, 0, "Unknown", nullptr, nullptr, nullptr, 0},
-    {PartOverridden, 0x00, 0x00, 0, 0, 0, "Overridden", nullptr, nullptr, nullptr, 0},
-    {PartSupported, 0xBF, 0x5D, 128, 0, 0, "SST", "5.0", "29EE512", "64Kx8", 0x10000},
-    {PartSupported, 0xBF, 0x3D, 128, 0, 0, "SST", "2.9,2.7", "29LE/VE512", "64Kx8", 0x10000},
-    {PartSupported, 0xBF, 0x07, 128, 0, 0, "SST", "5.0", "29EE010", "128Kx8", 0x20000},
-    {PartSupported, 0xBF, 0x08, 128, 0, 0, "SST", "2.9,2.7", "29LE/VE010", "128Kx8", 0x20000},
-    {PartSupported, 0xBF, 0xD4, 1, 4, 1, "SST", "2.7-3.6", "39VF512", "64Kx8", 0x10000},
-    {PartSupported, 0xBF, 0xD5, 1, 4, 1, "SST", "2.7-3.6", "39VF010", "128Kx8", 0x20000},
-    {PartSupported, 0xBF, 0xB5, 1, 4, 1, "SST", "5.0", "39SF010", "128Kx8", 0x20000},
-    {PartSupported, 0x1F, 0x5D, 128, 0, 0, "Atmel", "5.0", "29C512", "64Kx8", 0x10000},
-    {PartSupported, 0x1F, 0xD5, 128, 0, 0, "Atmel", "5.0", "29C010A", "128Kx8", 0x20000},
-    {PartSupported, 0x1F, 0x3D, 128, 0, 0, "Atmel", "3.0", "29LV512", "64Kx8", 0x10000},
-    {PartSupported, 0x1F, 0x35, 128, 0, 0, "Atmel", "3.0", "29LV/BV010A", "128Kx8", 0x20000},
-    {PartSupported, 0x1F, 0x03, 1, 0, 1, "Atmel", "5.0,3.0,2.7", "49F512", "64Kx8", 0x10000},
-    {PartSupported, 0x1F, 0x05, 1, 0, 1, "Atmel", "5.0", "49F001", "128Kx8", 0x20000},
-    {PartSupported, 0x1F, 0x04, 1, 0, 1, "Atmel", "5.0", "49F001T", "128Kx8", 0x20000},
-    {PartSupported, 0x1F, 0x87, 1, 0, 1, "Atmel", "5.0", "49F010", "128Kx8", 0x20000},
-    {PartSupported, 0x1F, 0x17, 1, 0, 1, "Atmel", "2.7-3.6", "49(H)BV/LV010", "128Kx8", 0x20000},
-    {PartSupported, 0x01, 0x6E, 1, 16, 1, "AMD", "2.7v", "29LV010", "128Kx8", 0x20000},
-    {PartSupported, 0x01, 0xED, 1, 16, 1, "AMD", "2.7v", "29LV001T", "128Kx8", 0x20000},
-    {PartSupported, 0x01, 0x6D, 1, 16, 1, "AMD", "2.7v", "29LV001B", "128Kx8", 0x20000},
-    {PartSupported, 0xC2, 0x18, 1, 0, 1, "MX", "5.0", "29F001T", "128Kx8", 0x20000},
-    {PartSupported, 0xC2, 0x19, 1, 0, 1, "MX", "5.0", "29F001B", "128Kx8", 0x20000},
-    {PartSupported, 0x20, 0x27, 1, 0, 1, "ST", "2.7-3.6", "M29W512B", "64Kx8", 0x10000},
-    {PartSupported, 0xDA, 0xC8, 128, 0, 1, "WBond", "5.0", "W29EE512", "64Kx8", 0x10000},
-    {PartTableEnd, 0x00, 0x00, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, 0},
-}};
+inline constexpr auto EepromPartTable = std::to_array<EepromPart>({
+    {.kind = PartUnknown, .makerName = "Unknown"},
+    {.kind = PartOverridden, .makerName = "Overridden"},
+    {.kind = PartSupported, .makerId = 0xBF, .deviceId = 0x5D, .writeUnit = 128, .eraseBeforeWrite = false, .makerName = "SST", .voltage = "5.0", .partName = "29EE512", .organisation = "64Kx8", .capacity = 0x10000},
+    {.kind = PartSupported, .makerId = 0xBF, .deviceId = 0x3D, .writeUnit = 128, .eraseBeforeWrite = false, .makerName = "SST", .voltage = "2.9,2.7", .partName = "29LE/VE512", .organisation = "64Kx8", .capacity = 0x10000},
+    {.kind = PartSupported, .makerId = 0xBF, .deviceId = 0x07, .writeUnit = 128, .eraseBeforeWrite = false, .makerName = "SST", .voltage = "5.0", .partName = "29EE010", .organisation = "128Kx8", .capacity = 0x20000},
+    {.kind = PartSupported, .makerId = 0xBF, .deviceId = 0x08, .writeUnit = 128, .eraseBeforeWrite = false, .makerName = "SST", .voltage = "2.9,2.7", .partName = "29LE/VE010", .organisation = "128Kx8", .capacity = 0x20000},
+    {.kind = PartSupported, .makerId = 0xBF, .deviceId = 0xD4, .writeUnit = 1, .sectorSizeKb = 4, .eraseBeforeWrite = true, .makerName = "SST", .voltage = "2.7-3.6", .partName = "39VF512", .organisation = "64Kx8", .capacity = 0x10000},
+    {.kind = PartSupported, .makerId = 0xBF, .deviceId = 0xD5, .writeUnit = 1, .sectorSizeKb = 4, .eraseBeforeWrite = true, .makerName = "SST", .voltage = "2.7-3.6", .partName = "39VF010", .organisation = "128Kx8", .capacity = 0x20000},
+    {.kind = PartSupported, .makerId = 0xBF, .deviceId = 0xB5, .writeUnit = 1, .sectorSizeKb = 4, .eraseBeforeWrite = true, .makerName = "SST", .voltage = "5.0", .partName = "39SF010", .organisation = "128Kx8", .capacity = 0x20000},
+    {.kind = PartSupported, .makerId = 0x1F, .deviceId = 0x5D, .writeUnit = 128, .eraseBeforeWrite = false, .makerName = "Atmel", .voltage = "5.0", .partName = "29C512", .organisation = "64Kx8", .capacity = 0x10000},
+    {.kind = PartSupported, .makerId = 0x1F, .deviceId = 0xD5, .writeUnit = 128, .eraseBeforeWrite = false, .makerName = "Atmel", .voltage = "5.0", .partName = "29C010A", .organisation = "128Kx8", .capacity = 0x20000},
+    {.kind = PartSupported, .makerId = 0x1F, .deviceId = 0x3D, .writeUnit = 128, .eraseBeforeWrite = false, .makerName = "Atmel", .voltage = "3.0", .partName = "29LV512", .organisation = "64Kx8", .capacity = 0x10000},
+    {.kind = PartSupported, .makerId = 0x1F, .deviceId = 0x35, .writeUnit = 128, .eraseBeforeWrite = false, .makerName = "Atmel", .voltage = "3.0", .partName = "29LV/BV010A", .organisation = "128Kx8", .capacity = 0x20000},
+    {.kind = PartSupported, .makerId = 0x1F, .deviceId = 0x03, .writeUnit = 1, .eraseBeforeWrite = true, .makerName = "Atmel", .voltage = "5.0,3.0,2.7", .partName = "49F512", .organisation = "64Kx8", .capacity = 0x10000},
+    {.kind = PartSupported, .makerId = 0x1F, .deviceId = 0x05, .writeUnit = 1, .eraseBeforeWrite = true, .makerName = "Atmel", .voltage = "5.0", .partName = "49F001", .organisation = "128Kx8", .capacity = 0x20000},
+    {.kind = PartSupported, .makerId = 0x1F, .deviceId = 0x04, .writeUnit = 1, .eraseBeforeWrite = true, .makerName = "Atmel", .voltage = "5.0", .partName = "49F001T", .organisation = "128Kx8", .capacity = 0x20000},
+    {.kind = PartSupported, .makerId = 0x1F, .deviceId = 0x87, .writeUnit = 1, .eraseBeforeWrite = true, .makerName = "Atmel", .voltage = "5.0", .partName = "49F010", .organisation = "128Kx8", .capacity = 0x20000},
+    {.kind = PartSupported, .makerId = 0x1F, .deviceId = 0x17, .writeUnit = 1, .eraseBeforeWrite = true, .makerName = "Atmel", .voltage = "2.7-3.6", .partName = "49(H)BV/LV010", .organisation = "128Kx8", .capacity = 0x20000},
+    {.kind = PartSupported, .makerId = 0x01, .deviceId = 0x6E, .writeUnit = 1, .sectorSizeKb = 16, .eraseBeforeWrite = true, .makerName = "AMD", .voltage = "2.7v", .partName = "29LV010", .organisation = "128Kx8", .capacity = 0x20000},
+    {.kind = PartSupported, .makerId = 0x01, .deviceId = 0xED, .writeUnit = 1, .sectorSizeKb = 16, .eraseBeforeWrite = true, .makerName = "AMD", .voltage = "2.7v", .partName = "29LV001T", .organisation = "128Kx8", .capacity = 0x20000},
+    {.kind = PartSupported, .makerId = 0x01, .deviceId = 0x6D, .writeUnit = 1, .sectorSizeKb = 16, .eraseBeforeWrite = true, .makerName = "AMD", .voltage = "2.7v", .partName = "29LV001B", .organisation = "128Kx8", .capacity = 0x20000},
+    {.kind = PartSupported, .makerId = 0xC2, .deviceId = 0x18, .writeUnit = 1, .eraseBeforeWrite = true, .makerName = "MX", .voltage = "5.0", .partName = "29F001T", .organisation = "128Kx8", .capacity = 0x20000},
+    {.kind = PartSupported, .makerId = 0xC2, .deviceId = 0x19, .writeUnit = 1, .eraseBeforeWrite = true, .makerName = "MX", .voltage = "5.0", .partName = "29F001B", .organisation = "128Kx8", .capacity = 0x20000},
+    {.kind = PartSupported, .makerId = 0x20, .deviceId = 0x27, .writeUnit = 1, .eraseBeforeWrite = true, .makerName = "ST", .voltage = "2.7-3.6", .partName = "M29W512B", .organisation = "64Kx8", .capacity = 0x10000},
+    {.kind = PartSupported, .makerId = 0xDA, .deviceId = 0xC8, .writeUnit = 128, .eraseBeforeWrite = true, .makerName = "WBond", .voltage = "5.0", .partName = "W29EE512", .organisation = "64Kx8", .capacity = 0x10000},
+});
+
+inline constexpr int EepromPartRows = static_cast<int>(EepromPartTable.size());

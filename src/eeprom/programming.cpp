@@ -1,30 +1,16 @@
 #include "eeprom/programming.h"
 
-#include "adapter/aperture.h"
 #include "eeprom/jedec_commands.h"
 #include "eeprom/refresh_wait.h"
-#include "host/feedback.h"
 #include "host/console_output.h"
-#include "operations/loaded_image.h"
-
-std::int32_t progressCounter = 0;
+#include "host/refresh_timing.h"
 
 namespace {
 
+using namespace refresh_timing;
+
 constexpr std::uint32_t PageSize = 128;
 constexpr int PageAttempts = 4;
-
-// Byte mode: the first read comes after 3 toggles (45-60 us, longer than any
-// listed part's typical byte time), then one toggle between reads.
-constexpr std::uint32_t ByteFirstPollToggles = 3;
-constexpr std::uint32_t BytePollToggles = 1;
-constexpr int ByteExtraPolls = 1000;
-
-// Page mode: 13 toggles (0.2 ms) between polls, 1,000 of them: about 0.2 s,
-// far beyond the slowest write cycle (20 ms).
-constexpr std::uint32_t PagePollToggles = 13;
-constexpr int PageExtraPolls = 1000;
-constexpr unsigned PagePollLimitMs = 195;
 
 // One dot per 2 KB in either mode.
 constexpr std::int32_t ByteTickInterval = 2048;
@@ -35,53 +21,44 @@ bool PartIdentified(const EepromPart& part) { return part.kind != PartUnknown; }
 
 // Reads the last byte of the page until it shows the last source byte.
 // False when it never did or the time base stopped.
-bool PollPageEnd(std::uint32_t lastAddress, std::uint8_t lastValue, bool& clockStuck) {
-  if (ReadPromByte(lastAddress) == lastValue) return true;
+bool PollPageEnd(const Aperture& aperture, std::uint32_t lastAddress, std::uint8_t lastValue,
+                 bool& clockStuck) {
+  if (aperture.ReadPromByte(lastAddress) == lastValue) return true;
   for (int poll = 0; poll < PageExtraPolls; ++poll) {
     if (!WaitRefreshToggles(PagePollToggles)) {
       clockStuck = true;
       return false;
     }
-    if (ReadPromByte(lastAddress) == lastValue) return true;
+    if (aperture.ReadPromByte(lastAddress) == lastValue) return true;
   }
   return false;
 }
 
 }  // namespace
 
-void ResetProgrammingState() { progressCounter = 0; }
-
-void ProgressTick(std::int32_t interval) {
-  progressCounter %= interval;
-  if (progressCounter == 0) {
-    PrintProgress(".");
-    ConsoleFlush();
-    LedProgress(LedAdvance);
-  }
-  ++progressCounter;
-}
-
-bool ProgramByte(const EepromPart& part, std::uint32_t offset, std::uint8_t value) {
+bool ProgramByte(Aperture& aperture, const EepromPart& part, std::uint32_t offset,
+                 std::uint8_t value) {
   if (!PartIdentified(part)) return false;
 
-  SendJedecCommand(CommandProgram);
-  WritePromByte(offset, value);
+  SendJedecCommand(aperture, CommandProgram);
+  aperture.WritePromByte(offset, value);
 
   if (!WaitRefreshToggles(ByteFirstPollToggles)) return false;
-  if (ReadPromByte(offset) == value) return true;
+  if (aperture.ReadPromByte(offset) == value) return true;
   for (int poll = 0; poll < ByteExtraPolls; ++poll) {
     if (!WaitRefreshToggles(BytePollToggles)) return false;
-    if (ReadPromByte(offset) == value) return true;
+    if (aperture.ReadPromByte(offset) == value) return true;
   }
 
-  const std::uint8_t seen = ReadPromByte(offset);
+  const std::uint8_t seen = aperture.ReadPromByte(offset);
   ConsolePrintf("\nError: Timeout writing a byte at ROM offset %04Xh; Wrote %02Xh, read %02Xh.\n",
                 static_cast<unsigned>(offset), static_cast<unsigned>(value),
                 static_cast<unsigned>(seen));
   return false;
 }
 
-bool ProgramPage(const EepromPart& part, const std::uint8_t* source, std::uint32_t offset) {
+bool ProgramPage(Aperture& aperture, const EepromPart& part, const std::uint8_t* source,
+                 std::uint32_t offset) {
   if (!PartIdentified(part)) return false;
 
   const std::uint32_t lastAddress = offset + PageSize - 1;
@@ -89,13 +66,13 @@ bool ProgramPage(const EepromPart& part, const std::uint8_t* source, std::uint32
   for (int attempt = 1; attempt <= PageAttempts && !succeeded; ++attempt) {
     const bool lastAttempt = attempt == PageAttempts;
 
-    SendJedecCommand(CommandProgram);
+    SendJedecCommand(aperture, CommandProgram);
     // The part ends its page load when no byte comes for about 100-200 us,
     // so the loads go out in one tight run.
-    for (std::uint32_t i = 0; i < PageSize; ++i) WritePromByte(offset + i, source[i]);
+    for (std::uint32_t i = 0; i < PageSize; ++i) aperture.WritePromByte(offset + i, source[i]);
 
     bool clockStuck = false;
-    if (!PollPageEnd(lastAddress, source[PageSize - 1], clockStuck)) {
+    if (!PollPageEnd(aperture, lastAddress, source[PageSize - 1], clockStuck)) {
       // Without a time base no further attempt can be timed.
       if (clockStuck) return false;
       if (lastAttempt) {
@@ -107,7 +84,7 @@ bool ProgramPage(const EepromPart& part, const std::uint8_t* source, std::uint32
 
     succeeded = true;
     for (std::uint32_t i = 0; i < PageSize; ++i) {
-      if (ReadPromByte(offset + i) != source[i]) {
+      if (aperture.ReadPromByte(offset + i) != source[i]) {
         succeeded = false;
         if (lastAttempt) ConsoleWrite("\nError: Miscompare in 128 byte page-mode programming.\n");
       }
@@ -116,65 +93,58 @@ bool ProgramPage(const EepromPart& part, const std::uint8_t* source, std::uint32
   return succeeded;
 }
 
-std::int32_t ProgramRomImage(const EepromPart& part, const std::uint8_t* source,
-                             std::uint32_t start, std::int32_t length) {
+std::int32_t ProgramRomImage(Aperture& aperture, Feedback& feedback, const EepromPart& part,
+                             const std::uint8_t* source, std::uint32_t start,
+                             std::int32_t length) {
   if (!PartIdentified(part)) return 0;
 
+  // The pins go off at the end of every mode, even where they were never
+  // switched on: a precaution that costs one register write.
   std::int32_t programmed = 0;
   switch (part.writeUnit) {
     case 0:
-      PrintProgress("ERROR! Cannot program 0 bytes per page.\n");
-      break;
+      feedback.PrintProgress("ERROR! Cannot program 0 bytes per page.\n");
+      if (!aperture.DisablePromPins()) return 0;
+      return programmed;
 
-    case 1:
-      if (!EnablePromPins()) return 0;
+    case 1: {
+      PromPins pins(aperture);
+      if (!pins.On()) return 0;
       for (std::int32_t i = 0; i < length; ++i) {
-        if (!ProgramByte(part, start + static_cast<std::uint32_t>(i), source[i])) {
+        if (!ProgramByte(aperture, part, start + static_cast<std::uint32_t>(i), source[i])) {
           ConsoleWrite("Error: Byte programming failed. Aborting.\n");
           break;
         }
         ++programmed;
-        ProgressTick(ByteTickInterval);
+        feedback.ProgressTick(ByteTickInterval);
       }
-      break;
+      if (!pins.SwitchOff()) return 0;
+      return programmed;
+    }
 
-    case PageSize:
+    case PageSize: {
       if (length % static_cast<std::int32_t>(PageSize) != 0) {
         ConsoleWrite("ERROR! Cannot program a non 128 byte boundary ... Aborting.\n");
-        DisablePromPins();
+        aperture.DisablePromPins();
         return 0;
       }
-      PrintProgress("\nVGA will go *BLANK* during EEPROM write.\n");
-      if (!EnablePromPins()) return 0;
+      feedback.PrintProgress("\nVGA will go *BLANK* during EEPROM write.\n");
+      PromPins pins(aperture);
+      if (!pins.On()) return 0;
       for (std::int32_t p = 0; p < length; p += static_cast<std::int32_t>(PageSize)) {
-        if (!ProgramPage(part, source + p, start + static_cast<std::uint32_t>(p))) {
+        if (!ProgramPage(aperture, part, source + p, start + static_cast<std::uint32_t>(p))) {
           ConsoleWrite("ERROR! 128 byte Sector programming failed ... Aborting.\n");
           break;
         }
         programmed += static_cast<std::int32_t>(PageSize);
-        ProgressTick(PageTickInterval);
+        feedback.ProgressTick(PageTickInterval);
       }
-      break;
+      if (!pins.SwitchOff()) return 0;
+      return programmed;
+    }
 
     default:
-      break;
+      if (!aperture.DisablePromPins()) return 0;
+      return programmed;
   }
-
-  if (!DisablePromPins()) return 0;
-  return programmed;
-}
-
-bool ProgramRomFromFile(const EepromPart& part, std::FILE* file) {
-  if (!PartIdentified(part)) return false;
-
-  // The identity check has usually loaded the file already.
-  if (LoadedImageLength == 0 && !ReadFileIntoBuffer(file)) return false;
-
-  const std::int32_t programmed =
-      ProgramRomImage(part, LoadedImage.data(), 0, static_cast<std::int32_t>(LoadedImageLength));
-  if (programmed < 0 || static_cast<std::uint32_t>(programmed) != LoadedImageLength) {
-    ConsoleWrite("Error: Programming cycle had an error ... Aborting.\n");
-    return false;
-  }
-  return true;
 }

@@ -3,26 +3,19 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 
+#include "adapter/aperture.h"
 #include "eeprom/eeprom_part.h"
-
-// Paces the progress dots; shared by both modes for the whole run.
-extern std::int32_t progressCounter;
+#include "host/feedback.h"
 
 // The PROM pins must already be on for these two.
-bool ProgramByte(const EepromPart& part, std::uint32_t offset, std::uint8_t value);
-bool ProgramPage(const EepromPart& part, const std::uint8_t* source, std::uint32_t offset);
+bool ProgramByte(Aperture& aperture, const EepromPart& part, std::uint32_t offset,
+                 std::uint8_t value);
+bool ProgramPage(Aperture& aperture, const EepromPart& part, const std::uint8_t* source,
+                 std::uint32_t offset);
 
 // Programs length bytes from source at start onward, pins on before and off
 // after; the count programmed and confirmed, 0 on failure.
-std::int32_t ProgramRomImage(const EepromPart& part, const std::uint8_t* source,
-                             std::uint32_t start, std::int32_t length);
-
-// Programs the image of file (LoadedImage when already loaded) from 0.
-bool ProgramRomFromFile(const EepromPart& part, std::FILE* file);
-
-// A dot and an LED step every interval units.
-void ProgressTick(std::int32_t interval);
-
-void ResetProgrammingState();
+std::int32_t ProgramRomImage(Aperture& aperture, Feedback& feedback, const EepromPart& part,
+                             const std::uint8_t* source, std::uint32_t start,
+                             std::int32_t length);

@@ -1,16 +1,15 @@
 #include "eeprom/prom_read.h"
 
-#include "adapter/aperture.h"
-
-std::int32_t ReadPromWindow(const EepromPart& part, std::uint8_t* buffer,
-                            std::int32_t offset, std::int32_t length) {
+std::int32_t ReadPromWindow(const Aperture& aperture, const EepromPart& part,
+                            std::uint8_t* buffer, std::int32_t offset, std::int32_t length) {
   if (part.kind == PartUnknown) return 0;
-  if (!EnablePromPins()) return 0;
+  PromPins pins(aperture);
+  if (!pins.On()) return 0;
   std::int32_t copied = 0;
   for (; copied < length; ++copied) {
-    buffer[copied] = ReadPromByte(static_cast<std::uint32_t>(offset) +
-                                  static_cast<std::uint32_t>(copied));
+    buffer[copied] = aperture.ReadPromByte(static_cast<std::uint32_t>(offset) +
+                                           static_cast<std::uint32_t>(copied));
   }
-  if (!DisablePromPins()) return 0;
+  if (!pins.SwitchOff()) return 0;
   return copied;
 }

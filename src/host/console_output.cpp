@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+// One standard output per process: the program's messages and the host's
+// own go through it in order, and once it has failed it stays failed.
 namespace {
 
 std::string* captureSink = nullptr;
@@ -92,10 +94,11 @@ void CaptureConsoleOutput(std::string* sink, std::size_t limit) {
   if (captureSink == nullptr && sink != nullptr) {
     std::fflush(stdout);
   }
+  // A failure belongs to the stream it happened on; a new one starts sound.
+  if (sink != captureSink) outputErrno = 0;
   captureSink = sink;
   captureLimit = limit;
 }
 
 void CaptureConsoleErrors(std::string* sink) { errorSink = sink; }
 
-void ResetConsoleOutput() { outputErrno = 0; }

@@ -30,9 +30,8 @@ const char* ConsoleOutputFailure();
 
 // Sends all console output to *sink instead of standard output; nullptr
 // sends it to standard output again. A capture takes at most `limit` bytes:
-// the write that would pass it fails as a full disk does.
+// the write that would pass it fails as a full disk does. A new destination
+// has not failed yet.
 void CaptureConsoleOutput(std::string* sink, std::size_t limit = std::string::npos);
 // The same for the lines on standard error.
 void CaptureConsoleErrors(std::string* sink);
-
-void ResetConsoleOutput();

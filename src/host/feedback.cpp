@@ -1,5 +1,5 @@
 // Console feedback under the silence level: progress messages, beeps and the
-// light that runs across the keyboard's lock LEDs.
+// light that runs across the keyboard's lock LEDs, and the progress dots.
 #include "host/feedback.h"
 
 #include <array>
@@ -8,12 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/command_line.h"
 #include "host/console_output.h"
 #include "host/host.h"
-
-std::int16_t LedPhase = 0;
-std::uint8_t SavedKeyboardFlags = 0;
 
 namespace {
 
@@ -38,11 +34,11 @@ constexpr std::array<SilenceRule, 6> SilenceTable{{
 
 // A level outside the table cannot come from the command line; treat it as
 // fully silent rather than reading past the table.
-SilenceRule CurrentRule() {
-  if (SilenceLevel >= SilenceTable.size()) {
+SilenceRule RuleFor(std::uint8_t level) {
+  if (level >= SilenceTable.size()) {
     return {false, false, false};
   }
-  return SilenceTable[SilenceLevel];
+  return SilenceTable[level];
 }
 
 // The lock bit each LED phase lights: Num, Caps, Scroll, Caps.
@@ -57,8 +53,8 @@ void Beep(std::uint32_t toneMs) {
 
 }  // namespace
 
-void PrintProgress(const char* format, ...) {
-  if (!CurrentRule().progressMessages) {
+void Feedback::PrintProgress(const char* format, ...) const {
+  if (!RuleFor(SilenceLevel).progressMessages) {
     return;
   }
   std::array<char, ProgressBufferSize> buffer{};
@@ -86,8 +82,9 @@ void PrintProgress(const char* format, ...) {
   ConsoleWrite(std::string_view(buffer.data(), static_cast<std::size_t>(length)));
 }
 
-void ErrorBeeps(std::uint16_t count, std::uint32_t toneMs, std::uint32_t pauseMs) {
-  if (!CurrentRule().errorBeeps) {
+void Feedback::ErrorBeeps(std::uint16_t count, std::uint32_t toneMs,
+                          std::uint32_t pauseMs) const {
+  if (!RuleFor(SilenceLevel).errorBeeps) {
     return;
   }
   // The pause follows every beep, the last one too.
@@ -98,19 +95,19 @@ void ErrorBeeps(std::uint16_t count, std::uint32_t toneMs, std::uint32_t pauseMs
   }
 }
 
-void CompletionBeep(std::uint32_t toneMs) {
-  if (CurrentRule().errorBeeps) {
+void Feedback::CompletionBeep(std::uint32_t toneMs) const {
+  if (RuleFor(SilenceLevel).errorBeeps) {
     Beep(toneMs);
   }
 }
 
-void ProgressBeep(std::uint32_t toneMs) {
-  if (CurrentRule().progressBeeps) {
+void Feedback::ProgressBeep(std::uint32_t toneMs) const {
+  if (RuleFor(SilenceLevel).progressBeeps) {
     Beep(toneMs);
   }
 }
 
-void LedProgress(int step) {
+void Feedback::LedProgress(int step) {
   if (!LedsEnabled) {
     return;
   }
@@ -137,15 +134,20 @@ void LedProgress(int step) {
   LedPhase = static_cast<std::int16_t>((LedPhase + 1) % LedCycleLength);
 }
 
-void PrintBanner() { PrintProgress("\nTarnex public Flash ROM utility v03.19\n"); }
+void Feedback::PrintBanner() const { PrintProgress("\nTarnex public Flash ROM utility v03.19\n"); }
 
-void PrintFlickerWarning() {
+void Feedback::PrintFlickerWarning() const {
   PrintProgress("The attached monitor may flicker\n");
   PrintProgress("as the PROM pins are enabled and disabled!\n");
   PrintProgress("\n");
 }
 
-void ResetConsoleState() {
-  LedPhase = 0;
-  SavedKeyboardFlags = 0;
+void Feedback::ProgressTick(std::int32_t interval) {
+  progressCounter %= interval;
+  if (progressCounter == 0) {
+    PrintProgress(".");
+    ConsoleFlush();
+    LedProgress(LedAdvance);
+  }
+  ++progressCounter;
 }

@@ -36,6 +36,14 @@ void MmioWrite8(std::uintptr_t address, std::uint8_t value);
 std::uint32_t MmioRead32(std::uintptr_t address);
 void MmioWrite32(std::uintptr_t address, std::uint32_t value);
 
+// The adapter's PROM pins: PromPinsSwitchingOn comes just before the write
+// that switches them on, with the address of their control register (write
+// 1 there to switch them off); PromPinsSwitchedOff just after the write that
+// switches them off. A host whose run can be ended from outside switches
+// pins left on off before the program ends.
+void PromPinsSwitchingOn(std::uintptr_t controlRegister);
+void PromPinsSwitchedOff();
+
 // Only port 61h is read; its bit 4 flips with every memory-refresh request
 // (about every 15.085 us) and paces the EEPROM waits.
 std::uint8_t ReadPort(std::uint16_t port);

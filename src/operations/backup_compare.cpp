@@ -5,72 +5,73 @@
 #include <cstdio>
 
 #include "adapter/detection.h"
-#include "cli/command_line.h"
-#include "host/feedback.h"
 #include "host/console_output.h"
-#include "cli/driver.h"
+#include "operations/check.h"
 #include "operations/failure_beeps.h"
 #include "operations/operation_file.h"
-#include "operations/loaded_image.h"
 #include "operations/rom_transfer.h"
 
-Stop RunBackup() {
-  const char* name = TheRunOptions.BackupFile;
-  PrintChipInfo(TheAdapterInfo.chipIndex);
+Stop RunBackup(RunState& run) {
+  const Feedback& feedback = run.feedback;
+  const char* name = run.TheRunOptions.BackupFile;
+  PrintChipInfo(run.TheAdapterInfo.chipIndex);
   // A run that fails leaves an existing file as it was.
   ReplacingFile file;
-  if (!OpenBackupFile(file, name)) return ExitFileNotOpened;
+  if (!OpenBackupFile(feedback, file, name)) return ExitFileNotOpened;
 
   const EepromPart* part = nullptr;
-  if (Stop stop = IdentifyForOperation(nullptr, "Error: accessing EEPROM.\n", part)) {
+  if (Stop stop = IdentifyForOperation(run, nullptr, "Error: accessing EEPROM.\n", part)) {
     return stop;
   }
-  if (!ReadRomToFile(*part, file.stream)) {
-    EepromFailureBeeps();
+  if (!ReadRomToFile(run.aperture, feedback, *part, file.stream)) {
+    EepromFailureBeeps(feedback);
     ConsoleWrite("ERROR: Reading EEPROM to file.\n");
     return ExitEepromFailed;
   }
   // The close is where buffered data reaches the disk, so it is judged.
   if (!file.Close()) {
-    SurroundingsFailureBeeps();
+    SurroundingsFailureBeeps(feedback);
     ConsoleWrite("ERROR: Closing image file.\n");
     return ExitFileNotClosed;
   }
-  PrintProgress("Successfully created %s.\n", name);
+  feedback.PrintProgress("Successfully created %s.\n", name);
   return GoOn;
 }
 
-Stop RunCompare() {
-  const char* name = TheRunOptions.CompareFile;
-  PrintChipInfo(TheAdapterInfo.chipIndex);
+Stop RunCompare(RunState& run) {
+  const Feedback& feedback = run.feedback;
+  const LoadedImage& image = run.loadedImage;
+  const char* name = run.TheRunOptions.CompareFile;
+  PrintChipInfo(run.TheAdapterInfo.chipIndex);
   OpenFile file;
-  if (!OpenOperationFile(file, name)) return ExitFileNotOpened;
+  if (!OpenOperationFile(feedback, file, name)) return ExitFileNotOpened;
 
   const EepromPart* part = nullptr;
-  if (Stop stop = IdentifyForOperation(nullptr, "Error: accessing EEPROM.\n", part)) {
+  if (Stop stop = IdentifyForOperation(run, nullptr, "Error: accessing EEPROM.\n", part)) {
     return stop;
   }
-  if (!CheckFileMatchesAdapter(*part, file.stream, TheAdapterInfo.chipIndex,
-                               TheAdapterInfo.subsystemId)) {
+  if (!CheckFileMatchesAdapter(feedback, *part, file.stream, run.loadedImage,
+                               run.TheAdapterInfo.chipIndex, run.TheAdapterInfo.subsystemId)) {
     return ExitWrongAdapter;  // the check has said why
   }
   std::int32_t miscompareOffset = -1;
-  if (!CompareRomWithFile(*part, LoadedImage.data(), LoadedImageLength, miscompareOffset)) {
-    EepromFailureBeeps();
+  if (!CompareRomWithFile(run.aperture, feedback, *part, image.data(), image.LoadedImageLength(),
+                          miscompareOffset)) {
+    EepromFailureBeeps(feedback);
     ConsoleWrite("ERROR: Comparing EEPROM with file.\n");
     return ExitEepromFailed;
   }
   // The compare closes its file before it judges the offset.
   if (!file.Close()) {
-    SurroundingsFailureBeeps();
+    SurroundingsFailureBeeps(feedback);
     ConsolePrintf("ERROR: Closing file %s.\n", name);
     return ExitFileNotClosed;
   }
   if (miscompareOffset != -1) {
     ConsolePrintf("Error: Miscompare at offset %d\n", static_cast<int>(miscompareOffset));
-    EepromFailureBeeps();
+    EepromFailureBeeps(feedback);
     return ExitMiscompare;
   }
-  PrintProgress("Compared EEPROM with %s ok, no miscompares.\n", name);
+  feedback.PrintProgress("Compared EEPROM with %s ok, no miscompares.\n", name);
   return GoOn;
 }

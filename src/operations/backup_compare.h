@@ -2,6 +2,7 @@
 #pragma once
 
 #include "operations/operation_result.h"
+#include "operations/run_state.h"
 
-Stop RunBackup();
-Stop RunCompare();
+Stop RunBackup(RunState& run);
+Stop RunCompare(RunState& run);

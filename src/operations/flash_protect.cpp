@@ -7,52 +7,47 @@
 #include <cstring>
 
 #include "adapter/detection.h"
-#include "eeprom/card_change.h"
 #include "eeprom/erase_protect.h"
-#include "eeprom/programming.h"
-#include "cli/command_line.h"
-#include "host/feedback.h"
 #include "host/console_output.h"
-#include "cli/driver.h"
+#include "host/host.h"
+#include "host/refresh_timing.h"
+#include "operations/check.h"
 #include "operations/failure_beeps.h"
 #include "operations/operation_file.h"
-#include "host/host.h"
-#include "romimage/image_check.h"
-#include "operations/loaded_image.h"
 #include "operations/rom_report.h"
 #include "operations/rom_transfer.h"
+#include "romimage/image_check.h"
 
 namespace {
 constexpr std::size_t ReplyBufferSize = 80;
-constexpr std::uint32_t CompletionToneMs = 10;
 }  // namespace
 
-Stop RunWriteProtect() {
-  PrintChipInfo(TheAdapterInfo.chipIndex);
-  PrintProgress("Write Protecting EEPROM.\n");
+Stop RunWriteProtect(RunState& run) {
+  PrintChipInfo(run.TheAdapterInfo.chipIndex);
+  run.feedback.PrintProgress("Write Protecting EEPROM.\n");
   const EepromPart* part = nullptr;
-  if (Stop stop = IdentifyForOperation("Error: Cannot write protect unsupported EEPROM",
+  if (Stop stop = IdentifyForOperation(run, "Error: Cannot write protect unsupported EEPROM",
                                        "Error: accessing EEPROM.\n", part)) {
     return stop;
   }
-  if (!WriteProtectRom(*part)) {
-    EepromFailureBeeps();
+  if (!WriteProtectRom(run.aperture, *part)) {
+    EepromFailureBeeps(run.feedback);
     ConsoleWrite("Error: Protecting EEPROM\n");
     return ExitEepromFailed;
   }
   return GoOn;
 }
 
-Stop RunRemoveProtect() {
-  PrintChipInfo(TheAdapterInfo.chipIndex);
+Stop RunRemoveProtect(RunState& run) {
+  PrintChipInfo(run.TheAdapterInfo.chipIndex);
   ConsoleWrite("Removing EEPROM Write Protect.\n");
   const EepromPart* part = nullptr;
-  if (Stop stop = IdentifyForOperation("Error: Cannot unwrite protect unsupported EEPROM",
+  if (Stop stop = IdentifyForOperation(run, "Error: Cannot unwrite protect unsupported EEPROM",
                                        "Error: accessing EEPROM\n", part)) {
     return stop;
   }
-  if (!RemoveWriteProtect(*part)) {
-    EepromFailureBeeps();
+  if (!RemoveWriteProtect(run.aperture, *part)) {
+    EepromFailureBeeps(run.feedback);
     ConsoleWrite("Error: Unprotecting EEPROM\n");
     return ExitEepromFailed;
   }
@@ -78,9 +73,9 @@ namespace {
 // The flash goes on only with an image that can be written back whole: one
 // a backup would accept, exactly as long as the ROM it declares, and no
 // larger than the part. Nothing has been written to the part yet.
-bool ImageFitsForFlash(const EepromPart& part, const char* name) {
-  const ImageCheck check =
-      CheckImageForFlash(LoadedImage.data(), LoadedImageLength, LoadedImageCut, part.capacity);
+bool ImageFitsForFlash(const LoadedImage& image, const EepromPart& part, const char* name) {
+  const ImageCheck check = CheckImageForFlash(image.data(), image.LoadedImageLength(),
+                                              image.LoadedImageCut, part.capacity);
   if (check.problem == ImageProblem::None) return true;
   ConsoleErrorPrintf("%s; nothing was written to the card. %s",
                      DescribeImageProblem(check, name).c_str(),
@@ -88,20 +83,22 @@ bool ImageFitsForFlash(const EepromPart& part, const char* name) {
   return false;
 }
 
-void WarnOnImageChecksum(const char* name) {
-  const std::uint8_t sum = ImageChecksum(LoadedImage.data(), LoadedImageLength);
+void WarnOnImageChecksum(const LoadedImage& image, const char* name) {
+  const std::uint8_t sum = ImageChecksum(image.data(), image.LoadedImageLength());
   if (sum == 0) return;
   ConsoleErrorPrintf("warning: the 8-bit checksum of %s over its %u bytes is %02Xh, not 00h; "
                      "a system BIOS will not start a card whose ROM checksum is wrong.",
-                     name, static_cast<unsigned>(LoadedImageLength), static_cast<unsigned>(sum));
+                     name, static_cast<unsigned>(image.LoadedImageLength()),
+                     static_cast<unsigned>(sum));
 }
 
 // After a failure that may have left the part without a whole image: the
 // card may not start from it, but the PC still runs, so this is the moment
 // to flash a good image.
-void AdviseAfterFailedFlash(const char* name) {
-  if (!CardWasChanged()) return;
-  const char* good = TheRunOptions.BackupFile != nullptr ? TheRunOptions.BackupFile : name;
+void AdviseAfterFailedFlash(const RunState& run, const char* name) {
+  if (!run.cardChange.CardWasChanged(run.aperture)) return;
+  const char* backup = run.TheRunOptions.BackupFile;
+  const char* good = backup != nullptr ? backup : name;
   ConsoleErrorPrintf("the card may not start with what its EEPROM holds now; do not restart or "
                      "switch off the PC, and flash a good image now: tx_prom -f %s",
                      ShellQuoted(good).c_str());
@@ -109,64 +106,68 @@ void AdviseAfterFailedFlash(const char* name) {
 
 // Standard output failed before the card change could begin: the run stops
 // with the part untouched.
-bool StoppedBeforeCardChange() { return ConsoleOutputFailed() && !CardWasChanged(); }
+bool StoppedBeforeCardChange(const RunState& run) {
+  return ConsoleOutputFailed() && !run.cardChange.CardWasChanged(run.aperture);
+}
 
 }  // namespace
 
-Stop RunFlash() {
-  const char* name = TheRunOptions.FlashFile;
-  PrintChipInfo(TheAdapterInfo.chipIndex);
+Stop RunFlash(RunState& run) {
+  Feedback& feedback = run.feedback;
+  LoadedImage& image = run.loadedImage;
+  const char* name = run.TheRunOptions.FlashFile;
+  PrintChipInfo(run.TheAdapterInfo.chipIndex);
   OpenFile file;
-  if (!OpenOperationFile(file, name)) return ExitFileNotOpened;
+  if (!OpenOperationFile(feedback, file, name)) return ExitFileNotOpened;
 
   // Writing a part the program could not identify would be a guess.
-  if (EepromDetectOverride) {
+  if (run.EepromDetectOverride) {
     ConsoleWrite("Error: EEPROM override not allowed for write operations.\n");
     return ExitCommandLine;
   }
   const EepromPart* part = nullptr;
-  if (Stop stop = IdentifyForOperation(nullptr, "Error: accessing EEPROM\n", part)) {
+  if (Stop stop = IdentifyForOperation(run, nullptr, "Error: accessing EEPROM\n", part)) {
     return stop;
   }
   // Before anything is written: a file for another board never reaches the
   // part, nor one that could not be written back whole.
-  if (!CheckFileMatchesAdapter(*part, file.stream, TheAdapterInfo.chipIndex,
-                               TheAdapterInfo.subsystemId)) {
+  if (!CheckFileMatchesAdapter(feedback, *part, file.stream, image, run.TheAdapterInfo.chipIndex,
+                               run.TheAdapterInfo.subsystemId)) {
     return ExitWrongAdapter;
   }
-  if (!ImageFitsForFlash(*part, name)) return ExitWrongAdapter;
-  WarnOnImageChecksum(name);
-  if (ForceConfirmation && !ConfirmWrite()) {
+  if (!ImageFitsForFlash(image, *part, name)) return ExitWrongAdapter;
+  WarnOnImageChecksum(image, name);
+  if (run.ForceConfirmation && !ConfirmWrite()) {
     return ExitSuccess;  // declined: nothing more runs
   }
 
-  LedProgress(LedSave);
-  if (!SoftwareEraseRom(*part)) {
-    LedProgress(LedRestore);
-    if (StoppedBeforeCardChange()) return ExitConsoleFailed;
-    EndCardChange();
-    EepromFailureBeeps();
+  feedback.LedProgress(LedSave);
+  if (!SoftwareEraseRom(run.aperture, feedback, run.cardChange, *part)) {
+    feedback.LedProgress(LedRestore);
+    if (StoppedBeforeCardChange(run)) return ExitConsoleFailed;
+    run.cardChange.EndCardChange();
+    EepromFailureBeeps(feedback);
     ConsoleWrite("\nEEPROM erase Failed.\n");
-    AdviseAfterFailedFlash(name);
+    AdviseAfterFailedFlash(run, name);
     return ExitEepromFailed;
   }
   // Parts that need no erase change from their first programming write on.
-  if (!BeginCardChange()) {
-    LedProgress(LedRestore);
+  if (!run.cardChange.BeginCardChange(run.aperture)) {
+    feedback.LedProgress(LedRestore);
     return ExitConsoleFailed;
   }
-  PrintProgress("Writing Flash with file %s.\n", name);
-  const bool programmed = ProgramRomFromFile(*part, file.stream);
-  const int heldSignal = EndCardChange();
+  feedback.PrintProgress("Writing Flash with file %s.\n", name);
+  const bool programmed = ProgramRomFromFile(run.aperture, feedback, *part, file.stream, image);
+  const int heldSignal = run.cardChange.EndCardChange();
   if (!programmed) {
-    LedProgress(LedRestore);
-    EepromFailureBeeps();
+    feedback.LedProgress(LedRestore);
+    EepromFailureBeeps(feedback);
     ConsoleWrite("\nFlash Update Failed.\n");
-    AdviseAfterFailedFlash(name);
+    AdviseAfterFailedFlash(run, name);
     return ExitProgrammingFailed;
   }
-  PrintProgress("\nFlash Update Successful.\n");
-  LedProgress(LedRestore);
+  feedback.PrintProgress("\nFlash Update Successful.\n");
+  feedback.LedProgress(LedRestore);
   // A signal that came while the part was changing ends the run now, with
   // the new image whole in the part.
   if (heldSignal != 0) {
@@ -177,31 +178,32 @@ Stop RunFlash() {
   }
 
   // The file's bytes as they were read, which a pipe could not give again.
-  PrintProgress("Comparing entire ROM.\n");
+  feedback.PrintProgress("Comparing entire ROM.\n");
   std::int32_t miscompareOffset = -1;
-  if (!CompareRomWithFile(*part, LoadedImage.data(), LoadedImageLength, miscompareOffset)) {
-    EepromFailureBeeps();
+  if (!CompareRomWithFile(run.aperture, feedback, *part, image.data(), image.LoadedImageLength(),
+                          miscompareOffset)) {
+    EepromFailureBeeps(feedback);
     ConsoleWrite("ERROR: Comparing EEPROM with file.\n");
-    AdviseAfterFailedFlash(name);
+    AdviseAfterFailedFlash(run, name);
     return ExitEepromFailed;
   }
   if (miscompareOffset != -1) {
     ConsolePrintf("Error: Miscompare at offset %d\n", static_cast<int>(miscompareOffset));
-    EepromFailureBeeps();
-    AdviseAfterFailedFlash(name);
+    EepromFailureBeeps(feedback);
+    AdviseAfterFailedFlash(run, name);
     return ExitMiscompare;
   }
-  PrintProgress("Compared EEPROM with %s successfully, no miscompares.\n", name);
-  PrintProgress("Getting ROM version and ~CRC32.\n");
-  if (!ReportRomVersionAndCrc(*part)) {
-    EepromFailureBeeps();
+  feedback.PrintProgress("Compared EEPROM with %s successfully, no miscompares.\n", name);
+  feedback.PrintProgress("Getting ROM version and ~CRC32.\n");
+  if (!ReportRomVersionAndCrc(run.aperture, feedback, *part)) {
+    EepromFailureBeeps(feedback);
     return ExitEepromFailed;
   }
   if (!file.Close()) {
-    SurroundingsFailureBeeps();
+    SurroundingsFailureBeeps(feedback);
     ConsolePrintf("ERROR: Closing file %s.\n", name);
     return ExitFileNotClosed;
   }
-  CompletionBeep(CompletionToneMs);
+  feedback.CompletionBeep(refresh_timing::CompletionBeepMs);
   return GoOn;
 }

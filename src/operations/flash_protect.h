@@ -2,10 +2,11 @@
 #pragma once
 
 #include "operations/operation_result.h"
+#include "operations/run_state.h"
 
-Stop RunWriteProtect();
-Stop RunRemoveProtect();
-Stop RunFlash();
+Stop RunWriteProtect(RunState& run);
+Stop RunRemoveProtect(RunState& run);
+Stop RunFlash(RunState& run);
 
 // True only when the user typed exactly "YES".
 bool ConfirmWrite();

@@ -4,37 +4,29 @@
 
 #include "host/console_output.h"
 
-std::array<std::uint8_t, LoadedImageCapacity> LoadedImage{};
-std::uint32_t LoadedImageLength = 0;
-bool LoadedImageCut = false;
-
 namespace {
-// The most of the buffer that files have filled since the last reset, so
-// that a reset clears that, not the whole megabyte.
-std::uint32_t loadedHighWater = 0;
+constexpr std::size_t ReadChunk = 0x10000;
 }  // namespace
 
-bool ReadFileIntoBuffer(std::FILE* file) {
+bool ReadFileIntoBuffer(std::FILE* file, LoadedImage& image) {
   // A pipe cannot be rewound; it is read from where it stands, its start.
   std::rewind(file);
-  // A shorter file leaves the tail of the buffer as an earlier file left it;
-  // LoadedImageLength alone says how much of it is this file's.
-  std::size_t count = std::fread(LoadedImage.data(), 1, LoadedImage.size(), file);
-  LoadedImageLength = static_cast<std::uint32_t>(count);
-  loadedHighWater = std::max(loadedHighWater, LoadedImageLength);
+  image.bytes.clear();
+  std::size_t count = 0;
+  for (;;) {
+    const std::size_t chunk = std::min<std::size_t>(ReadChunk, LoadedImageCapacity - count);
+    if (chunk == 0) break;
+    image.bytes.resize(count + chunk);
+    const std::size_t read = std::fread(image.bytes.data() + count, 1, chunk, file);
+    count += read;
+    if (read < chunk) break;
+  }
+  image.bytes.resize(count);
   std::uint8_t beyond = 0;
-  LoadedImageCut = count == LoadedImage.size() && std::fread(&beyond, 1, 1, file) == 1;
+  image.LoadedImageCut = count == LoadedImageCapacity && std::fread(&beyond, 1, 1, file) == 1;
   if (count == 0) {
     ConsoleWrite("ERROR! Error reading file into buffer.\n");
     return false;
   }
   return true;
-}
-
-void ResetLoadedImage() {
-  const std::uint32_t used = std::max(loadedHighWater, LoadedImageLength);
-  std::fill(LoadedImage.begin(), LoadedImage.begin() + used, std::uint8_t{0});
-  loadedHighWater = 0;
-  LoadedImageLength = 0;
-  LoadedImageCut = false;
 }

@@ -1,29 +1,32 @@
-// The one buffer that holds the current compare or flash operation's image
-// file, and its loading. The file is read once, whole, and every later step
-// of the operation works on these bytes: a pipe works as well as a file, and
-// a file that changes on disk during a run cannot change what is programmed.
+// The image file of the current compare or flash operation, and its loading.
+// The file is read once, whole, and every later step of the operation works
+// on these bytes: a pipe works as well as a file, and a file that changes on
+// disk during a run cannot change what is programmed.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 // Far more than the largest image the ROM size rule allows (130,560 bytes),
 // so that a file that is too long is still seen whole enough to say by how
 // much; what lies beyond this is not read.
 inline constexpr std::uint32_t LoadedImageCapacity = 0x100000;
-extern std::array<std::uint8_t, LoadedImageCapacity> LoadedImage;
-extern std::uint32_t LoadedImageLength;
-// The file went on past LoadedImageCapacity bytes.
-extern bool LoadedImageCut;
 
 // The identity check judges a file by its first 64 KB, as it always has.
 inline constexpr std::uint32_t IdentityCheckLength = 0x10000;
 
-// Reads the file from its start into LoadedImage, up to its capacity.
-bool ReadFileIntoBuffer(std::FILE* file);
+struct LoadedImage {
+  std::vector<std::uint8_t> bytes;  // the file's first bytes, at most LoadedImageCapacity
+  bool LoadedImageCut = false;      // the file went on past LoadedImageCapacity bytes
 
-void ResetLoadedImage();
+  const std::uint8_t* data() const { return bytes.data(); }
+  std::uint32_t LoadedImageLength() const { return static_cast<std::uint32_t>(bytes.size()); }
+};
+
+// Reads the file from its start into image, up to its capacity; false after
+// a message when it holds no byte.
+bool ReadFileIntoBuffer(std::FILE* file, LoadedImage& image);
 
 // An image file opened by an operation handler, closed on every path: by
 // Close, whose result the handler judges, or when the handler returns.

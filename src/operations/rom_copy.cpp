@@ -4,12 +4,12 @@
 
 #include "adapter/aperture.h"
 #include "eeprom/prom_read.h"
-#include "host/feedback.h"
 #include "host/console_output.h"
 #include "romimage/rom_size_rule.h"
 
-bool ValidateRomImage(std::uint32_t& romSize) {
-  const RomSizeResult result = ApplyRomSizeRule(ReadPromByte);
+bool ValidateRomImage(const Aperture& aperture, std::uint32_t& romSize) {
+  const RomSizeResult result =
+      ApplyRomSizeRule([&aperture](std::uint32_t offset) { return aperture.ReadPromByte(offset); });
   romSize = result.romSize;
   switch (result.outcome) {
     case RomSizeOutcome::NoSignature:
@@ -30,17 +30,17 @@ bool ValidateRomImage(std::uint32_t& romSize) {
   return true;
 }
 
-bool CopyRomFromEeprom(const EepromPart& part, const RomCopyMessages& messages,
+bool CopyRomFromEeprom(const Aperture& aperture, const Feedback& feedback, const PromPins& pins,
+                       const EepromPart& part, const RomCopyMessages& messages,
                        std::vector<std::uint8_t>& rom) {
-  if (!EnablePromPins()) return false;
+  if (!pins.On()) return false;
 
   std::uint32_t romSize = 0;
-  if (!ValidateRomImage(romSize)) {
+  if (!ValidateRomImage(aperture, romSize)) {
     ConsoleWrite(messages.sizeFailed);
-    DisablePromPins();
     return false;
   }
-  PrintProgress(messages.sizeLine, romSize);
+  feedback.PrintProgress(messages.sizeLine, romSize);
   // Beyond its capacity the part's addresses wrap: the copy would hold the
   // part twice over, not an image.
   if (part.capacity != 0 && romSize > part.capacity) {
@@ -48,7 +48,6 @@ bool CopyRomFromEeprom(const EepromPart& part, const RomCopyMessages& messages,
         "the image in the EEPROM declares %u bytes, more than the %u bytes the %s %s holds; "
         "it is damaged or was made for a larger part, and cannot be read as one image.",
         romSize, part.capacity, part.makerName, part.partName);
-    DisablePromPins();
     return false;
   }
 
@@ -58,18 +57,19 @@ bool CopyRomFromEeprom(const EepromPart& part, const RomCopyMessages& messages,
     rom.assign(romSize, 0);
   } catch (const std::bad_alloc&) {
     ConsoleWrite(messages.noMemory);
-    DisablePromPins();
     return false;
   }
 
-  std::int32_t copied = ReadPromWindow(part, rom.data(), 0, static_cast<std::int32_t>(romSize));
+  // The window copy switches the pins on and off itself; the caller's guard
+  // switches them off once more at its end.
+  std::int32_t copied =
+      ReadPromWindow(aperture, part, rom.data(), 0, static_cast<std::int32_t>(romSize));
   if (copied != static_cast<std::int32_t>(romSize)) {
     ConsoleWrite(messages.shortCopy);
     if (messages.showCopyCounts) {
       ConsolePrintf("       bytes copied=%u, bytes from ROM[2] = %u.\n",
                     static_cast<std::uint32_t>(copied), romSize);
     }
-    DisablePromPins();
     return false;
   }
   return true;

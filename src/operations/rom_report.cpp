@@ -3,8 +3,6 @@
 #include <array>
 #include <vector>
 
-#include "adapter/aperture.h"
-#include "host/feedback.h"
 #include "host/console_output.h"
 #include "operations/rom_copy.h"
 #include "romimage/rom_crc.h"
@@ -39,19 +37,20 @@ void PrintBiosVersion(const std::vector<std::uint8_t>& image, std::uint32_t bmp)
 
 }  // namespace
 
-bool ReportRomVersionAndCrc(const EepromPart& part) {
+bool ReportRomVersionAndCrc(const Aperture& aperture, const Feedback& feedback,
+                            const EepromPart& part) {
   constexpr RomCopyMessages ReportCopy{
       "Error: Getting EEPROM size.\n", "EEPROM size = %u bytes\n",
       "Error: Cannot allocate memory for EEPROM image.\n",
       "Error: did not copy entire EEPROM into buffer.\n", false};
   std::vector<std::uint8_t> image;
-  if (!CopyRomFromEeprom(part, ReportCopy, image)) return false;
+  PromPins pins(aperture);
+  if (!CopyRomFromEeprom(aperture, feedback, pins, part, ReportCopy, image)) return false;
   const std::uint32_t romSize = static_cast<std::uint32_t>(image.size());
 
   std::uint16_t bmp = 0;
   if (!FindBmpStructure(image.data(), romSize, bmp)) {
     ConsoleWrite("Error: Did not find ROM BIOS Control Block start signature.\n");
-    DisablePromPins();
     return false;
   }
 
@@ -61,5 +60,5 @@ bool ReportRomVersionAndCrc(const EepromPart& part) {
   ConsolePrintf("ROM BIOS SubSystemID, SubvendorID : %04Xh, %04Xh\n", subsystem >> 16,
                 subsystem & 0xFFFF);
 
-  return DisablePromPins();
+  return pins.SwitchOff();
 }

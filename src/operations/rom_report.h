@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+#include "adapter/aperture.h"
 #include "eeprom/eeprom_part.h"
+#include "host/feedback.h"
 
-bool ReportRomVersionAndCrc(const EepromPart& part);
+bool ReportRomVersionAndCrc(const Aperture& aperture, const Feedback& feedback,
+                            const EepromPart& part);

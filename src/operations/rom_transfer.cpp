@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "adapter/aperture.h"
 #include "adapter/chip_table.h"
-#include "host/feedback.h"
+#include "eeprom/programming.h"
 #include "host/console_output.h"
-#include "operations/loaded_image.h"
 #include "operations/rom_copy.h"
 #include "romimage/rom_layout.h"
 
@@ -23,25 +21,28 @@ constexpr RomCopyMessages CompareCopy{
 
 }  // namespace
 
-bool ReadRomToFile(const EepromPart& part, std::FILE* file) {
+bool ReadRomToFile(const Aperture& aperture, const Feedback& feedback, const EepromPart& part,
+                   std::FILE* file) {
   std::vector<std::uint8_t> rom;
-  if (!CopyRomFromEeprom(part, BackupCopy, rom)) return false;
+  PromPins pins(aperture);
+  if (!CopyRomFromEeprom(aperture, feedback, pins, part, BackupCopy, rom)) return false;
 
   // The block write may only fill the stream's buffer; flushing here makes a
   // full disk show up as a write error instead of a backup that looks saved.
   std::size_t written = std::fwrite(rom.data(), 1, rom.size(), file);
   if (written != rom.size() || std::fflush(file) != 0) {
     ConsoleWrite("Error: file write error.\n");
-    DisablePromPins();
     return false;
   }
-  return DisablePromPins();
+  return pins.SwitchOff();
 }
 
-bool CompareRomWithFile(const EepromPart& part, const std::uint8_t* fileBytes,
+bool CompareRomWithFile(const Aperture& aperture, const Feedback& feedback,
+                        const EepromPart& part, const std::uint8_t* fileBytes,
                         std::uint32_t fileLength, std::int32_t& miscompareOffset) {
   std::vector<std::uint8_t> rom;
-  if (!CopyRomFromEeprom(part, CompareCopy, rom)) return false;
+  PromPins pins(aperture);
+  if (!CopyRomFromEeprom(aperture, feedback, pins, part, CompareCopy, rom)) return false;
   const std::uint32_t romSize = static_cast<std::uint32_t>(rom.size());
 
   // The file's bytes in order, as they were read once; a read error ended
@@ -62,21 +63,22 @@ bool CompareRomWithFile(const EepromPart& part, const std::uint8_t* fileBytes,
     ConsolePrintf("Error: File size [%u] < EEPROM size [%u].\n", fileLength, romSize);
     miscompareOffset = static_cast<std::int32_t>(fileLength);
   }
-  return DisablePromPins();
+  return pins.SwitchOff();
 }
 
-bool CheckFileMatchesAdapter(const EepromPart& part, std::FILE* file,
-                             std::int16_t chipIndex, std::uint16_t subsystemId) {
+bool CheckFileMatchesAdapter(const Feedback& feedback, const EepromPart& part, std::FILE* file,
+                             LoadedImage& image, std::int16_t chipIndex,
+                             std::uint16_t subsystemId) {
   if (part.kind == PartUnknown) return false;
   // Every call loads its own operation's file, whatever was loaded before.
-  if (!ReadFileIntoBuffer(file)) return false;
+  if (!ReadFileIntoBuffer(file, image)) return false;
 
   // Words beyond what this file supplied read 0, so a short file is never
   // judged by the IDs of an earlier, longer one.
   std::uint16_t vendorId = 0;
   std::uint16_t deviceId = 0;
-  const std::uint32_t judged = std::min(LoadedImageLength, IdentityCheckLength);
-  ReadImagePciIds(LoadedImage.data(), judged, vendorId, deviceId);
+  const std::uint32_t judged = std::min(image.LoadedImageLength(), IdentityCheckLength);
+  ReadImagePciIds(image.data(), judged, vendorId, deviceId);
   const ChipEntry& chip = SupportedChipTable[static_cast<std::size_t>(chipIndex)];
   if (vendorId != chip.vendorId || deviceId != chip.deviceId) {
     ConsolePrintf("WARNING: ROMfile PCI Vendor, Device ID (%04Xh,%04Xh), doesn't match\n",
@@ -87,9 +89,9 @@ bool CheckFileMatchesAdapter(const EepromPart& part, std::FILE* file,
     ConsoleFlush();
     return false;
   }
-  PrintProgress("ROM file and chip PCI Vendor, Device IDs match.\n");
+  feedback.PrintProgress("ROM file and chip PCI Vendor, Device IDs match.\n");
 
-  std::uint16_t imageSubsystemId = ImageWord(LoadedImage.data(), judged, SubsystemIdOffset);
+  std::uint16_t imageSubsystemId = ImageWord(image.data(), judged, SubsystemIdOffset);
   if (imageSubsystemId != subsystemId) {
     ConsolePrintf("WARNING: ROMfile PCI Subsystem ID (%04Xh), doesn't match\n", imageSubsystemId);
     ConsolePrintf("            chip PCI Subsystem ID (%04Xh)\n", subsystemId);
@@ -97,6 +99,23 @@ bool CheckFileMatchesAdapter(const EepromPart& part, std::FILE* file,
     ConsoleFlush();
     return false;
   }
-  PrintProgress("ROM file and chip PCI Subsystem IDs match.\n");
+  feedback.PrintProgress("ROM file and chip PCI Subsystem IDs match.\n");
+  return true;
+}
+
+bool ProgramRomFromFile(Aperture& aperture, Feedback& feedback, const EepromPart& part,
+                        std::FILE* file, LoadedImage& image) {
+  if (part.kind == PartUnknown) return false;
+
+  // The identity check has usually loaded the file already.
+  if (image.LoadedImageLength() == 0 && !ReadFileIntoBuffer(file, image)) return false;
+
+  const std::int32_t programmed =
+      ProgramRomImage(aperture, feedback, part, image.data(), 0,
+                      static_cast<std::int32_t>(image.LoadedImageLength()));
+  if (programmed < 0 || static_cast<std::uint32_t>(programmed) != image.LoadedImageLength()) {
+    ConsoleWrite("Error: Programming cycle had an error ... Aborting.\n");
+    return false;
+  }
   return true;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "adapter/detection.h"
 #include "adapter/pci_config.h"
 #include "host/console_output.h"
 #include "platform/sim/machine.h"
@@ -50,6 +51,7 @@ class AdapterBench : public ProgramRun {
   }
 
   sim::Counters marked;
+  AdapterScan scan;  // what ScanSupportedChips found, for the tests that scan alone
 };
 
 }  // namespace adapter_test

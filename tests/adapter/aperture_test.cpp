@@ -23,73 +23,71 @@ std::vector<std::uint8_t> Pattern(std::size_t size) {
 
 const EepromPart& SupportedRow() { return EepromPartTable[8]; }  // SST 39SF010
 
-class Aperture : public AdapterBench {
+class RegisterSpace : public AdapterBench {
  protected:
   sim::Adapter& OpenCard(const std::vector<std::uint8_t>& rom = Pattern(0x1000)) {
     sim::AdapterSpec fields;
     fields.rom = rom;
     AddAdapter(fields);
     std::uint16_t subsystemId = 0;
-    EXPECT_TRUE(OpenAdapter(DefaultLocation, GeForce2MxRow, subsystemId));
+    EXPECT_TRUE(OpenAdapter(run.aperture, DefaultLocation, GeForce2MxRow, subsystemId));
     output.clear();
     Mark();
     return machine.adapters.back();
   }
 };
 
-TEST_F(Aperture, IsUnsetUntilTheAdapterIsOpenedAndResetClearsIt) {
-  EXPECT_EQ(RegisterAperture, 0u);
+TEST_F(RegisterSpace, IsUnsetUntilTheAdapterIsOpened) {
+  EXPECT_EQ(run.aperture.RegisterAperture, 0u);
   OpenCard();
-  EXPECT_NE(RegisterAperture, 0u);
-  ResetApertureState();
-  EXPECT_EQ(RegisterAperture, 0u);
+  EXPECT_NE(run.aperture.RegisterAperture, 0u);
 }
 
-TEST_F(Aperture, RegistersAreWholeWords) {
+TEST_F(RegisterSpace, RegistersAreWholeWords) {
   sim::Adapter& card = OpenCard();
-  WriteRegister(NV_PMC_ENABLE, 0x12345678);
+  run.aperture.WriteRegister(NV_PMC_ENABLE, 0x12345678);
   EXPECT_EQ(card.pmcEnable, 0x12345678u);
-  EXPECT_EQ(ReadRegister(NV_PMC_ENABLE), 0x12345678u);
+  EXPECT_EQ(run.aperture.ReadRegister(NV_PMC_ENABLE), 0x12345678u);
   EXPECT_EQ(machine.counters.registerWrites - marked.registerWrites, 1u);
   EXPECT_EQ(machine.counters.registerReads - marked.registerReads, 1u);
 }
 
-TEST_F(Aperture, WindowBytesAreEepromAddressesWhileThePinsAreOn) {
+TEST_F(RegisterSpace, WindowBytesAreEepromAddressesWhileThePinsAreOn) {
   sim::Adapter& card = OpenCard();
-  ASSERT_TRUE(EnablePromPins());
+  ASSERT_TRUE(run.aperture.EnablePromPins());
   EXPECT_TRUE(sim::PromPinsEnabled(card));
-  EXPECT_EQ(ReadPromByte(0), sim::FillerByte(0));
-  EXPECT_EQ(ReadPromByte(0x7FF), sim::FillerByte(0x7FF));
-  ASSERT_TRUE(DisablePromPins());
+  EXPECT_EQ(run.aperture.ReadPromByte(0), sim::FillerByte(0));
+  EXPECT_EQ(run.aperture.ReadPromByte(0x7FF), sim::FillerByte(0x7FF));
+  ASSERT_TRUE(run.aperture.DisablePromPins());
   EXPECT_FALSE(sim::PromPinsEnabled(card));
-  EXPECT_EQ(ReadPromByte(0), 0xFF);  // the window no longer decodes the part
+  EXPECT_EQ(run.aperture.ReadPromByte(0), 0xFF);  // the window no longer decodes the part
   EXPECT_EQ(output, "");
 }
 
 // Each call writes the register; nothing is counted or nested.
-TEST_F(Aperture, PinCallsDoNotNest) {
+TEST_F(RegisterSpace, PinCallsDoNotNest) {
   sim::Adapter& card = OpenCard();
-  ASSERT_TRUE(EnablePromPins());
-  ASSERT_TRUE(EnablePromPins());
-  ASSERT_TRUE(DisablePromPins());
+  ASSERT_TRUE(run.aperture.EnablePromPins());
+  ASSERT_TRUE(run.aperture.EnablePromPins());
+  ASSERT_TRUE(run.aperture.DisablePromPins());
   EXPECT_FALSE(sim::PromPinsEnabled(card));
-  ASSERT_TRUE(DisablePromPins());
+  ASSERT_TRUE(run.aperture.DisablePromPins());
   EXPECT_EQ(RegisterWrites(), 4u);
 }
 
-TEST_F(Aperture, PinsThatStayOffAreReported) {
+TEST_F(RegisterSpace, PinsThatStayOffAreReported) {
   sim::Adapter& card = OpenCard();
   machine.faults.pinsStuckOff = true;
-  EXPECT_FALSE(EnablePromPins());
+  EXPECT_FALSE(run.aperture.EnablePromPins());
   EXPECT_EQ(output, "Error: Could not enable the PROM pins.\n");
   EXPECT_FALSE(sim::PromPinsEnabled(card));
 }
 
-TEST_F(Aperture, PinsThatStayOnAreReported) {
+TEST_F(RegisterSpace, PinsThatStayOnAreReported) {
   sim::Adapter& card = OpenCard();
   machine.faults.pinsStuckOn = true;
-  ASSERT_TRUE(EnablePromPins());
-  EXPECT_FALSE(DisablePromPins());
+  ASSERT_TRUE(run.aperture.EnablePromPins());
+  EXPECT_FALSE(run.aperture.DisablePromPins());
   EXPECT_EQ(output, "Error: Could not disable the PROM pins.\n");
   EXPECT_TRUE(sim::PromPinsEnabled(card));
 }
@@ -115,7 +113,7 @@ const std::vector<WindowReadCase> WindowReadCases = {
     {"UnknownPart", UnknownPartRow, 0, 0x800, 0, 0},
 };
 
-class WindowRead : public Aperture, public ::testing::WithParamInterface<WindowReadCase> {};
+class WindowRead : public RegisterSpace, public ::testing::WithParamInterface<WindowReadCase> {};
 
 TEST_P(WindowRead, CopiesTheAskedBytes) {
   const WindowReadCase& c = GetParam();
@@ -123,7 +121,7 @@ TEST_P(WindowRead, CopiesTheAskedBytes) {
   sim::Adapter& card = OpenCard(rom);
   std::vector<std::uint8_t> buffer(0x1000, 0xA5);
 
-  EXPECT_EQ(ReadPromWindow(EepromPartTable[c.row], buffer.data(), c.offset, c.length), c.count);
+  EXPECT_EQ(ReadPromWindow(run.aperture, EepromPartTable[c.row], buffer.data(), c.offset, c.length), c.count);
   EXPECT_EQ(RegisterWrites(), c.registerWrites);
   EXPECT_EQ(machine.counters.windowReads - marked.windowReads, static_cast<std::uint64_t>(c.count));
   for (std::int32_t i = 0; i < c.count; ++i) {
@@ -137,20 +135,20 @@ TEST_P(WindowRead, CopiesTheAskedBytes) {
 INSTANTIATE_TEST_SUITE_P(Cases, WindowRead, ::testing::ValuesIn(WindowReadCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Aperture, WindowReadWithPinsStuckOffReadsNothing) {
+TEST_F(RegisterSpace, WindowReadWithPinsStuckOffReadsNothing) {
   OpenCard();
   machine.faults.pinsStuckOff = true;
   std::vector<std::uint8_t> buffer(0x100);
-  EXPECT_EQ(ReadPromWindow(SupportedRow(), buffer.data(), 0, 0x100), 0);
+  EXPECT_EQ(ReadPromWindow(run.aperture, SupportedRow(), buffer.data(), 0, 0x100), 0);
   EXPECT_EQ(WindowAccesses(), 0u);
   EXPECT_EQ(output, "Error: Could not enable the PROM pins.\n");
 }
 
-TEST_F(Aperture, WindowReadFailsWhenThePinsDoNotSwitchOff) {
+TEST_F(RegisterSpace, WindowReadFailsWhenThePinsDoNotSwitchOff) {
   OpenCard();
   machine.faults.pinsStuckOn = true;
   std::vector<std::uint8_t> buffer(0x100);
-  EXPECT_EQ(ReadPromWindow(SupportedRow(), buffer.data(), 0, 0x100), 0);
+  EXPECT_EQ(ReadPromWindow(run.aperture, SupportedRow(), buffer.data(), 0, 0x100), 0);
   EXPECT_EQ(output, "Error: Could not disable the PROM pins.\n");
 }
 

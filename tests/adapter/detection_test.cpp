@@ -39,10 +39,10 @@ TEST_P(NoSupportedDevice, ListsTheSupportedChipsAndFails) {
   for (std::uint16_t deviceId : GetParam().deviceIds) AddCard(deviceId, bus++);
   AdapterInfo info;
   Mark();
-  EXPECT_FALSE(DetectAdapter(false, info));
+  EXPECT_FALSE(DetectAdapter(false, run.aperture, info));
   EXPECT_EQ(output, NoDeviceList);
   EXPECT_EQ(ConfigWrites(), 0u);
-  EXPECT_EQ(RegisterAperture, 0u);
+  EXPECT_EQ(run.aperture.RegisterAperture, 0u);
 }
 
 // Chips that are listed but not supported are never scanned for.
@@ -62,7 +62,7 @@ TEST_F(Detection, ScanListsInTableRowOrderWhateverTheBus) {
   AddCard(0x0110, 3);
   AddCard(0x0203, 4);  // NV20 (203h), row 33
 
-  EXPECT_EQ(ScanSupportedChips(), 4);
+  EXPECT_EQ(ScanSupportedChips(scan), 4);
   const std::vector<FoundDevice> expected = {
       {TntRow, MakePciLocation(2, 0, 0)},
       {GeForce2MxRow, MakePciLocation(1, 0, 0)},
@@ -70,19 +70,14 @@ TEST_F(Detection, ScanListsInTableRowOrderWhateverTheBus) {
       {33, MakePciLocation(4, 0, 0)},
   };
   for (std::size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(FoundDeviceList[i].chipIndex, expected[i].chipIndex) << "entry " << i;
-    EXPECT_EQ(FoundDeviceList[i].location, expected[i].location) << "entry " << i;
+    EXPECT_EQ(scan.FoundDeviceList[i].chipIndex, expected[i].chipIndex) << "entry " << i;
+    EXPECT_EQ(scan.FoundDeviceList[i].location, expected[i].location) << "entry " << i;
   }
-  EXPECT_EQ(FoundDeviceList[4].chipIndex, 0);  // the list ends here
-  EXPECT_EQ(foundCount[TntRow], 1);
-  EXPECT_EQ(foundCount[GeForce2MxRow], 2);
-  EXPECT_EQ(foundCount[33], 1);
+  EXPECT_EQ(scan.FoundDeviceList[4].chipIndex, 0);  // the list ends here
+  EXPECT_EQ(scan.foundCount[TntRow], 1);
+  EXPECT_EQ(scan.foundCount[GeForce2MxRow], 2);
+  EXPECT_EQ(scan.foundCount[33], 1);
   EXPECT_EQ(output, "");
-
-  ResetDetectionState();
-  EXPECT_EQ(foundCount[GeForce2MxRow], 0);
-  EXPECT_EQ(FoundDeviceList[0].chipIndex, 0);
-  EXPECT_EQ(FoundDeviceList[0].location, 0);
 }
 
 struct ManyCase {
@@ -97,10 +92,10 @@ class ManyAdapters : public AdapterBench, public ::testing::WithParamInterface<M
 // The list holds 9 and the dialogue takes one digit: never more than 9.
 TEST_P(ManyAdapters, RecordsAtMostNine) {
   for (int i = 0; i < GetParam().cards; ++i) AddCard(0x0110, static_cast<std::uint8_t>(i + 1));
-  EXPECT_EQ(ScanSupportedChips(), GetParam().listed);
+  EXPECT_EQ(ScanSupportedChips(scan), GetParam().listed);
   EXPECT_EQ(output, GetParam().message);
   for (int i = 0; i < GetParam().listed; ++i) {
-    EXPECT_EQ(FoundDeviceList[i].location, MakePciLocation(i + 1, 0, 0));
+    EXPECT_EQ(scan.FoundDeviceList[i].location, MakePciLocation(i + 1, 0, 0));
   }
 }
 
@@ -117,10 +112,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Detection, TenAdaptersOfDifferentChipsStopAtTheNinth) {
   AddCard(0x0110, 1);
   for (int i = 0; i < 9; ++i) AddCard(0x0020, static_cast<std::uint8_t>(i + 2));
-  EXPECT_EQ(ScanSupportedChips(), 9);
+  EXPECT_EQ(ScanSupportedChips(scan), 9);
   // All nine TNT cards come first in table-row order; the GeForce2 MX is the
   // one left out.
-  for (int i = 0; i < 9; ++i) EXPECT_EQ(FoundDeviceList[i].chipIndex, TntRow);
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(scan.FoundDeviceList[i].chipIndex, TntRow);
   EXPECT_EQ(output, "More than 9 supported devices found; only the first 9 can be chosen.\n");
 }
 
@@ -132,19 +127,19 @@ TEST_F(Detection, OneAdapterOpensSilently) {
   fields.subsystemId = 0x4D21;
   sim::Adapter& card = AddAdapter(fields);
   AdapterInfo info;
-  EXPECT_TRUE(DetectAdapter(false, info));
+  EXPECT_TRUE(DetectAdapter(false, run.aperture, info));
   EXPECT_EQ(output, "");
   EXPECT_EQ(info.chipIndex, GeForce2MxRow);
   EXPECT_EQ(info.subsystemId, 0x4D21);
   EXPECT_TRUE(MemoryDecodingOn(card));
-  EXPECT_NE(RegisterAperture, 0u);
+  EXPECT_NE(run.aperture.RegisterAperture, 0u);
 }
 
 // An override changes nothing when a supported adapter is found.
 TEST_F(Detection, OverrideWithASupportedAdapterDetectsIt) {
   AddCard(0x0150, 1);
   AdapterInfo info;
-  EXPECT_TRUE(DetectAdapter(true, info));
+  EXPECT_TRUE(DetectAdapter(true, run.aperture, info));
   EXPECT_EQ(output, "");
   EXPECT_EQ(info.chipIndex, GeForce2GtsRow);
 }
@@ -159,7 +154,7 @@ TEST_F(Detection, OverrideOpensTheFirstNvDisplayFunction) {
 
   AdapterInfo info;
   info.chipIndex = 7;
-  EXPECT_TRUE(DetectAdapter(true, info));
+  EXPECT_TRUE(DetectAdapter(true, run.aperture, info));
   EXPECT_EQ(output, "NV chip detect overridden.\n");
   EXPECT_EQ(info.chipIndex, 0);
   EXPECT_EQ(info.subsystemId, 0x1122);
@@ -171,14 +166,14 @@ TEST_F(Detection, OverrideWithNoNvDisplayFails) {
   sim::Adapter& card = AddCard(0x002A, 3);
   card.config[0x0B] = 0x04;  // multimedia
   AdapterInfo info;
-  EXPECT_FALSE(DetectAdapter(true, info));
+  EXPECT_FALSE(DetectAdapter(true, run.aperture, info));
   EXPECT_EQ(output, "NV chip detect overridden.\nError: No NV display adapter found to override.\n");
-  EXPECT_EQ(RegisterAperture, 0u);
+  EXPECT_EQ(run.aperture.RegisterAperture, 0u);
 }
 
 TEST_F(Detection, OverrideOnAnEmptyBusFails) {
   AdapterInfo info;
-  EXPECT_FALSE(DetectAdapter(true, info));
+  EXPECT_FALSE(DetectAdapter(true, run.aperture, info));
   EXPECT_EQ(output, "NV chip detect overridden.\nError: No NV display adapter found to override.\n");
 }
 
@@ -212,7 +207,7 @@ const std::string DialogueHead =
 TEST_F(Dialogue, RefusesWhatIsNotAListedNumberThenTakesOne) {
   machine.keys = {'2', 'x', 1, 200, 0, 0x3B, '9', '1'};
   AdapterInfo info;
-  EXPECT_TRUE(DetectAdapter(false, info));
+  EXPECT_TRUE(DetectAdapter(false, run.aperture, info));
   const std::string prompt = "Select a number, or ESC to quit ";
   EXPECT_EQ(output, DialogueHead +
                         " {2} is not valid\n" + prompt +
@@ -231,7 +226,7 @@ TEST_F(Dialogue, RefusesWhatIsNotAListedNumberThenTakesOne) {
 TEST_F(Dialogue, TheChosenEntryIsTheOneOpened) {
   machine.keys = {'0'};
   AdapterInfo info;
-  EXPECT_TRUE(DetectAdapter(false, info));
+  EXPECT_TRUE(DetectAdapter(false, run.aperture, info));
   EXPECT_EQ(output, DialogueHead +
                         "\nSelected <0> : TNT              Bus=2bh, Device=03h, Function=01h\n");
   EXPECT_EQ(info.chipIndex, TntRow);
@@ -252,10 +247,10 @@ TEST_P(DialogueQuit, EscapeEndsDetection) {
   machine.keys.assign(GetParam().keys.begin(), GetParam().keys.end());
   AdapterInfo info;
   Mark();
-  EXPECT_FALSE(DetectAdapter(false, info));
+  EXPECT_FALSE(DetectAdapter(false, run.aperture, info));
   EXPECT_EQ(output, DialogueHead + GetParam().afterPrompt);
   EXPECT_EQ(ConfigWrites(), 0u);
-  EXPECT_EQ(RegisterAperture, 0u);
+  EXPECT_EQ(run.aperture.RegisterAperture, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -272,7 +267,7 @@ TEST_F(Dialogue, AFailedCapabilityReadTagsTheAdapterPci) {
   machine.faults.configReadFails = 0x34;
   machine.keys = {27};
   AdapterInfo info;
-  EXPECT_FALSE(DetectAdapter(false, info));
+  EXPECT_FALSE(DetectAdapter(false, run.aperture, info));
   // The read comes after the start of the line, so its message breaks it.
   EXPECT_EQ(output,
             "Found multiple supported devices...\n"
@@ -292,14 +287,14 @@ TEST_F(Detection, OpenSetsMemoryDecodingAndReturnsTheSubsystem) {
   sim::Adapter& card = AddAdapter(fields);
   std::uint16_t subsystemId = 0;
   Mark();
-  EXPECT_TRUE(OpenAdapter(DefaultLocation, GeForce2MxRow, subsystemId));
+  EXPECT_TRUE(OpenAdapter(run.aperture, DefaultLocation, GeForce2MxRow, subsystemId));
   EXPECT_EQ(subsystemId, 0xBEEF);
   EXPECT_TRUE(MemoryDecodingOn(card));
   EXPECT_EQ(ConfigWrites(), 1u);
   EXPECT_EQ(RegisterWrites(), 0u);  // PFB was already on
   EXPECT_EQ(output, "");
   // The aperture reaches this card's registers.
-  EXPECT_EQ(ReadRegister(NV_PMC_ENABLE), card.pmcEnable);
+  EXPECT_EQ(run.aperture.ReadRegister(NV_PMC_ENABLE), card.pmcEnable);
 }
 
 TEST_F(Detection, CommandRegisterIsWrittenEvenWhenDecodingIsOn) {
@@ -307,7 +302,7 @@ TEST_F(Detection, CommandRegisterIsWrittenEvenWhenDecodingIsOn) {
   card.config[0x04] = 0x02;
   std::uint16_t subsystemId = 0;
   Mark();
-  EXPECT_TRUE(OpenAdapter(DefaultLocation, GeForce2MxRow, subsystemId));
+  EXPECT_TRUE(OpenAdapter(run.aperture, DefaultLocation, GeForce2MxRow, subsystemId));
   EXPECT_EQ(ConfigWrites(), 1u);
   EXPECT_TRUE(MemoryDecodingOn(card));
 }
@@ -327,7 +322,7 @@ TEST_P(PfbEnable, SetsOnlyThePfbBit) {
   sim::Adapter& card = AddAdapter(fields);
   std::uint16_t subsystemId = 0;
   Mark();
-  EXPECT_TRUE(OpenAdapter(DefaultLocation, GeForce2MxRow, subsystemId));
+  EXPECT_TRUE(OpenAdapter(run.aperture, DefaultLocation, GeForce2MxRow, subsystemId));
   EXPECT_EQ(card.pmcEnable, GetParam().after);
   EXPECT_EQ(output, GetParam().output);
   EXPECT_EQ(RegisterWrites(), GetParam().before == GetParam().after ? 0u : 1u);
@@ -359,10 +354,10 @@ TEST_P(OpenReadFailure, StopsAtTheFailedRead) {
   machine.faults.configReadFails = GetParam().failingOffset;
   std::uint16_t subsystemId = 0x5555;
   Mark();
-  EXPECT_FALSE(OpenAdapter(DefaultLocation, GeForce2MxRow, subsystemId));
+  EXPECT_FALSE(OpenAdapter(run.aperture, DefaultLocation, GeForce2MxRow, subsystemId));
   EXPECT_EQ(output, GetParam().message);
   EXPECT_EQ(ConfigWrites(), GetParam().configWrites);
-  EXPECT_EQ(RegisterAperture, 0u);
+  EXPECT_EQ(run.aperture.RegisterAperture, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -391,9 +386,9 @@ TEST_P(MapFailure, NamesTheChipRow) {
   machine.faults.mapFails = true;
   std::uint16_t subsystemId = 0;
   Mark();
-  EXPECT_FALSE(OpenAdapter(DefaultLocation, GetParam().row, subsystemId));
+  EXPECT_FALSE(OpenAdapter(run.aperture, DefaultLocation, GetParam().row, subsystemId));
   EXPECT_EQ(output, "DPMI mapping physical address failed.\n" + GetParam().message);
-  EXPECT_EQ(RegisterAperture, 0u);
+  EXPECT_EQ(run.aperture.RegisterAperture, 0u);
   EXPECT_EQ(RegisterWrites(), 0u);
 }
 
@@ -411,7 +406,7 @@ TEST_F(Detection, DetectionFailsWhenTheOpenFails) {
   AddCard(0x0150, 1);
   machine.faults.mapFails = true;
   AdapterInfo info;
-  EXPECT_FALSE(DetectAdapter(false, info));
+  EXPECT_FALSE(DetectAdapter(false, run.aperture, info));
   EXPECT_EQ(output,
             "DPMI mapping physical address failed.\n"
             "ERROR: Cannot map GeForce2 GTS, PCI DeviceID=0x150.\n");

@@ -9,7 +9,6 @@
 
 #include "cli/command_line.h"
 #include "host/console_output.h"
-#include "cli/process_state.h"
 
 namespace {
 
@@ -48,14 +47,15 @@ struct Parse {
   std::string output;
   Stop result;
 
+  RunState run;
+
   explicit Parse(const std::vector<std::string>& arguments) {
-    ResetProcessState();
     storage.push_back("tx_prom");
     storage.insert(storage.end(), arguments.begin(), arguments.end());
     for (std::string& argument : storage) argv.push_back(argument.data());
     argv.push_back(nullptr);
     CaptureConsoleOutput(&output);
-    result = ParseCommandLine(static_cast<int>(storage.size()), argv.data());
+    result = ParseCommandLine(static_cast<int>(storage.size()), argv.data(), run);
     CaptureConsoleOutput(nullptr);
   }
 };
@@ -149,8 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CommandLine, ScanStopsAtTheFaultyArgument) {
   Parse parse({"-c", "-z", "-b", "out.rom"});
   ASSERT_EQ(parse.result, Stop{2});
-  EXPECT_EQ(TheRunOptions.Requests & RequestBackup, 0u);
-  EXPECT_EQ(TheRunOptions.BackupFile, nullptr);
+  EXPECT_EQ(parse.run.TheRunOptions.Requests & RequestBackup, 0u);
+  EXPECT_EQ(parse.run.TheRunOptions.BackupFile, nullptr);
 }
 
 // ---- accepted lines: requests, files, settings ----
@@ -171,15 +171,15 @@ TEST_P(Accept, FillsRunOptionsAndSettings) {
   Parse parse(c.arguments);
   ASSERT_FALSE(parse.result.has_value()) << parse.output;
   EXPECT_EQ(parse.output, "");
-  EXPECT_EQ(TheRunOptions.Requests, c.requests);
-  EXPECT_EQ(Text(TheRunOptions.FlashFile), c.flashFile);
-  EXPECT_EQ(Text(TheRunOptions.BackupFile), c.backupFile);
-  EXPECT_EQ(Text(TheRunOptions.CompareFile), c.compareFile);
-  EXPECT_EQ(SilenceLevel, c.silence);
-  EXPECT_EQ(LedsEnabled, c.leds);
-  EXPECT_EQ(ForceConfirmation, c.force);
-  EXPECT_EQ(ChipDetectOverride, c.chipOverride);
-  EXPECT_EQ(EepromDetectOverride, c.eepromOverride);
+  EXPECT_EQ(parse.run.TheRunOptions.Requests, c.requests);
+  EXPECT_EQ(Text(parse.run.TheRunOptions.FlashFile), c.flashFile);
+  EXPECT_EQ(Text(parse.run.TheRunOptions.BackupFile), c.backupFile);
+  EXPECT_EQ(Text(parse.run.TheRunOptions.CompareFile), c.compareFile);
+  EXPECT_EQ(parse.run.feedback.SilenceLevel, c.silence);
+  EXPECT_EQ(parse.run.feedback.LedsEnabled, c.leds);
+  EXPECT_EQ(parse.run.ForceConfirmation, c.force);
+  EXPECT_EQ(parse.run.ChipDetectOverride, c.chipOverride);
+  EXPECT_EQ(parse.run.EepromDetectOverride, c.eepromOverride);
 }
 
 constexpr const char* None = "(null)";
@@ -226,16 +226,16 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CommandLine, ConsumedValueIsNotScannedAgain) {
   Parse parse({"-b", "-x", "-c"});
   ASSERT_FALSE(parse.result.has_value()) << parse.output;
-  EXPECT_EQ(Text(TheRunOptions.BackupFile), "-x");
-  EXPECT_EQ(TheRunOptions.Requests, RequestBackup | RequestCheck);
+  EXPECT_EQ(Text(parse.run.TheRunOptions.BackupFile), "-x");
+  EXPECT_EQ(parse.run.TheRunOptions.Requests, RequestBackup | RequestCheck);
 }
 
 // The borrowed names point into the argument vector itself.
 TEST(CommandLine, FileNamesAreBorrowedFromTheArguments) {
   Parse parse({"-fBIOS.ROM", "-b", "out.rom"});
   ASSERT_FALSE(parse.result.has_value());
-  EXPECT_EQ(TheRunOptions.FlashFile, parse.argv[1] + 2);
-  EXPECT_EQ(TheRunOptions.BackupFile, parse.argv[3]);
+  EXPECT_EQ(parse.run.TheRunOptions.FlashFile, parse.argv[1] + 2);
+  EXPECT_EQ(parse.run.TheRunOptions.BackupFile, parse.argv[3]);
 }
 
 // ---- number conversion ----
@@ -277,26 +277,12 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- the usage text ----
 
 TEST(CommandLine, UsageIsTheSeventeenLinesExactly) {
-  ResetProcessState();
   std::string output;
   CaptureConsoleOutput(&output);
   PrintUsage();
   CaptureConsoleOutput(nullptr);
   EXPECT_EQ(output, UsageText);
   EXPECT_EQ(output.find("-o"), std::string::npos);  // the override stays hidden
-}
-
-// A second parse in the same process starts from the program-start state.
-TEST(CommandLine, ResetRestoresDefaults) {
-  { Parse parse({"-s2", "-l", "-o3", "X.ROM"}); }
-  ResetCommandLineState();
-  EXPECT_EQ(TheRunOptions.Requests, 0u);
-  EXPECT_EQ(TheRunOptions.FlashFile, nullptr);
-  EXPECT_EQ(SilenceLevel, 0);
-  EXPECT_TRUE(LedsEnabled);
-  EXPECT_FALSE(ForceConfirmation);
-  EXPECT_FALSE(ChipDetectOverride);
-  EXPECT_FALSE(EepromDetectOverride);
 }
 
 }  // namespace

@@ -66,17 +66,17 @@ class NoEraseRow : public ProgrammingBench, public ::testing::WithParamInterface
 
 TEST_P(NoEraseRow, IsReportedUnnecessaryWithoutTouchingAnything) {
   const EepromPart& row = EepromPartTable[static_cast<std::size_t>(GetParam())];
-  ASSERT_EQ(row.eraseBeforeWrite, 0);
+  ASSERT_FALSE(row.eraseBeforeWrite);
   const std::vector<std::uint8_t> image = SampleImage();
   OpenBench(BenchPartFor(row), image);
 
   Mark();
-  EXPECT_TRUE(SoftwareEraseRom(row));
+  EXPECT_TRUE(SoftwareEraseRom(run.aperture, run.feedback, run.cardChange, row));
   EXPECT_EQ(output, EraseUnnecessary);
   EXPECT_TRUE(AdapterUntouched());
   EXPECT_EQ(ElapsedNs(), 0u);
   EXPECT_TRUE(machine.tones.empty());
-  EXPECT_EQ(LedPhase, 0);
+  EXPECT_EQ(run.feedback.LedPhase, 0);
   EXPECT_TRUE(Holds(Cells(), image));
 }
 
@@ -86,8 +86,8 @@ INSTANTIATE_TEST_SUITE_P(PartTableRows, NoEraseRow,
 
 TEST_F(Erase, UnnecessaryEraseIsProgressText) {
   OpenBench("29EE010");
-  SilenceLevel = 2;
-  EXPECT_TRUE(SoftwareEraseRom(PartRow("29EE010")));
+  run.feedback.SilenceLevel = 2;
+  EXPECT_TRUE(SoftwareEraseRom(run.aperture, run.feedback, run.cardChange, PartRow("29EE010")));
   EXPECT_EQ(output, "");
 }
 
@@ -99,13 +99,13 @@ class EraseRow : public ProgrammingBench, public ::testing::WithParamInterface<i
 
 TEST_P(EraseRow, ErasesTheWholeChipInAbout13Seconds) {
   const EepromPart& row = EepromPartTable[static_cast<std::size_t>(GetParam())];
-  ASSERT_EQ(row.eraseBeforeWrite, 1);
+  ASSERT_TRUE(row.eraseBeforeWrite);
   if (sim::FindPartFacts(row.partName) == nullptr) GTEST_SKIP() << row.partName << " not on the bench";
   OpenBench(row.partName, SampleImage());
   const std::uint8_t flagsBefore = machine.keyboardFlags;
 
   Mark();
-  EXPECT_TRUE(SoftwareEraseRom(row));
+  EXPECT_TRUE(SoftwareEraseRom(run.aperture, run.feedback, run.cardChange, row));
 
   EXPECT_EQ(output, EraseWarning + ".........." + EraseFinished);
   EXPECT_TRUE(AllErased(Cells()));
@@ -119,7 +119,7 @@ TEST_P(EraseRow, ErasesTheWholeChipInAbout13Seconds) {
   EXPECT_GE(ElapsedNs(), waits);
   EXPECT_LE(ElapsedNs(), waits + 53 * ToggleNs + 10 * MsNs);
   // Fifty LED advances: the last lit Caps Lock (phase 1), the next is phase 2.
-  EXPECT_EQ(LedPhase, 50 % 4);
+  EXPECT_EQ(run.feedback.LedPhase, 50 % 4);
   EXPECT_EQ(machine.keyboardFlags, (flagsBefore & 0x8F) | 0x40);
 }
 
@@ -139,14 +139,14 @@ class EraseSilence : public ProgrammingBench, public ::testing::WithParamInterfa
 TEST_P(EraseSilence, TextAndBeepsFollowTheLevel) {
   const EraseSilenceCase& c = GetParam();
   OpenBench("39SF010", SampleImage());
-  SilenceLevel = c.level;
+  run.feedback.SilenceLevel = c.level;
 
-  EXPECT_TRUE(SoftwareEraseRom(PartRow("39SF010")));
+  EXPECT_TRUE(SoftwareEraseRom(run.aperture, run.feedback, run.cardChange, PartRow("39SF010")));
   EXPECT_EQ(output, c.text ? EraseWarning + ".........." + EraseFinished : "");
   EXPECT_EQ(ToneLengthsMs(machine), c.beeps ? EraseTones : std::vector<std::uint64_t>{});
   EXPECT_TRUE(AllErased(Cells()));
   // The LEDs run whatever the level.
-  EXPECT_EQ(LedPhase, 50 % 4);
+  EXPECT_EQ(run.feedback.LedPhase, 50 % 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, EraseSilence,
@@ -160,7 +160,7 @@ TEST_F(Erase, PinsThatDoNotSwitchOnFailAfterThePause) {
   machine.faults.pinsStuckOff = true;
 
   Mark();
-  EXPECT_FALSE(SoftwareEraseRom(PartRow("39SF010")));
+  EXPECT_FALSE(SoftwareEraseRom(run.aperture, run.feedback, run.cardChange, PartRow("39SF010")));
   // The warning, then the pins' own message: no dot, no command.
   EXPECT_EQ(output.rfind(EraseWarning, 0), 0u) << output;
   EXPECT_NE(output.substr(EraseWarning.size(), 1), ".") << output;
@@ -170,14 +170,14 @@ TEST_F(Erase, PinsThatDoNotSwitchOnFailAfterThePause) {
   EXPECT_LE(ElapsedNs(), 3 * 66668 * ToggleNs + 100 * MsNs);
   EXPECT_EQ(WindowWrites(), 0u);
   EXPECT_TRUE(Holds(Cells(), image));
-  EXPECT_EQ(LedPhase, 0);
+  EXPECT_EQ(run.feedback.LedPhase, 0);
 }
 
 TEST_F(Erase, PinsThatDoNotSwitchOffFailAfterTheErase) {
   OpenBench("39SF010", SampleImage());
   machine.faults.pinsStuckOn = true;
 
-  EXPECT_FALSE(SoftwareEraseRom(PartRow("39SF010")));
+  EXPECT_FALSE(SoftwareEraseRom(run.aperture, run.feedback, run.cardChange, PartRow("39SF010")));
   EXPECT_EQ(output.rfind(EraseWarning + "..........", 0), 0u) << output;
   EXPECT_EQ(output.find(EraseFinished), std::string::npos);
   EXPECT_TRUE(AllErased(Cells()));
@@ -189,7 +189,7 @@ TEST_F(Erase, StoppedRefreshClockFailsBeforeTheCommand) {
   machine.faults.refreshStuck = true;
 
   Mark();
-  EXPECT_FALSE(SoftwareEraseRom(PartRow("39SF010")));
+  EXPECT_FALSE(SoftwareEraseRom(run.aperture, run.feedback, run.cardChange, PartRow("39SF010")));
   EXPECT_EQ(WindowWrites(), 0u);
   EXPECT_FALSE(sim::PromPinsEnabled(Card()));
   EXPECT_TRUE(Holds(Cells(), image));
@@ -202,7 +202,7 @@ TEST_F(Erase, IgnoredCommandIsNotNoticed) {
   OpenBench("39SF010", image);
   machine.faults.ignoreCommands = true;
 
-  EXPECT_TRUE(SoftwareEraseRom(PartRow("39SF010")));
+  EXPECT_TRUE(SoftwareEraseRom(run.aperture, run.feedback, run.cardChange, PartRow("39SF010")));
   EXPECT_EQ(output, EraseWarning + ".........." + EraseFinished);
   EXPECT_TRUE(Holds(Cells(), image));
 }
@@ -213,8 +213,8 @@ TEST_F(Erase, ErasedPartTakesAFullImage) {
   for (std::uint8_t& b : old) b = static_cast<std::uint8_t>(b ^ 0x5A);
   OpenBench("49F010", old);
 
-  ASSERT_TRUE(SoftwareEraseRom(PartRow("49F010")));
-  EXPECT_EQ(ProgramRomImage(PartRow("49F010"), image.data(), 0, 65536), 65536);
+  ASSERT_TRUE(SoftwareEraseRom(run.aperture, run.feedback, run.cardChange, PartRow("49F010")));
+  EXPECT_EQ(ProgramRomImage(run.aperture, run.feedback, PartRow("49F010"), image.data(), 0, 65536), 65536);
   EXPECT_TRUE(Holds(Cells(), image));
 }
 
@@ -226,9 +226,9 @@ TEST_F(Erase, UnknownRowIsRefusedWithoutTouchingTheAdapter) {
   const EepromPart& unknown = EepromPartTable[UnknownPartRow];
 
   Mark();
-  EXPECT_FALSE(SoftwareEraseRom(unknown));
-  EXPECT_FALSE(WriteProtectRom(unknown));
-  EXPECT_FALSE(RemoveWriteProtect(unknown));
+  EXPECT_FALSE(SoftwareEraseRom(run.aperture, run.feedback, run.cardChange, unknown));
+  EXPECT_FALSE(WriteProtectRom(run.aperture, unknown));
+  EXPECT_FALSE(RemoveWriteProtect(run.aperture, unknown));
   EXPECT_EQ(output, "");
   EXPECT_TRUE(AdapterUntouched());
   EXPECT_EQ(ElapsedNs(), 0u);
@@ -246,7 +246,7 @@ TEST_P(PageProtection, SwitchesOnAndOffAndKeepsTheContents) {
   const EepromPart& part = PartRow(GetParam());
 
   Mark();
-  EXPECT_TRUE(WriteProtectRom(part));
+  EXPECT_TRUE(WriteProtectRom(run.aperture, part));
   EXPECT_TRUE(sim::SdpEnabled(Card()));
   EXPECT_EQ(WindowWrites(), ProtectOnWrites);
   // The command settles for 666 toggles (667 changes at most).
@@ -255,7 +255,7 @@ TEST_P(PageProtection, SwitchesOnAndOffAndKeepsTheContents) {
   EXPECT_FALSE(sim::PromPinsEnabled(Card()));
 
   Mark();
-  EXPECT_TRUE(RemoveWriteProtect(part));
+  EXPECT_TRUE(RemoveWriteProtect(run.aperture, part));
   EXPECT_FALSE(sim::SdpEnabled(Card()));
   EXPECT_EQ(WindowWrites(), ProtectOffWrites);
   EXPECT_GE(ElapsedNs(), 666 * ToggleNs);
@@ -275,7 +275,7 @@ TEST_F(Protection, ProtectedPagePartIsStillProgrammed) {
   machine.faults.sdpOn = true;
   ASSERT_TRUE(sim::SdpEnabled(Card()));
 
-  EXPECT_EQ(ProgramRomImage(PartRow("29EE010"), image.data(), 0, 65536), 65536);
+  EXPECT_EQ(ProgramRomImage(run.aperture, run.feedback, PartRow("29EE010"), image.data(), 0, 65536), 65536);
   EXPECT_TRUE(Holds(Cells(), image));
   EXPECT_TRUE(sim::SdpEnabled(Card()));
 }
@@ -302,16 +302,16 @@ TEST_P(ByteProtection, SendsNothingAndSaysWhy) {
                            "sent to it.\n";
 
   Mark();
-  EXPECT_FALSE(WriteProtectRom(part));
+  EXPECT_FALSE(WriteProtectRom(run.aperture, part));
   EXPECT_EQ(errors, line);
   errors.clear();
-  EXPECT_TRUE(RemoveWriteProtect(part));
+  EXPECT_TRUE(RemoveWriteProtect(run.aperture, part));
   EXPECT_EQ(errors, line);
   EXPECT_TRUE(AdapterUntouched());
   EXPECT_EQ(output, "");
 
   // Programming afterwards puts every byte where it belongs.
-  EXPECT_EQ(ProgramRomImage(part, image.data(), 0, 65536), 65536) << output;
+  EXPECT_EQ(ProgramRomImage(run.aperture, run.feedback, part, image.data(), 0, 65536), 65536) << output;
   EXPECT_TRUE(Holds(Cells(), image));
 }
 
@@ -331,7 +331,7 @@ TEST_F(Protection, PagePartGetsNoDataByteAfterTheProtectPrefix) {
   OpenBench("W29EE512", image);
 
   Mark();
-  EXPECT_TRUE(WriteProtectRom(PartRow("W29EE512")));
+  EXPECT_TRUE(WriteProtectRom(run.aperture, PartRow("W29EE512")));
   EXPECT_EQ(WindowWrites(), ProtectOnWrites);
   EXPECT_TRUE(Holds(Cells(), image));
 }
@@ -352,7 +352,7 @@ TEST_P(OverriddenProtection, SendsTheSequence) {
   const EepromPart& overridden = EepromPartTable[OverriddenPartRow];
 
   Mark();
-  EXPECT_TRUE(c.protect ? WriteProtectRom(overridden) : RemoveWriteProtect(overridden));
+  EXPECT_TRUE(c.protect ? WriteProtectRom(run.aperture, overridden) : RemoveWriteProtect(run.aperture, overridden));
   EXPECT_EQ(WindowWrites(), c.writes);
   EXPECT_FALSE(sim::PromPinsEnabled(Card()));
   if (PartRow(c.part).writeUnit == 128) {
@@ -386,7 +386,7 @@ TEST_P(ProtectionFault, Fails) {
   const EepromPart& part = PartRow("29EE010");
 
   Mark();
-  EXPECT_FALSE(c.protect ? WriteProtectRom(part) : RemoveWriteProtect(part));
+  EXPECT_FALSE(c.protect ? WriteProtectRom(run.aperture, part) : RemoveWriteProtect(run.aperture, part));
   EXPECT_EQ(WindowWrites(), c.writes);
   if (!c.pinsStuckOn) {
     EXPECT_FALSE(sim::PromPinsEnabled(Card()));

@@ -31,7 +31,7 @@ class Identification : public ProgramRun {
     fields.eeprom = eeprom;
     AddAdapter(fields);
     std::uint16_t subsystemId = 0;
-    ASSERT_TRUE(OpenAdapter(CardLocation, GeForce2MxRow, subsystemId));
+    ASSERT_TRUE(OpenAdapter(run.aperture, CardLocation, GeForce2MxRow, subsystemId));
     CaptureConsoleOutput(&output);
     marked = machine.counters;
   }
@@ -49,10 +49,10 @@ class Identification : public ProgramRun {
   void ExpectPartBackInReadMode() {
     const std::vector<std::uint8_t>& cells = sim::EepromContents(Card());
     ASSERT_GE(cells.size(), 2u);
-    ASSERT_TRUE(EnablePromPins());
-    EXPECT_EQ(ReadPromByte(0), cells[0]);
-    EXPECT_EQ(ReadPromByte(1), cells[1]);
-    ASSERT_TRUE(DisablePromPins());
+    ASSERT_TRUE(run.aperture.EnablePromPins());
+    EXPECT_EQ(run.aperture.ReadPromByte(0), cells[0]);
+    EXPECT_EQ(run.aperture.ReadPromByte(1), cells[1]);
+    ASSERT_TRUE(run.aperture.DisablePromPins());
   }
 
   sim::Counters marked;
@@ -98,7 +98,7 @@ class SupportedPart : public Identification, public ::testing::WithParamInterfac
 TEST_P(SupportedPart, IsIdentifiedWithItsDescription) {
   OpenCard(GetParam().codes);
   const EepromPart* part = nullptr;
-  EXPECT_EQ(IdentifyEeprom(part, false), Identified);
+  EXPECT_EQ(IdentifyEeprom(run.aperture, run.feedback, part, false), Identified);
   EXPECT_EQ(part, &EepromPartTable[GetParam().row]);
   EXPECT_EQ(output, GetParam().line);
   // Entry and exit and nothing else: two commands, two code reads.
@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SupportedPart, ::testing::ValuesIn(PartCases),
 TEST_F(Identification, OverrideIsIgnoredForAKnownPart) {
   OpenCard("BF:B5");
   const EepromPart* part = nullptr;
-  EXPECT_EQ(IdentifyEeprom(part, true), Identified);
+  EXPECT_EQ(IdentifyEeprom(run.aperture, run.feedback, part, true), Identified);
   EXPECT_EQ(part, &EepromPartTable[8]);
   EXPECT_EQ(output, PartCases[6].line);
 }
@@ -146,7 +146,7 @@ class UnmatchedPart : public Identification,
 TEST_P(UnmatchedPart, IsNotSupported) {
   OpenCard(GetParam().eeprom);
   const EepromPart* part = &EepromPartTable[8];
-  EXPECT_EQ(IdentifyEeprom(part, false), NotSupported);
+  EXPECT_EQ(IdentifyEeprom(run.aperture, run.feedback, part, false), NotSupported);
   EXPECT_EQ(part, &EepromPartTable[UnknownPartRow]);
   EXPECT_EQ(output, std::string("EEPROM man.ID,devcode ") + GetParam().codes + NotFound);
   EXPECT_FALSE(sim::PromPinsEnabled(Card()));
@@ -155,11 +155,11 @@ TEST_P(UnmatchedPart, IsNotSupported) {
 TEST_P(UnmatchedPart, WithTheOverrideIsTheOverriddenRow) {
   OpenCard(GetParam().eeprom);
   const EepromPart* part = nullptr;
-  EXPECT_EQ(IdentifyEeprom(part, true), Identified);
+  EXPECT_EQ(IdentifyEeprom(run.aperture, run.feedback, part, true), Identified);
   ASSERT_EQ(part, &EepromPartTable[OverriddenPartRow]);
   EXPECT_EQ(part->kind, PartOverridden);
   EXPECT_EQ(part->writeUnit, 0);
-  EXPECT_EQ(part->eraseBeforeWrite, 0);
+  EXPECT_FALSE(part->eraseBeforeWrite);
   EXPECT_EQ(output, std::string("EEPROM man.ID,devcode ") + GetParam().codes + NotFound + Overriding);
 }
 
@@ -174,7 +174,7 @@ TEST_F(Identification, APartThatDoesNotAnswerShowsItsContents) {
   ASSERT_EQ(cells[1], 0xAA);
   machine.faults.ignoreCommands = true;
   const EepromPart* part = nullptr;
-  EXPECT_EQ(IdentifyEeprom(part, false), NotSupported);
+  EXPECT_EQ(IdentifyEeprom(run.aperture, run.feedback, part, false), NotSupported);
   EXPECT_EQ(output, "EEPROM man.ID,devcode (55,AA) : " + NotFound);
 }
 
@@ -192,22 +192,22 @@ class IdentificationSilence : public Identification,
 TEST_P(IdentificationSilence, HoldsBackOnlyTheCodeAndPartLines) {
   const std::string prefix = GetParam().linesShown ? "EEPROM man.ID,devcode (12,34) : " : "";
   OpenCard("12:34");
-  SilenceLevel = GetParam().level;
+  run.feedback.SilenceLevel = GetParam().level;
   const EepromPart* part = nullptr;
 
-  EXPECT_EQ(IdentifyEeprom(part, false), NotSupported);
+  EXPECT_EQ(IdentifyEeprom(run.aperture, run.feedback, part, false), NotSupported);
   EXPECT_EQ(output, prefix + NotFound);
 
   output.clear();
-  EXPECT_EQ(IdentifyEeprom(part, true), Identified);
+  EXPECT_EQ(IdentifyEeprom(run.aperture, run.feedback, part, true), Identified);
   EXPECT_EQ(output, prefix + NotFound + Overriding);
 }
 
 TEST_P(IdentificationSilence, KnownPartLine) {
   OpenCard("DA:C8");
-  SilenceLevel = GetParam().level;
+  run.feedback.SilenceLevel = GetParam().level;
   const EepromPart* part = nullptr;
-  EXPECT_EQ(IdentifyEeprom(part, false), Identified);
+  EXPECT_EQ(IdentifyEeprom(run.aperture, run.feedback, part, false), Identified);
   EXPECT_EQ(output, GetParam().linesShown ? PartCases[22].line : "");
 }
 
@@ -224,7 +224,7 @@ TEST_F(Identification, PinsThatStayOffSendNothing) {
   OpenCard("BF:B5");
   machine.faults.pinsStuckOff = true;
   const EepromPart* part = &EepromPartTable[8];
-  EXPECT_EQ(IdentifyEeprom(part, true), AccessFailed);
+  EXPECT_EQ(IdentifyEeprom(run.aperture, run.feedback, part, true), AccessFailed);
   EXPECT_EQ(part, &EepromPartTable[UnknownPartRow]);
   EXPECT_EQ(output, "Error: Could not enable the PROM pins.\n");
   EXPECT_EQ(WindowWrites(), 0u);
@@ -236,7 +236,7 @@ TEST_F(Identification, PinsThatStayOnFailWithoutTheCodeLine) {
   OpenCard("BF:B5");
   machine.faults.pinsStuckOn = true;
   const EepromPart* part = &EepromPartTable[8];
-  EXPECT_EQ(IdentifyEeprom(part, true), AccessFailed);
+  EXPECT_EQ(IdentifyEeprom(run.aperture, run.feedback, part, true), AccessFailed);
   EXPECT_EQ(part, &EepromPartTable[UnknownPartRow]);
   EXPECT_EQ(output, "Error: Could not disable the PROM pins.\n");
   EXPECT_EQ(Commands(), 2u);
@@ -248,7 +248,7 @@ TEST_F(Identification, AStoppedRefreshClockStillLeavesThePartInReadMode) {
   OpenCard("BF:B5");
   machine.faults.refreshStuck = true;
   const EepromPart* part = &EepromPartTable[8];
-  EXPECT_EQ(IdentifyEeprom(part, false), AccessFailed);
+  EXPECT_EQ(IdentifyEeprom(run.aperture, run.feedback, part, false), AccessFailed);
   EXPECT_EQ(part, &EepromPartTable[UnknownPartRow]);
   EXPECT_EQ(output, "Error: The refresh timer (port 61h) is not running.\n");
   EXPECT_EQ(WindowWrites(), 6u);
@@ -261,9 +261,9 @@ TEST_F(Identification, AStoppedRefreshClockStillLeavesThePartInReadMode) {
 TEST_F(Identification, EachCallReadsThePartAgain) {
   OpenCard("BF:B5");
   const EepromPart* part = nullptr;
-  EXPECT_EQ(IdentifyEeprom(part, false), Identified);
+  EXPECT_EQ(IdentifyEeprom(run.aperture, run.feedback, part, false), Identified);
   machine.faults.ignoreCommands = true;
-  EXPECT_EQ(IdentifyEeprom(part, false), NotSupported);
+  EXPECT_EQ(IdentifyEeprom(run.aperture, run.feedback, part, false), NotSupported);
   EXPECT_EQ(part, &EepromPartTable[UnknownPartRow]);
 }
 

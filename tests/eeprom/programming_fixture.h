@@ -39,7 +39,7 @@ inline const EepromPart& PartRow(std::string_view partName) {
 
 inline std::int16_t ChipRow(std::uint16_t deviceId) {
   for (int row = 0; row < ChipTableRows; ++row) {
-    if (SupportedChipTable[row].supported == 1 && SupportedChipTable[row].deviceId == deviceId) {
+    if (SupportedChipTable[row].supported && SupportedChipTable[row].deviceId == deviceId) {
       return static_cast<std::int16_t>(row);
     }
   }
@@ -61,7 +61,7 @@ class ProgrammingBench : public ProgramRun {
     fields.rom = std::move(rom);
     AddAdapter(fields);
     std::uint16_t subsystemId = 0;
-    EXPECT_TRUE(OpenAdapter(FirstAdapterLocation, ChipRow(FirstAdapterDeviceId), subsystemId));
+    EXPECT_TRUE(OpenAdapter(run.aperture, FirstAdapterLocation, ChipRow(FirstAdapterDeviceId), subsystemId));
     output.clear();
     CaptureConsoleOutput(&output);
     return machine.adapters.back();

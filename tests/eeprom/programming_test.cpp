@@ -14,6 +14,7 @@
 #include "platform/sim/image_builder.h"
 #include "platform/sim/part_facts.h"
 #include "operations/loaded_image.h"
+#include "operations/rom_transfer.h"
 
 namespace programming_test {
 namespace {
@@ -35,7 +36,7 @@ std::vector<std::uint8_t> SampleImage() {
 
 std::string Dots(int count) { return std::string(static_cast<std::size_t>(count), '.'); }
 
-// The lock-LED bit lit by the advance that left LedPhase where it is.
+// The lock-LED bit lit by the advance that left run.feedback.LedPhase where it is.
 std::uint8_t LastLitLed(int advances) {
   constexpr std::uint8_t PhaseBits[4] = {0x20, 0x40, 0x10, 0x40};
   return PhaseBits[(advances - 1) % 4];
@@ -74,7 +75,7 @@ TEST_P(ImageRun, ProgramsTheImageWithADotEvery2Kb) {
   const std::uint8_t flagsBefore = machine.keyboardFlags;
 
   Mark();
-  EXPECT_EQ(ProgramRomImage(part, image.data(), 0, c.length), c.length);
+  EXPECT_EQ(ProgramRomImage(run.aperture, run.feedback, part, image.data(), 0, c.length), c.length);
 
   const bool pageMode = part.writeUnit == 128;
   EXPECT_EQ(output, (pageMode ? ScreenWarning : "") + Dots(c.dots));
@@ -85,9 +86,9 @@ TEST_P(ImageRun, ProgramsTheImageWithADotEvery2Kb) {
   EXPECT_EQ(WindowWrites(), cycles * (pageMode ? PageCycleWrites : ByteCycleWrites));
   EXPECT_FALSE(sim::PromPinsEnabled(Card()));
   // One LED advance per dot.
-  EXPECT_EQ(LedPhase, c.dots % 4);
+  EXPECT_EQ(run.feedback.LedPhase, c.dots % 4);
   EXPECT_EQ(machine.keyboardFlags, (flagsBefore & 0x8F) | LastLitLed(c.dots));
-  EXPECT_EQ(progressCounter, pageMode ? (c.length / 128 - 1) % 16 + 1 : (c.length - 1) % 2048 + 1);
+  EXPECT_EQ(run.feedback.progressCounter, pageMode ? (c.length / 128 - 1) % 16 + 1 : (c.length - 1) % 2048 + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -116,7 +117,7 @@ TEST_P(EveryPart, HoldsTheImageAfterProgramming) {
   }
   OpenBench(part.partName, held);
 
-  EXPECT_EQ(ProgramRomImage(part, image.data(), 0, Length), Length) << output;
+  EXPECT_EQ(ProgramRomImage(run.aperture, run.feedback, part, image.data(), 0, Length), Length) << output;
   EXPECT_TRUE(PrefixMatches(Cells(), image, Length));
   EXPECT_FALSE(sim::PromPinsEnabled(Card()));
 }
@@ -133,7 +134,7 @@ TEST_F(Programming, ByteCyclesTakeTheirFirstPollWaitAndNoMore) {
   constexpr std::uint64_t Bytes = Length;
 
   Mark();
-  ASSERT_EQ(ProgramRomImage(PartRow("39SF010"), image.data(), 0, Length), Length);
+  ASSERT_EQ(ProgramRomImage(run.aperture, run.feedback, PartRow("39SF010"), image.data(), 0, Length), Length);
 
   // The part finishes in 14 us, inside the 3-toggle wait before the first
   // poll: each cycle is that wait (3 to 4 toggles) and a few accesses.
@@ -151,7 +152,7 @@ TEST_F(Programming, PageCyclesEndAtTheFirstPollShowingTheData) {
   constexpr std::uint64_t Pages = 64;
 
   Mark();
-  ASSERT_EQ(ProgramRomImage(PartRow("29EE010"), image.data(), 0, Length), Length);
+  ASSERT_EQ(ProgramRomImage(run.aperture, run.feedback, PartRow("29EE010"), image.data(), 0, Length), Length);
 
   // Each page: the load time-out and the write cycle of the part, then at
   // most one 13-toggle poll interval (14 toggles at worst) past its end.
@@ -169,7 +170,7 @@ TEST_F(Programming, PageLoadsRunBackToBack) {
   static_assert(4 * sim::MmioAccessNs < sim::PortReadNs);
   card.eeprom.facts.byteLoadTimeoutNs = 4 * sim::MmioAccessNs;
 
-  EXPECT_EQ(ProgramRomImage(PartRow("29EE010"), image.data(), 0, 4096), 4096) << output;
+  EXPECT_EQ(ProgramRomImage(run.aperture, run.feedback, PartRow("29EE010"), image.data(), 0, 4096), 4096) << output;
   EXPECT_TRUE(PrefixMatches(Cells(), image, 4096));
 }
 
@@ -189,15 +190,15 @@ TEST_P(ByteReadBack, CountsAByteThatShowsWithin1001Reads) {
   const ByteReadBackCase& c = GetParam();
   sim::Adapter& card = OpenBench("39SF010");
   if (c.programNs != 0) card.eeprom.facts.byteProgramNs = static_cast<std::uint32_t>(c.programNs);
-  ASSERT_TRUE(EnablePromPins());
+  ASSERT_TRUE(run.aperture.EnablePromPins());
 
   Mark();
-  EXPECT_EQ(ProgramByte(PartRow("39SF010"), 0x0123, 0x5A), c.programmed);
+  EXPECT_EQ(ProgramByte(run.aperture, PartRow("39SF010"), 0x0123, 0x5A), c.programmed);
   // Read k comes 4 + 2 (k - 1) refresh changes after the data write: the
   // first wait is the next change and 3 more, each later one 2 changes.
   EXPECT_EQ(WindowReads(), c.reads);
   EXPECT_EQ(WindowWrites(), ByteCycleWrites);
-  DisablePromPins();
+  run.aperture.DisablePromPins();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -226,10 +227,10 @@ TEST_P(ByteTimeout, ReportsWhatTheByteHolds) {
   std::vector<std::uint8_t> rom(0x200, 0xFF);
   rom[0x1AB] = c.held;
   OpenBench("39SF010", rom);
-  ASSERT_TRUE(EnablePromPins());
+  ASSERT_TRUE(run.aperture.EnablePromPins());
 
   Mark();
-  EXPECT_EQ(ProgramByte(PartRow("39SF010"), 0x1AB, c.value), c.programmed);
+  EXPECT_EQ(ProgramByte(run.aperture, PartRow("39SF010"), 0x1AB, c.value), c.programmed);
   EXPECT_EQ(output, c.message);
   EXPECT_EQ(Cells()[0x1AB], c.held & c.value);
   // About 15 to 30 ms of polling before giving up.
@@ -237,7 +238,7 @@ TEST_P(ByteTimeout, ReportsWhatTheByteHolds) {
     EXPECT_GE(ElapsedNs(), 15 * MsNs);
     EXPECT_LE(ElapsedNs(), 31 * MsNs);
   }
-  DisablePromPins();
+  run.aperture.DisablePromPins();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -265,12 +266,11 @@ TEST_P(StuckByte, AbortsWithTheBytesBeforeItProgrammed) {
   constexpr std::uint32_t Stuck = 0x1234;
   OpenBench("39SF010");
   machine.faults.stuckBytes = {Stuck};
-  SilenceLevel = GetParam().silence;
-  std::copy(image.begin(), image.end(), LoadedImage.begin());
-  LoadedImageLength = static_cast<std::uint32_t>(image.size());
+  run.feedback.SilenceLevel = GetParam().silence;
+  run.loadedImage.bytes.assign(image.begin(), image.end());
 
   Mark();
-  EXPECT_FALSE(ProgramRomFromFile(PartRow("39SF010"), nullptr));
+  EXPECT_FALSE(ProgramRomFromFile(run.aperture, run.feedback, PartRow("39SF010"), nullptr, run.loadedImage));
 
   char timeout[96];
   std::snprintf(timeout, sizeof timeout,
@@ -297,7 +297,7 @@ TEST_F(Programming, PageThatNeverFinishesGetsFourAttemptsAndOneMessage) {
   machine.faults.pageTimeouts = {0x0180};
 
   Mark();
-  EXPECT_EQ(ProgramRomImage(PartRow("29EE010"), image.data(), 0, 65536), 0x180);
+  EXPECT_EQ(ProgramRomImage(run.aperture, run.feedback, PartRow("29EE010"), image.data(), 0, 65536), 0x180);
 
   EXPECT_EQ(output, ScreenWarning + "." + PageTimeout + PageAbort);
   EXPECT_EQ(WindowWrites(), (3 + 4) * PageCycleWrites);
@@ -313,16 +313,16 @@ TEST_F(Programming, PageTimeoutPollsAbout200MsPerAttempt) {
   const std::vector<std::uint8_t> image = SampleImage();
   OpenBench("29EE010");
   machine.faults.pageTimeouts = {0x0000};
-  ASSERT_TRUE(EnablePromPins());
+  ASSERT_TRUE(run.aperture.EnablePromPins());
 
   Mark();
-  EXPECT_FALSE(ProgramPage(PartRow("29EE010"), image.data(), 0));
+  EXPECT_FALSE(ProgramPage(run.aperture, PartRow("29EE010"), image.data(), 0));
   EXPECT_EQ(output, PageTimeout);
   // Each attempt: the immediate read and 1,000 more, nothing compared.
   EXPECT_EQ(WindowReads(), 4 * 1001u);
   EXPECT_GE(ElapsedNs(), 4 * 1000 * 13 * ToggleNs);
   EXPECT_LE(ElapsedNs(), 4 * (1000 * 14 * ToggleNs + MsNs));
-  DisablePromPins();
+  run.aperture.DisablePromPins();
 }
 
 TEST_F(Programming, PageWithThreeBadBytesReportsEachOnceOnTheFourthAttempt) {
@@ -331,7 +331,7 @@ TEST_F(Programming, PageWithThreeBadBytesReportsEachOnceOnTheFourthAttempt) {
   machine.faults.pageMiscompares = {0x0201, 0x0240, 0x027E};
 
   Mark();
-  EXPECT_EQ(ProgramRomImage(PartRow("29EE010"), image.data(), 0, 65536), 0x200);
+  EXPECT_EQ(ProgramRomImage(run.aperture, run.feedback, PartRow("29EE010"), image.data(), 0, 65536), 0x200);
 
   EXPECT_EQ(output, ScreenWarning + "." + PageMiscompare + PageMiscompare + PageMiscompare + PageAbort);
   EXPECT_EQ(WindowWrites(), (4 + 4) * PageCycleWrites);
@@ -344,7 +344,7 @@ TEST_F(Programming, PageThatFailsOnceIsRetriedSilently) {
   machine.faults.pageFlaky = {0x0300};
 
   Mark();
-  EXPECT_EQ(ProgramRomImage(PartRow("29EE010"), image.data(), 0, 65536), 65536);
+  EXPECT_EQ(ProgramRomImage(run.aperture, run.feedback, PartRow("29EE010"), image.data(), 0, 65536), 65536);
 
   EXPECT_EQ(output, ScreenWarning + Dots(32));
   EXPECT_EQ(WindowWrites(), (512 + 1) * PageCycleWrites);
@@ -357,14 +357,14 @@ TEST_F(Programming, PageRetryResendsTheWholeCommandAndPage) {
   const std::vector<std::uint8_t> image = SampleImage();
   OpenBench("29EE010");
   machine.faults.pageFlaky = {0x0000};
-  ASSERT_TRUE(EnablePromPins());
+  ASSERT_TRUE(run.aperture.EnablePromPins());
 
   Mark();
-  EXPECT_TRUE(ProgramPage(PartRow("29EE010"), image.data(), 0));
+  EXPECT_TRUE(ProgramPage(run.aperture, PartRow("29EE010"), image.data(), 0));
   EXPECT_EQ(output, "");
   EXPECT_EQ(WindowWrites(), 2 * PageCycleWrites);
   EXPECT_TRUE(PrefixMatches(Cells(), image, 128));
-  DisablePromPins();
+  run.aperture.DisablePromPins();
 }
 
 // ---------------------------------------------------------------------------
@@ -373,11 +373,10 @@ TEST_F(Programming, PageRetryResendsTheWholeCommandAndPage) {
 TEST_F(Programming, PageModeRefusesALengthOffThePageBoundary) {
   const std::vector<std::uint8_t> image = SampleImage();
   OpenBench("29EE010");
-  std::copy(image.begin(), image.begin() + 65000, LoadedImage.begin());
-  LoadedImageLength = 65000;
+  run.loadedImage.bytes.assign(image.begin(), image.begin() + 65000);
 
   Mark();
-  EXPECT_FALSE(ProgramRomFromFile(PartRow("29EE010"), nullptr));
+  EXPECT_FALSE(ProgramRomFromFile(run.aperture, run.feedback, PartRow("29EE010"), nullptr, run.loadedImage));
   EXPECT_EQ(output, BoundaryError + CycleError);
   EXPECT_EQ(WindowWrites(), 0u);
   EXPECT_TRUE(AllErasedFrom(Cells(), 0));
@@ -395,10 +394,10 @@ class OverriddenRow : public ProgrammingBench,
 TEST_P(OverriddenRow, CannotProgramZeroBytesPerPage) {
   const std::vector<std::uint8_t> image = SampleImage();
   OpenBench("39SF010");
-  SilenceLevel = GetParam().silence;
+  run.feedback.SilenceLevel = GetParam().silence;
 
   Mark();
-  EXPECT_EQ(ProgramRomImage(EepromPartTable[OverriddenPartRow], image.data(), 0, 65536), 0);
+  EXPECT_EQ(ProgramRomImage(run.aperture, run.feedback, EepromPartTable[OverriddenPartRow], image.data(), 0, 65536), 0);
   EXPECT_EQ(output, GetParam().printed);
   EXPECT_EQ(WindowWrites(), 0u);
   EXPECT_TRUE(AllErasedFrom(Cells(), 0));
@@ -414,15 +413,15 @@ TEST_F(Programming, UnknownRowIsRefusedWithoutTouchingTheAdapter) {
   const std::vector<std::uint8_t> image = SampleImage();
   OpenBench("39SF010");
   const EepromPart& unknown = EepromPartTable[UnknownPartRow];
-  LoadedImageLength = 0;
+  run.loadedImage.bytes.clear();
 
   Mark();
-  EXPECT_FALSE(ProgramByte(unknown, 0, 0x00));
-  EXPECT_FALSE(ProgramPage(unknown, image.data(), 0));
-  EXPECT_EQ(ProgramRomImage(unknown, image.data(), 0, 65536), 0);
+  EXPECT_FALSE(ProgramByte(run.aperture, unknown, 0, 0x00));
+  EXPECT_FALSE(ProgramPage(run.aperture, unknown, image.data(), 0));
+  EXPECT_EQ(ProgramRomImage(run.aperture, run.feedback, unknown, image.data(), 0, 65536), 0);
   // The file is not even read.
-  EXPECT_FALSE(ProgramRomFromFile(unknown, nullptr));
-  EXPECT_EQ(LoadedImageLength, 0u);
+  EXPECT_FALSE(ProgramRomFromFile(run.aperture, run.feedback, unknown, nullptr, run.loadedImage));
+  EXPECT_EQ(run.loadedImage.LoadedImageLength(), 0u);
   EXPECT_EQ(output, "");
   EXPECT_TRUE(AdapterUntouched());
   EXPECT_EQ(ElapsedNs(), 0u);
@@ -446,11 +445,10 @@ TEST_P(PinsFault, CountsNothingWhenThePinsDoNotSwitch) {
   OpenBench(c.part);
   machine.faults.pinsStuckOff = c.stuckOff;
   machine.faults.pinsStuckOn = !c.stuckOff;
-  std::copy(image.begin(), image.begin() + 4096, LoadedImage.begin());
-  LoadedImageLength = 4096;
+  run.loadedImage.bytes.assign(image.begin(), image.begin() + 4096);
 
   Mark();
-  EXPECT_FALSE(ProgramRomFromFile(PartRow(c.part), nullptr));
+  EXPECT_FALSE(ProgramRomFromFile(run.aperture, run.feedback, PartRow(c.part), nullptr, run.loadedImage));
   EXPECT_EQ(WindowWrites(), c.windowWrites);
   // The cycle message closes the report whatever the pins said before it.
   ASSERT_GE(output.size(), CycleError.size());
@@ -479,7 +477,7 @@ TEST_P(StoppedClock, FailsTheCycleAndSwitchesThePinsOff) {
   machine.faults.refreshStuck = true;
   const EepromPart& part = PartRow(GetParam());
 
-  EXPECT_EQ(ProgramRomImage(part, image.data(), 0, 4096), 0);
+  EXPECT_EQ(ProgramRomImage(run.aperture, run.feedback, part, image.data(), 0, 4096), 0);
   EXPECT_NE(output.find(part.writeUnit == 1 ? ByteAbort : PageAbort), std::string::npos) << output;
   EXPECT_FALSE(sim::PromPinsEnabled(Card()));
 }
@@ -496,16 +494,16 @@ TEST_F(Programming, ProgressCounterIsSharedAcrossCalls) {
   OpenBench("39SF010");
   const EepromPart& part = PartRow("39SF010");
 
-  EXPECT_EQ(ProgramRomImage(part, image.data(), 0, 1024), 1024);
+  EXPECT_EQ(ProgramRomImage(run.aperture, run.feedback, part, image.data(), 0, 1024), 1024);
   EXPECT_EQ(output, ".");
-  EXPECT_EQ(ProgramRomImage(part, image.data() + 1024, 1024, 1024), 1024);
+  EXPECT_EQ(ProgramRomImage(run.aperture, run.feedback, part, image.data() + 1024, 1024, 1024), 1024);
   EXPECT_EQ(output, ".");
-  EXPECT_EQ(ProgramRomImage(part, image.data() + 2048, 2048, 1), 1);
+  EXPECT_EQ(ProgramRomImage(run.aperture, run.feedback, part, image.data() + 2048, 2048, 1), 1);
   EXPECT_EQ(output, "..");
-  EXPECT_EQ(progressCounter, 1);
+  EXPECT_EQ(run.feedback.progressCounter, 1);
 
-  ResetProgrammingState();
-  EXPECT_EQ(ProgramRomImage(part, image.data() + 2049, 2049, 1), 1);
+  run.feedback.progressCounter = 0;
+  EXPECT_EQ(ProgramRomImage(run.aperture, run.feedback, part, image.data() + 2049, 2049, 1), 1);
   EXPECT_EQ(output, "...");
   EXPECT_TRUE(PrefixMatches(Cells(), image, 2050));
 }
@@ -523,10 +521,10 @@ class Tick : public ProgrammingBench, public ::testing::WithParamInterface<TickC
 TEST_P(Tick, DotsWhenTheCounterWrapsToZero) {
   const TickCase& c = GetParam();
   OpenBench("39SF010");
-  progressCounter = c.counterBefore;
-  for (std::int32_t interval : c.intervals) ProgressTick(interval);
+  run.feedback.progressCounter = c.counterBefore;
+  for (std::int32_t interval : c.intervals) run.feedback.ProgressTick(interval);
   EXPECT_EQ(output, c.dots);
-  EXPECT_EQ(progressCounter, c.counterAfter);
+  EXPECT_EQ(run.feedback.progressCounter, c.counterAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -552,8 +550,8 @@ TEST_F(Programming, LoadsTheFileWhenNothingIsLoaded) {
   ASSERT_NE(file, nullptr);
   OpenFile closer(file);
 
-  EXPECT_TRUE(ProgramRomFromFile(PartRow("39SF010"), file));
-  EXPECT_EQ(LoadedImageLength, image.size());
+  EXPECT_TRUE(ProgramRomFromFile(run.aperture, run.feedback, PartRow("39SF010"), file, run.loadedImage));
+  EXPECT_EQ(run.loadedImage.LoadedImageLength(), image.size());
   EXPECT_TRUE(PrefixMatches(Cells(), image, image.size()));
   EXPECT_EQ(output, Dots(32));
 }
@@ -566,10 +564,9 @@ TEST_F(Programming, ProgramsTheLoadedImageWithoutReadingTheFileAgain) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   ASSERT_NE(file, nullptr);
   OpenFile closer(file);
-  std::copy(image.begin(), image.begin() + 32768, LoadedImage.begin());
-  LoadedImageLength = 32768;
+  run.loadedImage.bytes.assign(image.begin(), image.begin() + 32768);
 
-  EXPECT_TRUE(ProgramRomFromFile(PartRow("29EE010"), file));
+  EXPECT_TRUE(ProgramRomFromFile(run.aperture, run.feedback, PartRow("29EE010"), file, run.loadedImage));
   EXPECT_TRUE(PrefixMatches(Cells(), image, 32768));
   EXPECT_TRUE(AllErasedFrom(Cells(), 32768));
   EXPECT_EQ(std::ftell(file), 0);
@@ -584,7 +581,7 @@ TEST_F(Programming, EmptyFileFailsWithoutACycleMessage) {
   OpenFile closer(file);
 
   Mark();
-  EXPECT_FALSE(ProgramRomFromFile(PartRow("39SF010"), file));
+  EXPECT_FALSE(ProgramRomFromFile(run.aperture, run.feedback, PartRow("39SF010"), file, run.loadedImage));
   EXPECT_EQ(output.find(CycleError), std::string::npos) << output;
   EXPECT_EQ(WindowWrites(), 0u);
 }
@@ -595,10 +592,9 @@ TEST_F(Programming, UpperHalfOfALargePartIsLeftAlone) {
   std::vector<std::uint8_t> rom(0x20000, 0xFF);
   for (std::size_t i = 0x10000; i < rom.size(); ++i) rom[i] = sim::FillerByte(static_cast<std::uint32_t>(i));
   OpenBench("29EE010", rom);
-  std::copy(image.begin(), image.end(), LoadedImage.begin());
-  LoadedImageLength = 65536;
+  run.loadedImage.bytes.assign(image.begin(), image.end());
 
-  EXPECT_TRUE(ProgramRomFromFile(PartRow("29EE010"), nullptr));
+  EXPECT_TRUE(ProgramRomFromFile(run.aperture, run.feedback, PartRow("29EE010"), nullptr, run.loadedImage));
   EXPECT_TRUE(PrefixMatches(Cells(), image, 65536));
   EXPECT_TRUE(std::equal(rom.begin() + 0x10000, rom.end(), Cells().begin() + 0x10000));
 }

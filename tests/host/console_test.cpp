@@ -38,20 +38,20 @@ class SilenceLevels : public Console, public ::testing::WithParamInterface<Silen
 
 TEST_P(SilenceLevels, LetThroughWhatTheLevelAllows) {
   const SilenceCase& c = GetParam();
-  SilenceLevel = static_cast<std::uint8_t>(c.level);
+  run.feedback.SilenceLevel = static_cast<std::uint8_t>(c.level);
 
-  PrintProgress("progress %d\n", 7);
+  run.feedback.PrintProgress("progress %d\n", 7);
   EXPECT_EQ(output, c.messages ? "progress 7\n" : "");
 
-  ErrorBeeps(2, 10, 300);
+  run.feedback.ErrorBeeps(2, 10, 300);
   EXPECT_EQ(machine.tones.size(), c.errorBeeps ? 2u : 0u);
 
   machine.tones.clear();
-  CompletionBeep(10);
+  run.feedback.CompletionBeep(10);
   EXPECT_EQ(machine.tones.size(), c.errorBeeps ? 1u : 0u);
 
   machine.tones.clear();
-  ProgressBeep(60);
+  run.feedback.ProgressBeep(60);
   ASSERT_EQ(machine.tones.size(), c.progressBeeps ? 1u : 0u);
   if (c.progressBeeps) {
     EXPECT_EQ(machine.tones[0].hertz, 4000u);
@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(Console, SilenceLevels,
 // Two beeps of 10 ms with 300 ms pauses: the pause follows the last beep too.
 TEST_F(Console, TwoErrorBeepsTake620Ms) {
   const std::uint64_t start = machine.nowNs;
-  ErrorBeeps(2, 10, 300);
+  run.feedback.ErrorBeeps(2, 10, 300);
   ASSERT_EQ(machine.tones.size(), 2u);
   for (const sim::SpeakerTone& tone : machine.tones) {
     EXPECT_EQ(tone.hertz, 4000u);
@@ -89,16 +89,16 @@ TEST_F(Console, TwoErrorBeepsTake620Ms) {
 
 TEST_F(Console, ThreeErrorBeepsAreThreeTones) {
   const std::uint64_t start = machine.nowNs;
-  ErrorBeeps(3, 10, 300);
+  run.feedback.ErrorBeeps(3, 10, 300);
   EXPECT_EQ(machine.tones.size(), 3u);
   EXPECT_NEAR(static_cast<double>(machine.nowNs - start), 930.0 * Ms, 3 * SlackNs);
 }
 
 TEST_F(Console, ZeroErrorBeepsReturnAtOnce) {
   for (std::uint8_t level = 0; level <= 5; ++level) {
-    SilenceLevel = level;
+    run.feedback.SilenceLevel = level;
     const std::uint64_t start = machine.nowNs;
-    ErrorBeeps(0, 10, 300);
+    run.feedback.ErrorBeeps(0, 10, 300);
     EXPECT_TRUE(machine.tones.empty()) << "level " << int{level};
     EXPECT_LT(machine.nowNs - start, Ms) << "level " << int{level};
   }
@@ -106,7 +106,7 @@ TEST_F(Console, ZeroErrorBeepsReturnAtOnce) {
 
 TEST_F(Console, CompletionBeepIsOneToneOfItsLength) {
   const std::uint64_t start = machine.nowNs;
-  CompletionBeep(10);
+  run.feedback.CompletionBeep(10);
   ASSERT_EQ(machine.tones.size(), 1u);
   EXPECT_EQ(machine.tones[0].hertz, 4000u);
   EXPECT_NEAR(static_cast<double>(machine.tones[0].lengthNs), 10.0 * Ms, SlackNs);
@@ -117,7 +117,7 @@ TEST_F(Console, CompletionBeepIsOneToneOfItsLength) {
 
 TEST_F(Console, LongMessageIsPrintedWhole) {
   const std::string name = "/very/long/directory/" + std::string(200, 'n') + ".rom";
-  PrintProgress("Opened %s successfully.\n", name.c_str());
+  run.feedback.PrintProgress("Opened %s successfully.\n", name.c_str());
   EXPECT_EQ(output, "Opened " + name + " successfully.\n");
 }
 
@@ -126,28 +126,28 @@ TEST_F(Console, MessagesAtTheBufferEdgeArePrintedWhole) {
   for (std::size_t length : {82u, 83u, 84u, 85u}) {
     output.clear();
     const std::string text(length, 'x');
-    PrintProgress("%s", text.c_str());
+    run.feedback.PrintProgress("%s", text.c_str());
     EXPECT_EQ(output, text) << length;
   }
 }
 
 TEST_F(Console, PercentInAValueIsPrintedAsItIs) {
-  PrintProgress("Opened %s successfully.\n", "100%d%s%n.rom");
+  run.feedback.PrintProgress("Opened %s successfully.\n", "100%d%s%n.rom");
   EXPECT_EQ(output, "Opened 100%d%s%n.rom successfully.\n");
 }
 
 TEST_F(Console, BannerAndFlickerWarningTexts) {
-  PrintBanner();
-  PrintFlickerWarning();
+  run.feedback.PrintBanner();
+  run.feedback.PrintFlickerWarning();
   EXPECT_EQ(output,
             "\nTarnex public Flash ROM utility v03.19\n"
             "The attached monitor may flicker\n"
             "as the PROM pins are enabled and disabled!\n"
             "\n");
   output.clear();
-  SilenceLevel = 3;
-  PrintBanner();
-  PrintFlickerWarning();
+  run.feedback.SilenceLevel = 3;
+  run.feedback.PrintBanner();
+  run.feedback.PrintFlickerWarning();
   EXPECT_EQ(output, "");
 }
 
@@ -157,77 +157,68 @@ TEST_F(Console, BannerAndFlickerWarningTexts) {
 // Insert stay as they are; the restore puts the saved byte back.
 TEST_F(Console, LightRunsAcrossTheLocksAndIsRestored) {
   machine.keyboardFlags = 0x8F | 0x10;  // Insert, every held key, Scroll Lock on
-  LedProgress(LedSave);
-  EXPECT_EQ(SavedKeyboardFlags, 0x9F);
-  EXPECT_EQ(LedPhase, 0);
+  run.feedback.LedProgress(LedSave);
+  EXPECT_EQ(run.feedback.SavedKeyboardFlags, 0x9F);
+  EXPECT_EQ(run.feedback.LedPhase, 0);
   EXPECT_EQ(machine.keyboardFlags, 0x9F);
 
   const std::vector<std::uint8_t> lit{0x20, 0x40, 0x10, 0x40, 0x20};
   for (std::size_t i = 0; i < lit.size(); ++i) {
-    LedProgress(LedAdvance);
+    run.feedback.LedProgress(LedAdvance);
     EXPECT_EQ(machine.keyboardFlags, 0x8F | lit[i]) << "advance " << i + 1;
   }
-  EXPECT_EQ(LedPhase, 1);
+  EXPECT_EQ(run.feedback.LedPhase, 1);
 
-  LedProgress(LedRestore);
+  run.feedback.LedProgress(LedRestore);
   EXPECT_EQ(machine.keyboardFlags, 0x9F);
-  EXPECT_EQ(LedPhase, 2);  // the restore moves the phase on too
+  EXPECT_EQ(run.feedback.LedPhase, 2);  // the restore moves the phase on too
 }
 
 // A save does not reset the phase; an advance keeps bits 0 to 3 and 7 of
 // whatever the byte holds at that moment.
 TEST_F(Console, SaveKeepsThePhaseAndAdvanceKeepsOtherBits) {
   machine.keyboardFlags = 0x00;
-  LedProgress(LedAdvance);
-  LedProgress(LedAdvance);
+  run.feedback.LedProgress(LedAdvance);
+  run.feedback.LedProgress(LedAdvance);
   EXPECT_EQ(machine.keyboardFlags, 0x40);
   machine.keyboardFlags = 0x75;  // all three locks on, bits 0 and 2 held
-  LedProgress(LedSave);
-  EXPECT_EQ(LedPhase, 2);
-  EXPECT_EQ(SavedKeyboardFlags, 0x75);
-  LedProgress(LedAdvance);
+  run.feedback.LedProgress(LedSave);
+  EXPECT_EQ(run.feedback.LedPhase, 2);
+  EXPECT_EQ(run.feedback.SavedKeyboardFlags, 0x75);
+  run.feedback.LedProgress(LedAdvance);
   EXPECT_EQ(machine.keyboardFlags, 0x15);  // Scroll alone, held bits kept
   machine.keyboardFlags = 0x80 | 0x0A;
-  LedProgress(LedAdvance);
+  run.feedback.LedProgress(LedAdvance);
   EXPECT_EQ(machine.keyboardFlags, 0x8A | 0x40);
-  LedProgress(LedRestore);
+  run.feedback.LedProgress(LedRestore);
   EXPECT_EQ(machine.keyboardFlags, 0x75);
 }
 
 TEST_F(Console, DisabledLedsTouchNothing) {
-  LedsEnabled = false;
+  run.feedback.LedsEnabled = false;
   machine.keyboardFlags = 0x20;
   for (int step : {LedSave, LedAdvance, LedAdvance, LedRestore}) {
-    LedProgress(step);
+    run.feedback.LedProgress(step);
   }
   EXPECT_EQ(machine.keyboardFlags, 0x20);
-  EXPECT_EQ(SavedKeyboardFlags, 0);
-  EXPECT_EQ(LedPhase, 0);
+  EXPECT_EQ(run.feedback.SavedKeyboardFlags, 0);
+  EXPECT_EQ(run.feedback.LedPhase, 0);
 }
 
 TEST_F(Console, UnknownStepDoesNothing) {
   machine.keyboardFlags = 0x20;
-  LedProgress(3);
-  LedProgress(-1);
+  run.feedback.LedProgress(3);
+  run.feedback.LedProgress(-1);
   EXPECT_EQ(machine.keyboardFlags, 0x20);
-  EXPECT_EQ(LedPhase, 0);
+  EXPECT_EQ(run.feedback.LedPhase, 0);
 }
 
 // The LEDs do not depend on the silence level.
 TEST_F(Console, LedsIgnoreTheSilenceLevel) {
-  SilenceLevel = 1;
+  run.feedback.SilenceLevel = 1;
   machine.keyboardFlags = 0x00;
-  LedProgress(LedAdvance);
+  run.feedback.LedProgress(LedAdvance);
   EXPECT_EQ(machine.keyboardFlags, 0x20);
-}
-
-TEST_F(Console, ResetPutsTheIndicatorBack) {
-  machine.keyboardFlags = 0x70;
-  LedProgress(LedSave);
-  LedProgress(LedAdvance);
-  ResetConsoleState();
-  EXPECT_EQ(LedPhase, 0);
-  EXPECT_EQ(SavedKeyboardFlags, 0);
 }
 
 }  // namespace

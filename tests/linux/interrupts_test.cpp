@@ -65,6 +65,7 @@ TEST_P(InterruptSignals, EndTheRunAtOnceOutsideTheCardChange) {
       {
         InstallInterruptHandlers();
         const std::uintptr_t base = MapAdapter();
+        PromPinsSwitchingOn(base + PinsRegister);
         MmioWrite32(base + PinsRegister, 0);  // reading the part: no wait
         std::raise(c.signal);
         MmioWrite8(base + Marker, 0x42);
@@ -82,11 +83,13 @@ TEST_P(InterruptSignals, WaitForTheEndOfTheCardChange) {
         InstallInterruptHandlers();
         const std::uintptr_t base = MapAdapter();
         CardChangeBegins();
+        PromPinsSwitchingOn(base + PinsRegister);
         MmioWrite32(base + PinsRegister, 0);
         std::raise(c.signal);
         std::raise(SIGTERM);  // a second one changes nothing
         MmioWrite8(base + Marker, 0x42);
         MmioWrite32(base + PinsRegister, 1);
+        PromPinsSwitchedOff();
         const int held = CardChangeEnds();
         MmioWrite8(base + Marker + 1, 0x43);
         std::_Exit(held == c.signal ? 0 : 1);
@@ -138,6 +141,7 @@ TEST_F(Interrupts, AnExitWithThePinsOnSwitchesThemOff) {
       {
         InstallInterruptHandlers();
         const std::uintptr_t base = MapAdapter();
+        PromPinsSwitchingOn(base + PinsRegister);
         MmioWrite32(base + PinsRegister, 0);
         std::exit(3);
       },

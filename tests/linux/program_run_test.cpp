@@ -13,7 +13,6 @@
 #include "fake_sysfs.h"
 #include "host/console_output.h"
 #include "cli/driver.h"
-#include "cli/process_state.h"
 #include "host/host.h"
 #include "platform/linux/linux_host.h"
 #include "platform/sim/image_builder.h"
@@ -38,12 +37,10 @@ std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
 class LinuxRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetProcessState();
     ResetLinuxHost();
   }
   void TearDown() override {
     CaptureConsoleOutput(nullptr);
-    ResetProcessState();
   }
 
   // A GeForce2 MX on bus 1 with PFB enabled, the pins off, and `image` in

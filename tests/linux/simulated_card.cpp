@@ -13,7 +13,6 @@
 
 #include "host/console_output.h"
 #include "cli/driver.h"
-#include "cli/process_state.h"
 #include "platform/linux/linux_host.h"
 #include "platform/sim/machine.h"
 
@@ -118,7 +117,6 @@ std::string ReadText(const std::string& path) {
   }
   if (asUser != 0 && (::setgid(asUser) != 0 || ::setuid(asUser) != 0)) ::_exit(126);
 
-  ResetProcessState();
   ResetLinuxHost();
   InstallInterruptHandlers();
   UseSimulatedHardware(&Hardware);

@@ -67,8 +67,7 @@ TEST_P(FullFlash, ProgramsComparesAndReports) {
   EXPECT_NEAR(static_cast<double>(machine.tones.back().lengthNs), 10.0 * Ms, 200'000.0);
   // The lock LEDs ran and came back to the byte saved before the erase.
   EXPECT_EQ(machine.keyboardFlags, 0x25);
-  EXPECT_EQ(SavedKeyboardFlags, 0x25);
-  EXPECT_NE(LedPhase, 0);
+  EXPECT_GT(machine.counters.keyboardFlagWrites, 1u);
   EXPECT_FALSE(sim::PromPinsEnabled(machine.adapters[0]));
 }
 
@@ -174,8 +173,7 @@ TEST_P(Declined, EndsTheRunWithNothingDone) {
   EXPECT_FALSE(machine.rebooted);
   EXPECT_TRUE(machine.tones.empty());
   EXPECT_EQ(machine.keyboardFlags, 0x25);
-  EXPECT_EQ(SavedKeyboardFlags, 0);
-  EXPECT_EQ(LedPhase, 0);
+  EXPECT_EQ(machine.counters.keyboardFlagWrites, 0u);
   EXPECT_FALSE(sim::PromPinsEnabled(machine.adapters[0]));
 }
 
@@ -213,7 +211,7 @@ TEST_F(Flash, ProgrammingFailureRestoresTheLeds) {
   EXPECT_EQ(Run({"-f", path}), 1) << output;
   EXPECT_TRUE(EndsWith(output, "\nFlash Update Failed.\n")) << output;
   EXPECT_EQ(machine.keyboardFlags, 0xA3);
-  EXPECT_EQ(SavedKeyboardFlags, 0xA3);
+  EXPECT_GT(machine.counters.keyboardFlagWrites, 1u);
   ASSERT_GE(machine.tones.size(), 2u);
   EXPECT_EQ(TonesOf(machine, 10), 2);
   EXPECT_NE(output.find("Error: "), std::string::npos);
@@ -283,8 +281,7 @@ TEST_F(Flash, NoLedsLeavesTheFlagByteAlone) {
   const std::string path = ImageFile(NewImage());
   EXPECT_EQ(Run({"-l", "-f", path}), 0) << output;
   EXPECT_EQ(machine.keyboardFlags, 0x25);
-  EXPECT_EQ(LedPhase, 0);
-  EXPECT_EQ(SavedKeyboardFlags, 0);
+  EXPECT_EQ(machine.counters.keyboardFlagWrites, 0u);
 }
 
 // ---- write protection on and off ----

@@ -8,7 +8,6 @@
 
 #include "cli/command_line.h"
 #include "host/console_output.h"
-#include "cli/process_state.h"
 #include "operations/loaded_image.h"
 #include "operations/rom_transfer.h"
 #include "support/rom_fixture.h"
@@ -43,18 +42,16 @@ sim::ImageSpec Declaring(std::uint16_t vendorId, std::uint16_t deviceId, std::ui
 
 class IdentityCheck : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetProcessState();
-    CaptureConsoleOutput(&output);
-  }
+  void SetUp() override { CaptureConsoleOutput(&output); }
   void TearDown() override { CaptureConsoleOutput(nullptr); }
 
   bool Check(const std::vector<std::uint8_t>& bytes, std::int16_t chipIndex = CardChipRow,
              std::uint16_t subsystemId = 0x1234, const EepromPart& part = PartRow(Part128K)) {
     MemoryFile file(bytes);
-    return CheckFileMatchesAdapter(part, file.stream, chipIndex, subsystemId);
+    return CheckFileMatchesAdapter(run.feedback, part, file.stream, run.loadedImage, chipIndex, subsystemId);
   }
 
+  RunState run;
   std::string output;
 };
 
@@ -99,7 +96,7 @@ TEST_F(IdentityCheck, UnknownPartRefusedSilentlyWithoutLoading) {
   EXPECT_FALSE(Check(sim::BuildImage(Declaring(0x10DE, 0x0110, 0x1234)), CardChipRow, 0x1234,
                      UnknownPart()));
   EXPECT_EQ(output, "");
-  EXPECT_EQ(LoadedImageLength, 0u);
+  EXPECT_EQ(run.loadedImage.LoadedImageLength(), 0u);
 }
 
 TEST_F(IdentityCheck, EmptyFileRefusedWithTheLoadMessage) {
@@ -110,8 +107,8 @@ TEST_F(IdentityCheck, EmptyFileRefusedWithTheLoadMessage) {
 TEST_F(IdentityCheck, LoadsTheFileForTheCaller) {
   std::vector<std::uint8_t> image = sim::BuildImage(Declaring(0x10DE, 0x0110, 0x1234));
   ASSERT_TRUE(Check(image));
-  EXPECT_EQ(LoadedImageLength, image.size());
-  EXPECT_TRUE(std::equal(image.begin(), image.end(), LoadedImage.begin()));
+  EXPECT_EQ(run.loadedImage.LoadedImageLength(), image.size());
+  EXPECT_TRUE(std::equal(image.begin(), image.end(), run.loadedImage.bytes.begin()));
 }
 
 // The whole file is loaded, but it is judged by its first 64 KB: IDs that
@@ -121,8 +118,8 @@ TEST_F(IdentityCheck, JudgesTheFirst64KOfALongerFile) {
   fields.lengthUnits = 0xFF;
   const std::vector<std::uint8_t> whole = sim::BuildImage(fields);
   EXPECT_TRUE(Check(whole));
-  EXPECT_EQ(LoadedImageLength, whole.size());
-  EXPECT_TRUE(std::equal(whole.begin(), whole.end(), LoadedImage.begin()));
+  EXPECT_EQ(run.loadedImage.LoadedImageLength(), whole.size());
+  EXPECT_TRUE(std::equal(whole.begin(), whole.end(), run.loadedImage.bytes.begin()));
 
   fields.pciDataOffset = 0xFFFA;  // the device ID at 10000h
   EXPECT_FALSE(Check(sim::BuildImage(fields)));
@@ -161,7 +158,7 @@ TEST_F(IdentityCheck, ShortFileNeverBorrowsTheSubsystemOfAnEarlierFile) {
 
 TEST_F(IdentityCheck, MatchLinesAreProgress) {
   for (std::uint8_t level : {1, 2, 3}) {
-    SilenceLevel = level;
+    run.feedback.SilenceLevel = level;
     output.clear();
     EXPECT_TRUE(Check(sim::BuildImage(Declaring(0x10DE, 0x0110, 0x1234))));
     EXPECT_EQ(output, "") << "level " << int(level);
@@ -171,7 +168,7 @@ TEST_F(IdentityCheck, MatchLinesAreProgress) {
         << "level " << int(level);
   }
   for (std::uint8_t level : {4, 5}) {
-    SilenceLevel = level;
+    run.feedback.SilenceLevel = level;
     output.clear();
     EXPECT_TRUE(Check(sim::BuildImage(Declaring(0x10DE, 0x0110, 0x1234))));
     EXPECT_EQ(output, std::string(IdsMatch) + SubsystemMatch) << "level " << int(level);

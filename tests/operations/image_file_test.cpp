@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/console_output.h"
-#include "cli/process_state.h"
+#include "operations/run_state.h"
 #include "support/rom_fixture.h"
 
 namespace romimage_test {
@@ -27,11 +27,9 @@ std::vector<std::uint8_t> Pattern(std::size_t size, std::uint32_t seed) {
 
 class FileLoading : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetProcessState();
-    CaptureConsoleOutput(&output);
-  }
+  void SetUp() override { CaptureConsoleOutput(&output); }
   void TearDown() override { CaptureConsoleOutput(nullptr); }
+  RunState run;
   std::string output;
 };
 
@@ -51,10 +49,10 @@ TEST_P(FileLoadingSizes, LoadsTheWholeFileFromTheStart) {
   std::vector<std::uint8_t> bytes = Pattern(c.fileSize, 7);
   MemoryFile file(bytes);  // left at its end: the load must rewind
 
-  EXPECT_TRUE(ReadFileIntoBuffer(file.stream));
-  EXPECT_EQ(LoadedImageLength, c.loaded);
-  EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + c.loaded, LoadedImage.begin()));
-  EXPECT_EQ(LoadedImageCut, c.fileSize > LoadedImageCapacity);
+  EXPECT_TRUE(ReadFileIntoBuffer(file.stream, run.loadedImage));
+  EXPECT_EQ(run.loadedImage.LoadedImageLength(), c.loaded);
+  EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + c.loaded, run.loadedImage.bytes.begin()));
+  EXPECT_EQ(run.loadedImage.LoadedImageCut, c.fileSize > LoadedImageCapacity);
   EXPECT_EQ(output, "");
 }
 
@@ -71,12 +69,12 @@ INSTANTIATE_TEST_SUITE_P(Files, FileLoadingSizes,
 
 TEST_F(FileLoading, EmptyFileFailsWithItsMessage) {
   MemoryFile longer(Pattern(1000, 0));
-  ASSERT_TRUE(ReadFileIntoBuffer(longer.stream));
+  ASSERT_TRUE(ReadFileIntoBuffer(longer.stream, run.loadedImage));
   output.clear();
 
   MemoryFile empty;
-  EXPECT_FALSE(ReadFileIntoBuffer(empty.stream));
-  EXPECT_EQ(LoadedImageLength, 0u);
+  EXPECT_FALSE(ReadFileIntoBuffer(empty.stream, run.loadedImage));
+  EXPECT_EQ(run.loadedImage.LoadedImageLength(), 0u);
   EXPECT_EQ(output, ReadFailed);
 }
 
@@ -86,32 +84,23 @@ TEST_F(FileLoading, UnreadableStreamFailsWithItsMessage) {
   std::FILE* stream = std::fopen(path.c_str(), "wb");
   ASSERT_NE(stream, nullptr);
   std::fputs("data", stream);
-  EXPECT_FALSE(ReadFileIntoBuffer(stream));
+  EXPECT_FALSE(ReadFileIntoBuffer(stream, run.loadedImage));
   std::fclose(stream);
   std::remove(path.c_str());
-  EXPECT_EQ(LoadedImageLength, 0u);
+  EXPECT_EQ(run.loadedImage.LoadedImageLength(), 0u);
   EXPECT_EQ(output, ReadFailed);
 }
 
-TEST_F(FileLoading, ShorterFileLeavesTheRestAsItWas) {
+// A second file of the run replaces the first, however much shorter.
+TEST_F(FileLoading, ShorterFileIsAllThatIsLoaded) {
   std::vector<std::uint8_t> first = Pattern(5000, 1);
   std::vector<std::uint8_t> second = Pattern(100, 99);
   MemoryFile a(first);
   MemoryFile b(second);
-  ASSERT_TRUE(ReadFileIntoBuffer(a.stream));
-  ASSERT_TRUE(ReadFileIntoBuffer(b.stream));
-  EXPECT_EQ(LoadedImageLength, 100u);
-  EXPECT_TRUE(std::equal(second.begin(), second.end(), LoadedImage.begin()));
-  EXPECT_TRUE(std::equal(first.begin() + 100, first.end(), LoadedImage.begin() + 100));
-}
-
-TEST_F(FileLoading, ResetEmptiesTheBuffer) {
-  MemoryFile file(Pattern(300, 3));
-  ASSERT_TRUE(ReadFileIntoBuffer(file.stream));
-  ResetLoadedImage();
-  EXPECT_EQ(LoadedImageLength, 0u);
-  EXPECT_TRUE(std::all_of(LoadedImage.begin(), LoadedImage.end(),
-                          [](std::uint8_t b) { return b == 0; }));
+  ASSERT_TRUE(ReadFileIntoBuffer(a.stream, run.loadedImage));
+  ASSERT_TRUE(ReadFileIntoBuffer(b.stream, run.loadedImage));
+  EXPECT_EQ(run.loadedImage.LoadedImageLength(), 100u);
+  EXPECT_TRUE(std::equal(second.begin(), second.end(), run.loadedImage.bytes.begin()));
 }
 
 TEST(OpenFileHandle, CloseReportsTheResultOnce) {

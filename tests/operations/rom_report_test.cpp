@@ -61,7 +61,7 @@ TEST_P(ReportVersions, PrintsVersionCrcAndSubsystem) {
   std::vector<std::uint8_t> image = sim::BuildImage(c.image);
   OpenBench(image);
 
-  EXPECT_TRUE(ReportRomVersionAndCrc(Part()));
+  EXPECT_TRUE(ReportRomVersionAndCrc(run.aperture, run.feedback, Part()));
   EXPECT_EQ(output, "EEPROM size = 16384 bytes\n" + std::string(c.versionLine) +
                         CrcLine(image, 16384) +
                         "ROM BIOS SubSystemID, SubvendorID : 5678h, 1234h\n");
@@ -88,7 +88,7 @@ TEST_F(RomBench, ReportCrcIgnoresBytesBeyondTheRomSize) {
     rom.resize(0x8000, variant == 0 ? 0x00 : 0xC3);
     machine = sim::Machine{};
     OpenBench(rom);
-    ASSERT_TRUE(ReportRomVersionAndCrc(Part()));
+    ASSERT_TRUE(ReportRomVersionAndCrc(run.aperture, run.feedback, Part()));
     std::size_t at = output.find("ROM BIOS ~CRC32");
     ASSERT_NE(at, std::string::npos);
     crcLines[variant] = output.substr(at, output.find('\n', at) - at + 1);
@@ -105,7 +105,7 @@ TEST_F(RomBench, ReportCoversAnImageOver64K) {
   std::vector<std::uint8_t> image = sim::BuildImage(fields);
   OpenBench(image);
 
-  EXPECT_TRUE(ReportRomVersionAndCrc(Part()));
+  EXPECT_TRUE(ReportRomVersionAndCrc(run.aperture, run.feedback, Part()));
   EXPECT_EQ(output, "EEPROM size = 130560 bytes\nROM BIOS version is : 03.05.00.10.02\n" +
                         CrcLine(image, 130560) +
                         "ROM BIOS SubSystemID, SubvendorID : 5678h, 1234h\n");
@@ -121,7 +121,7 @@ TEST_F(RomBench, ReportFieldsPastTheRomSizeReadZero) {
   std::vector<std::uint8_t> image = sim::BuildImage(fields);
   OpenBench(image);
 
-  EXPECT_TRUE(ReportRomVersionAndCrc(Part()));
+  EXPECT_TRUE(ReportRomVersionAndCrc(run.aperture, run.feedback, Part()));
   EXPECT_EQ(output, "EEPROM size = 512 bytes\nROM BIOS version is : 03.05.00.10.00\n" +
                         CrcLine(image, 512) +
                         "ROM BIOS SubSystemID, SubvendorID : 5678h, 1234h\n");
@@ -133,9 +133,9 @@ TEST_F(RomBench, ReportSizeLineIsTheOnlyProgress) {
   const std::string lines = "ROM BIOS version is : 03.05.00.10\n" + CrcLine(image, 16384) +
                             "ROM BIOS SubSystemID, SubvendorID : 5678h, 1234h\n";
   for (std::uint8_t level = 0; level <= 5; ++level) {
-    SilenceLevel = level;
+    run.feedback.SilenceLevel = level;
     output.clear();
-    EXPECT_TRUE(ReportRomVersionAndCrc(Part()));
+    EXPECT_TRUE(ReportRomVersionAndCrc(run.aperture, run.feedback, Part()));
     bool quiet = level >= 1 && level <= 3;
     EXPECT_EQ(output, (quiet ? "" : "EEPROM size = 16384 bytes\n") + lines) << "level " << int(level);
   }
@@ -165,7 +165,7 @@ TEST_P(ReportFailures, FailWithTheirMessagesAndPinsOff) {
   OpenBench(c.rom);
   machine.faults.pinsStuckOff = c.pinsStuck;
 
-  EXPECT_FALSE(ReportRomVersionAndCrc(c.unknownPart ? UnknownPart() : Part()));
+  EXPECT_FALSE(ReportRomVersionAndCrc(run.aperture, run.feedback, c.unknownPart ? UnknownPart() : Part()));
   EXPECT_EQ(output, c.output);
   EXPECT_FALSE(PinsOn());
 }

@@ -63,7 +63,7 @@ TEST_P(Backup, WritesExactlyTheRomSize) {
   OpenBench(image);
   MemoryFile file;
 
-  EXPECT_TRUE(ReadRomToFile(Part(), file.stream));
+  EXPECT_TRUE(ReadRomToFile(run.aperture, run.feedback, Part(), file.stream));
   EXPECT_EQ(file.Contents(), FirstBytes(image, c.romSize));
   EXPECT_EQ(output, "ROM size = " + std::to_string(c.romSize) + " bytes.\n");
   EXPECT_FALSE(PinsOn());
@@ -82,9 +82,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RomBench, BackupSilentAtLevelsOneToThree) {
   OpenBench(SmallImage());
-  SilenceLevel = 2;
+  run.feedback.SilenceLevel = 2;
   MemoryFile file;
-  EXPECT_TRUE(ReadRomToFile(Part(), file.stream));
+  EXPECT_TRUE(ReadRomToFile(run.aperture, run.feedback, Part(), file.stream));
   EXPECT_EQ(output, "");
   EXPECT_EQ(file.Contents().size(), SmallRomSize);
 }
@@ -107,7 +107,7 @@ TEST_P(BackupFailures, FailWithTheirMessagesAndPinsOff) {
   machine.faults.pinsStuckOff = c.pinsStuck;
   MemoryFile file;
 
-  EXPECT_FALSE(ReadRomToFile(c.unknownPart ? UnknownPart() : Part(), file.stream));
+  EXPECT_FALSE(ReadRomToFile(run.aperture, run.feedback, c.unknownPart ? UnknownPart() : Part(), file.stream));
   EXPECT_EQ(output, c.output);
   EXPECT_FALSE(PinsOn());
   EXPECT_TRUE(file.Contents().empty());
@@ -135,7 +135,7 @@ TEST_F(RomBench, BackupOntoAFullDiskIsAWriteError) {
     if (buffered) std::setvbuf(full, buffer.data(), _IOFBF, buffer.size());
     output.clear();
 
-    EXPECT_FALSE(ReadRomToFile(Part(), full)) << "buffered " << buffered;
+    EXPECT_FALSE(ReadRomToFile(run.aperture, run.feedback, Part(), full)) << "buffered " << buffered;
     EXPECT_EQ(output, "ROM size = 49664 bytes.\nError: file write error.\n") << "buffered " << buffered;
     EXPECT_FALSE(PinsOn());
     std::fclose(full);
@@ -148,7 +148,7 @@ TEST_F(RomBench, BackupOntoAReadOnlyStreamIsAWriteError) {
   WriteBinaryFile(path, {1, 2, 3});
   std::FILE* stream = std::fopen(path.c_str(), "rb");
   ASSERT_NE(stream, nullptr);
-  EXPECT_FALSE(ReadRomToFile(Part(), stream));
+  EXPECT_FALSE(ReadRomToFile(run.aperture, run.feedback, Part(), stream));
   std::fclose(stream);
   EXPECT_EQ(output, "ROM size = 49664 bytes.\nError: file write error.\n");
   EXPECT_FALSE(PinsOn());
@@ -229,7 +229,7 @@ TEST_F(RomBench, CompareReadsPast64K) {
 
 TEST_F(RomBench, CompareSizeLineIsProgress) {
   OpenBench(SmallImage());
-  SilenceLevel = 3;
+  run.feedback.SilenceLevel = 3;
   std::int32_t offset = 0;
   EXPECT_TRUE(CompareWith(FirstBytes(SmallImage(), SmallRomSize - 1), offset));
   EXPECT_EQ(output, "Error: File size [49663] < EEPROM size [49664].\n");
@@ -254,7 +254,7 @@ TEST_P(CompareFailures, FailWithTheirMessagesAndPinsOff) {
   const std::vector<std::uint8_t> file = FirstBytes(SmallImage(), SmallRomSize);
 
   std::int32_t offset = 0;
-  EXPECT_FALSE(CompareRomWithFile(c.unknownPart ? UnknownPart() : Part(), file.data(),
+  EXPECT_FALSE(CompareRomWithFile(run.aperture, run.feedback, c.unknownPart ? UnknownPart() : Part(), file.data(),
                                   static_cast<std::uint32_t>(file.size()), offset));
   EXPECT_EQ(output, c.output);
   EXPECT_FALSE(PinsOn());

@@ -154,11 +154,11 @@ TEST_P(RomSizeRule, SizeAndMessages) {
   if (c.patch) c.patch(image);
   OpenBench(image, c.eeprom);
 
-  ASSERT_TRUE(EnablePromPins());
+  ASSERT_TRUE(run.aperture.EnablePromPins());
   std::uint32_t romSize = 12345;
-  bool valid = ValidateRomImage(romSize);
+  bool valid = ValidateRomImage(run.aperture, romSize);
   EXPECT_TRUE(PinsOn()) << "the caller owns the pins";
-  DisablePromPins();
+  run.aperture.DisablePromPins();
 
   EXPECT_EQ(valid, c.romSize != 0);
   EXPECT_EQ(romSize, c.romSize);
@@ -173,14 +173,14 @@ TEST_F(RomBench, EmptySocketHasNoSignature) {
   fields.eeprom = "none";
   AddAdapter(fields);
   std::uint16_t subsystemId = 0;
-  ASSERT_TRUE(OpenAdapter(CardLocation, CardChipRow, subsystemId));
+  ASSERT_TRUE(OpenAdapter(run.aperture, CardLocation, CardChipRow, subsystemId));
   output.clear();
   CaptureConsoleOutput(&output);
 
-  ASSERT_TRUE(EnablePromPins());
+  ASSERT_TRUE(run.aperture.EnablePromPins());
   std::uint32_t romSize = 1;
-  EXPECT_FALSE(ValidateRomImage(romSize));
-  DisablePromPins();
+  EXPECT_FALSE(ValidateRomImage(run.aperture, romSize));
+  run.aperture.DisablePromPins();
   EXPECT_EQ(romSize, 0u);
   EXPECT_EQ(output, NoSignature);
 }

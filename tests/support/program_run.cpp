@@ -5,10 +5,8 @@
 
 #include "host/console_output.h"
 #include "cli/driver.h"
-#include "cli/process_state.h"
 
 void ProgramRun::SetUp() {
-  ResetProcessState();
   CaptureConsoleErrors(&errors);
   sim::UseMachine(&machine);
   const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -42,7 +40,6 @@ int ProgramRun::Run(const std::vector<std::string>& arguments) {
   for (std::string& argument : storage) argv.push_back(argument.data());
   argv.push_back(nullptr);
 
-  ResetProcessState();
   output.clear();
   errors.clear();
   CaptureConsoleOutput(&output, outputLimit);

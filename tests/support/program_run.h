@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "operations/run_state.h"
 #include "platform/sim/machine.h"
 
 class ProgramRun : public ::testing::Test {
@@ -29,6 +30,9 @@ class ProgramRun : public ::testing::Test {
   std::string TempPath(const std::string& name) const;
 
   sim::Machine machine;
+  // The run state for tests that call the program's steps one by one; a
+  // whole run (Run) makes its own.
+  RunState run;
   std::string output;
   std::string errors;  // captured for the whole test
   // Standard output takes this many bytes of a run, then fails as a full

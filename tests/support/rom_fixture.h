@@ -90,7 +90,7 @@ class RomBench : public ProgramRun {
     fields.rom = rom;
     AddAdapter(fields);
     std::uint16_t subsystemId = 0;
-    ASSERT_TRUE(OpenAdapter(CardLocation, CardChipRow, subsystemId));
+    ASSERT_TRUE(OpenAdapter(run.aperture, CardLocation, CardChipRow, subsystemId));
     output.clear();
     CaptureConsoleOutput(&output);
   }
@@ -101,7 +101,7 @@ class RomBench : public ProgramRun {
 
   // The compare of the whole ROM with a file's bytes.
   bool CompareWith(const std::vector<std::uint8_t>& file, std::int32_t& offset) {
-    return CompareRomWithFile(Part(), file.data(), static_cast<std::uint32_t>(file.size()), offset);
+    return CompareRomWithFile(run.aperture, run.feedback, Part(), file.data(), static_cast<std::uint32_t>(file.size()), offset);
   }
 };
 

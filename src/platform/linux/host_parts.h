@@ -14,7 +14,6 @@ void ResetKeyInput();
 void ResetAdapterClaim();
 
 // Async-signal-safe; each does nothing when there is nothing to hand back.
-void SwitchPromPinsOffNow();
 void SilenceSpeakerNow();
 void HandBackLedsNow();
 void RestoreTerminalNow();

@@ -39,7 +39,10 @@ constexpr int StopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 constexpr char HeldMessage[] =
     "\nInterrupted: the EEPROM is being written; stopping once programming has finished.\n";
 
+// The adapter's PROM pins as the program last switched them (the signal
+// handler's view of them), and where to write to switch them off.
 volatile std::sig_atomic_t promPinsOn = 0;
+std::uintptr_t volatile promPinsControl = 0;
 volatile std::sig_atomic_t cardChanging = 0;
 volatile std::sig_atomic_t heldSignal = 0;
 volatile std::sig_atomic_t heldStop = 0;
@@ -101,24 +104,22 @@ void Handle(int signal, void (*handler)(int)) {
 
 }  // namespace
 
-void NotePromPinsRegister() { promPinsOn = 0; }
-
-void BeforePromPinsWrite(std::uint32_t value) {
-  if (value != 0) return;
+void PromPinsSwitchingOn(std::uintptr_t controlRegister) {
   // Noted before the store, so that a signal right after it finds it.
+  promPinsControl = controlRegister;
   promPinsOn = 1;
   std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
-void AfterPromPinsWrite(std::uint32_t value) {
-  if (value == 0) return;
+void PromPinsSwitchedOff() {
   std::atomic_signal_fence(std::memory_order_seq_cst);
   promPinsOn = 0;
 }
 
 void LeaveHardwareSafe() {
   if (promPinsOn != 0) {
-    SwitchPromPinsOffNow();
+    // A store to the mapped register, and so safe in a signal handler.
+    MmioWrite32(promPinsControl, 1);
     promPinsOn = 0;
   }
   SilenceSpeakerNow();
@@ -159,6 +160,7 @@ void InstallInterruptHandlers() {
 
 void ResetLinuxHost() {
   LeaveHardwareSafe();
+  promPinsControl = 0;
   cardChanging = 0;
   heldSignal = 0;
   heldStop = 0;

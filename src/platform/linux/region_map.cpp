@@ -18,16 +18,10 @@
 #include "host/host.h"
 #include "platform/linux/file_descriptor.h"
 #include "platform/linux/host_parts.h"
-#include "platform/linux/interrupt_guard.h"
 #include "platform/linux/linux_host.h"
 #include "platform/linux/pci_sysfs.h"
 
 namespace {
-
-// The chip's PROM pins control register (0 on, 1 off). The host watches the
-// writes to it, so that a signal that ends the run can switch pins left on
-// off again.
-constexpr std::uintptr_t PromPinsRegisterOffset = 0x1850;
 
 struct Mapping {
   std::uintptr_t base = 0;     // the address handed out
@@ -40,7 +34,6 @@ struct Mapping {
 constexpr std::size_t MaxMappings = 8;
 std::array<Mapping, MaxMappings> mappings{};
 std::size_t mappingCount = 0;
-std::uintptr_t promPinsAddress = 0;
 const SimulatedHardware* simulated = nullptr;
 
 std::uintptr_t MappingFailed() {
@@ -155,11 +148,6 @@ std::uintptr_t MapPhysicalRegion(std::uint32_t physicalAddress, std::uint32_t si
   mapping.backed = static_cast<std::size_t>(backed);
   mapping.reservation = reservation;
   mapping.reservationLength = reservationLength;
-
-  // The program maps the register space of the one adapter it works on;
-  // the latest mapping is that one.
-  promPinsAddress = size > PromPinsRegisterOffset ? mapping.base + PromPinsRegisterOffset : 0;
-  NotePromPinsRegister();
   return mapping.base;
 }
 
@@ -198,33 +186,18 @@ std::uint32_t MmioRead32(std::uintptr_t address) {
 }
 
 void MmioWrite32(std::uintptr_t address, std::uint32_t value) {
-  const bool pins = address != 0 && address == promPinsAddress;
-  if (pins) BeforePromPinsWrite(value);
   std::uint32_t offset = 0;
   if (simulated != nullptr) {
     if (MappingOffset(address, 4, offset)) simulated->write32(offset, value);
   } else if (volatile void* memory = Reach(address, sizeof(std::uint32_t))) {
     *static_cast<volatile std::uint32_t*>(memory) = value;
   }
-  if (pins) AfterPromPinsWrite(value);
-}
-
-void SwitchPromPinsOffNow() {
-  if (promPinsAddress == 0) return;
-  std::uint32_t offset = 0;
-  if (simulated != nullptr) {
-    if (MappingOffset(promPinsAddress, 4, offset)) simulated->write32(offset, 1);
-  } else if (volatile void* memory = Reach(promPinsAddress, sizeof(std::uint32_t))) {
-    *static_cast<volatile std::uint32_t*>(memory) = 1;
-  }
 }
 
 void ResetRegionMappings() {
-  NotePromPinsRegister();
   for (std::size_t i = 0; i < mappingCount; ++i) {
     ::munmap(mappings[i].reservation, mappings[i].reservationLength);
     mappings[i] = Mapping{};
   }
   mappingCount = 0;
-  promPinsAddress = 0;
 }

@@ -110,7 +110,10 @@ bool PciWriteConfigWord(PciLocation location, std::uint16_t offset, std::uint16_
 // One process runs the simulated PC, and nothing else claims its cards.
 bool ClaimAdapter(PciLocation) { return true; }
 
-// No signal reaches the simulated PC's own run.
+// No signal reaches the simulated PC's own run: nothing has to be switched
+// off for one, and nothing waits.
+void PromPinsSwitchingOn(std::uintptr_t) {}
+void PromPinsSwitchedOff() {}
 void CardChangeBegins() {}
 int CardChangeEnds() { return 0; }
 
@@ -189,7 +192,11 @@ bool WaitPortToggles(std::uint32_t count) {
 
 std::uint8_t ReadKeyboardFlags() { return Call(sim::FlagByteAccessNs).keyboardFlags; }
 
-void WriteKeyboardFlags(std::uint8_t flags) { Call(sim::FlagByteAccessNs).keyboardFlags = flags; }
+void WriteKeyboardFlags(std::uint8_t flags) {
+  Machine& machine = Call(sim::FlagByteAccessNs);
+  machine.keyboardFlags = flags;
+  ++machine.counters.keyboardFlagWrites;
+}
 
 bool KeyAvailable() {
   Machine& machine = sim::ActiveMachine();

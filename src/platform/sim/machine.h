@@ -72,6 +72,7 @@ struct Counters {
   std::uint64_t configWrites = 0;
   std::uint64_t portReads = 0;
   std::uint64_t commandsDecoded = 0;
+  std::uint64_t keyboardFlagWrites = 0;  // writes of the flag byte, which set the LEDs
 };
 
 struct SpeakerTone {
