@@ -19,6 +19,8 @@
 #include "host/console_output.h"
 #include "fuzz_support.h"
 #include "operations/rom_report.h"
+#include "operations/run_state.h"
+#include "adapter/detection.h"
 
 namespace {
 
@@ -90,10 +92,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (operation == Report) {
     // On a card opened as a run opens it.
-    fuzz::RunProgram(machine, {"-c"}, output);
+    RunState run;
+    sim::UseMachine(&machine);
     const EepromPart* part = nullptr;
     CaptureConsoleOutput(&output);
-    if (IdentifyEeprom(part, false) == Identified) ReportRomVersionAndCrc(*part);
+    if (DetectAdapter(false, run.aperture, run.TheAdapterInfo) &&
+        IdentifyEeprom(run.aperture, run.feedback, part, false) == Identified) {
+      ReportRomVersionAndCrc(run.aperture, run.feedback, *part);
+    }
     CaptureConsoleOutput(nullptr);
     fuzz::CheckRunInvariants(machine, flagsBefore, 0);
   }

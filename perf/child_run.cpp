@@ -1,4 +1,4 @@
-#include "bench/child_run.h"
+#include "perf/child_run.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>

@@ -1,4 +1,4 @@
-#include "bench/flash_floor.h"
+#include "perf/flash_floor.h"
 
 #include <cstring>
 

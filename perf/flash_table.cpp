@@ -21,8 +21,8 @@
 #include <system_error>
 #include <vector>
 
-#include "bench/child_run.h"
-#include "bench/flash_floor.h"
+#include "perf/child_run.h"
+#include "perf/flash_floor.h"
 #include "platform/sim/image_builder.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/part_facts.h"

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <limits>
 
-#include "platform/sim/machine.h"
 #include "platform/sim/sim_trace.h"
 
 namespace sim {

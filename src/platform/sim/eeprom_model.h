@@ -10,11 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/sim/faults.h"
 #include "platform/sim/part_facts.h"
 
 namespace sim {
-
-struct Faults;
 
 // Where the decoder stands between two bus cycles.
 enum class ChipMode : std::uint8_t {

@@ -15,6 +15,7 @@
 
 #include "host/host.h"
 #include "platform/sim/eeprom_model.h"
+#include "platform/sim/faults.h"
 
 namespace sim {
 
@@ -46,21 +47,6 @@ struct AdapterSpec {
   // EEPROM contents from address 0; the rest of the part is FFh. Without it,
   // a valid sample image for this adapter's IDs.
   std::optional<std::vector<std::uint8_t>> rom;
-};
-
-// Named faults a test or a bench option switches on.
-struct Faults {
-  bool pinsStuckOff = false;  // the pins register reads 1 after 0 is written
-  bool pinsStuckOn = false;   // reads 0 after 1 is written
-  bool mapFails = false;
-  std::optional<std::uint16_t> configReadFails;  // byte offset whose read fails
-  std::vector<std::uint32_t> stuckBytes;       // never change
-  std::vector<std::uint32_t> pageTimeouts;     // that page never finishes
-  std::vector<std::uint32_t> pageFlaky;        // fails its first write, then works
-  std::vector<std::uint32_t> pageMiscompares;  // byte reads back inverted after a page write
-  bool ignoreCommands = false;
-  bool sdpOn = false;          // software data protection on at start
-  bool refreshStuck = false;   // bit 4 of port 61h never changes
 };
 
 struct Counters {
