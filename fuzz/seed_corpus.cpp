@@ -117,7 +117,7 @@ sim::ImageSpec WithBlock(sim::ImageSpec fields, std::uint16_t offset, std::uint8
 // header); the layout target the image alone.
 void WriteImage(const std::string& name, const Bytes& image) {
   Write("rom_layout", name, image);
-  for (std::uint8_t operation : {0, 1, 2}) {
+  for (std::uint8_t operation = 0; operation <= 2; ++operation) {
     Bytes bytes{operation};
     bytes.insert(bytes.end(), image.begin(), image.end());
     Write("rom_image", name + "-" + std::to_string(operation), bytes);

@@ -5,9 +5,15 @@
 
 #include "host/host.h"
 
-constexpr std::uint8_t PciBusOf(PciLocation location) { return location >> 8; }
-constexpr std::uint8_t PciDeviceOf(PciLocation location) { return (location >> 3) & 0x1F; }
-constexpr std::uint8_t PciFunctionOf(PciLocation location) { return location & 0x7; }
+constexpr std::uint8_t PciBusOf(PciLocation location) {
+  return static_cast<std::uint8_t>(location >> 8);
+}
+constexpr std::uint8_t PciDeviceOf(PciLocation location) {
+  return static_cast<std::uint8_t>((location >> 3) & 0x1F);
+}
+constexpr std::uint8_t PciFunctionOf(PciLocation location) {
+  return static_cast<std::uint8_t>(location & 0x7);
+}
 constexpr PciLocation MakePciLocation(unsigned bus, unsigned device, unsigned function) {
   return static_cast<PciLocation>((bus << 8) | ((device & 0x1F) << 3) | (function & 0x7));
 }

@@ -56,7 +56,7 @@ bool FindBmp(ReadByte& read, std::uint32_t end, std::uint32_t& offset) {
       matched = value == BmpSignature[0] ? 1 : 0;
     }
     if (matched == sizeof BmpSignature) {
-      offset = i + 1 - sizeof BmpSignature;
+      offset = i + 1 - static_cast<std::uint32_t>(sizeof BmpSignature);
       return true;
     }
   }

@@ -133,7 +133,7 @@ TEST_P(WindowRead, CopiesTheAskedBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WindowRead, ::testing::ValuesIn(WindowReadCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(RegisterSpace, WindowReadWithPinsStuckOffReadsNothing) {
   OpenCard();

@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(NoDeviceCase{"EmptyBus", {}},
                       NoDeviceCase{"ListedButUnsupported", {0x002A}},
                       NoDeviceCase{"SeveralUnsupported", {0x002B, 0x00A0, 0x002F}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // ---------------------------------------------------------------------------
 // The scan
@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "More than 9 supported devices found; only the first 9 can be chosen.\n"},
         ManyCase{"Twelve", 12, 9,
                  "More than 9 supported devices found; only the first 9 can be chosen.\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(Detection, TenAdaptersOfDifferentChipsStopAtTheNinth) {
   AddCard(0x0110, 1);
@@ -261,7 +261,7 @@ INSTANTIATE_TEST_SUITE_P(
                  " {5} is not valid\nSelect a number, or ESC to quit  Quitting\n"},
         // An extended key is judged by its second code alone.
         QuitCase{"ExtendedCodeOfEscape", {0, 27}, " Quitting\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(Dialogue, AFailedCapabilityReadTagsTheAdapterPci) {
   machine.faults.configReadFails = 0x34;
@@ -337,7 +337,7 @@ INSTANTIATE_TEST_SUITE_P(
                 " *** Enabling the NV_PMC_ENABLE_PFB ***.\n00000200 NV_PMC_ENABLE -> f0f01011\n"},
         PfbCase{"AlreadyOn", 0x00100000, 0x00100000, ""},
         PfbCase{"AllSet", 0xFFFFFFFF, 0xFFFFFFFF, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 struct OpenReadFailureCase {
   const char* name;
@@ -369,7 +369,7 @@ INSTANTIATE_TEST_SUITE_P(
         OpenReadFailureCase{"Status", 0x06, "Reading PCI config msw failed\n", 0},
         OpenReadFailureCase{"Bar0Low", 0x10, "Reading PCI config lsw failed\n", 1},
         OpenReadFailureCase{"Bar0High", 0x12, "Reading PCI config msw failed\n", 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 struct MapFailureCase {
   const char* name;
@@ -400,7 +400,7 @@ INSTANTIATE_TEST_SUITE_P(
         MapFailureCase{"Tnt", 0x0020, TntRow, "ERROR: Cannot map TNT, PCI DeviceID=0x20.\n"},
         MapFailureCase{"Overridden", 0x002A, 0,
                        "ERROR: Cannot map Overridden, PCI DeviceID=0x00.\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(Detection, DetectionFailsWhenTheOpenFails) {
   AddCard(0x0150, 1);
@@ -440,7 +440,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChipInfoCase{"PastTheEnd", 34, BadIndex},
         ChipInfoCase{"Negative", -1, BadIndex},
         ChipInfoCase{"MostNegative", -32768, BadIndex}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace adapter_test

@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
     Halves, ConfigReadFailure,
     ::testing::Values(ReadFailureCase{"Low", 0x10, "Reading PCI config lsw failed\n"},
                       ReadFailureCase{"High", 0x12, "Reading PCI config msw failed\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // ---------------------------------------------------------------------------
 // The capability walk, on configuration spaces laid out by each case.
@@ -108,7 +108,7 @@ TEST_P(CapabilityWalk, FindsTheAgpEntryWithTheExpectedReads) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, CapabilityWalk, ::testing::ValuesIn(CapabilityCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(PciConfig, BenchCardsAreAgpUnlessBuiltAsPci) {
   AddCard(0x0110, 1, true);
@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // The bench's list starts with power management at 60h.
                       WalkFailureCase{"FirstEntry", 0x60, "Reading PCI config lsw failed\n"},
                       WalkFailureCase{"AgpEntry", 0x46, "Reading PCI config msw failed\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace adapter_test

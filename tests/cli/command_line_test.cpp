@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"SlashHxIsNoRestart", {"/hx"}, CmdlineError + UsageText, 2},
         RefusalCase{"LongOptionMisspelt", {"--helps"}, CmdlineError + UsageText, 2},
         RefusalCase{"VersionWithOneDash", {"-version"}, CmdlineError + UsageText, 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // The scan stops at the faulty argument: nothing after it is applied.
 TEST(CommandLine, ScanStopsAtTheFaultyArgument) {
@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptCase{"RebootWithSlash", {"/h"}, RequestReboot, None, None, None, 0, true, false, false, false},
         AcceptCase{"RebootWithSlashInCapitals", {"/H"}, RequestReboot, None, None, None, 0, true, false, false,
                    false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // A value taken from the next argument consumes it: the scan goes on after.
 TEST(CommandLine, ConsumedValueIsNotScannedAgain) {

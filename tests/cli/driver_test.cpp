@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
         IdentifyCase{"RemoveProtect", {"-r"}, "Error: Cannot unwrite protect unsupported EEPROM",
                      "Error: accessing EEPROM\n"},
         IdentifyCase{"Flash", {"-f", "@"}, "", "Error: accessing EEPROM\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // A run in the same process starts again from the program-start state.
 TEST_F(Driver, RunsShareNothing) {

@@ -321,8 +321,8 @@ INSTANTIATE_TEST_SUITE_P(Parts, ByteProtection,
                                            ByteModeCase{"Atmel49F010", "49F010"},
                                            ByteModeCase{"Amd29LV010", "29LV010"},
                                            ByteModeCase{"St29W512B", "M29W512B"}),
-                         [](const ::testing::TestParamInfo<ByteModeCase>& info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<ByteModeCase>& test) {
+                           return std::string(test.param.name);
                          });
 
 // A page part must not get the completing byte: it would replace a byte.
@@ -402,7 +402,7 @@ INSTANTIATE_TEST_SUITE_P(
         ProtectionFaultCase{"OffPinsStuckOn", false, false, true, false, ProtectOffWrites},
         ProtectionFaultCase{"OnClockStopped", true, false, false, true, ProtectOnWrites},
         ProtectionFaultCase{"OffClockStopped", false, false, false, true, ProtectOffWrites}),
-    [](const ::testing::TestParamInfo<ProtectionFaultCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ProtectionFaultCase>& test) { return std::string(test.param.name); });
 
 // ---------------------------------------------------------------------------
 // Whole runs.

@@ -110,7 +110,7 @@ TEST_P(SupportedPart, IsIdentifiedWithItsDescription) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SupportedPart, ::testing::ValuesIn(PartCases),
-                         [](const auto& info) { return "Row" + std::to_string(info.param.row); });
+                         [](const auto& test) { return "Row" + std::to_string(test.param.row); });
 
 // The override has no say when the part is known.
 TEST_F(Identification, OverrideIsIgnoredForAKnownPart) {
@@ -164,7 +164,7 @@ TEST_P(UnmatchedPart, WithTheOverrideIsTheOverriddenRow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, UnmatchedPart, ::testing::ValuesIn(UnmatchedCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // A part that ignores commands shows its first two ROM bytes as its codes.
 TEST_F(Identification, APartThatDoesNotAnswerShowsItsContents) {
@@ -215,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, IdentificationSilence,
                          ::testing::Values(SilenceCase{0, true}, SilenceCase{1, false},
                                            SilenceCase{2, false}, SilenceCase{3, false},
                                            SilenceCase{4, true}, SilenceCase{5, true}),
-                         [](const auto& info) { return "Level" + std::to_string(info.param.level); });
+                         [](const auto& test) { return "Level" + std::to_string(test.param.level); });
 
 // ---------------------------------------------------------------------------
 // Access failures: row 0 whatever the part pointed at before

@@ -209,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
         ByteReadBackCase{"AtTheLastRead", 2002 * ToggleNs + ToggleNs / 2, true, 1001},
         // Done only after the 1,001st read: 1,001 polls and the read for the message.
         ByteReadBackCase{"JustTooLate", 2004 * ToggleNs + ToggleNs / 2, false, 1002}),
-    [](const ::testing::TestParamInfo<ByteReadBackCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ByteReadBackCase>& test) { return std::string(test.param.name); });
 
 struct ByteTimeoutCase {
   const char* name;
@@ -250,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "\nError: Timeout writing a byte at ROM offset 01ABh; Wrote FFh, read 00h.\n"},
         ByteTimeoutCase{"NeedsSomeBitsSet", 0x0F, 0x3C, false,
                         "\nError: Timeout writing a byte at ROM offset 01ABh; Wrote 3Ch, read 0Ch.\n"}),
-    [](const ::testing::TestParamInfo<ByteTimeoutCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ByteTimeoutCase>& test) { return std::string(test.param.name); });
 
 // A stuck byte ends the run: the bytes before it stay programmed, nothing
 // after it is touched, and the messages show at every silence level.
@@ -464,7 +464,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PinsCase{"PageModeStuckOff", "29EE010", true, 0},
                       PinsCase{"ByteModeStuckOn", "39SF010", false, 4096 * ByteCycleWrites},
                       PinsCase{"PageModeStuckOn", "29EE010", false, 32 * PageCycleWrites}),
-    [](const ::testing::TestParamInfo<PinsCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<PinsCase>& test) { return std::string(test.param.name); });
 
 // ---------------------------------------------------------------------------
 // A stopped refresh clock fails the cycle instead of hanging the run.
@@ -536,7 +536,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A byte run that stopped mid-way leaves a count that the page
         // interval then divides.
         TickCase{"BytesThenPages", 1000, std::vector<std::int32_t>(9, 16), ".", 1}),
-    [](const ::testing::TestParamInfo<TickCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<TickCase>& test) { return std::string(test.param.name); });
 
 // ---------------------------------------------------------------------------
 // From the file.

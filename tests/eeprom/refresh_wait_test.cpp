@@ -51,9 +51,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(WaitCase{0, 0}, WaitCase{0, 7000}, WaitCase{0, 14000},
                       WaitCase{1, 0}, WaitCase{1, 7000}, WaitCase{1, 14000},
                       WaitCase{3, 5000}, WaitCase{13, 2000}, WaitCase{666, 9000}),
-    [](const auto& info) {
-      return "Count" + std::to_string(info.param.count) + "Phase" +
-             std::to_string(info.param.phaseNs);
+    [](const auto& test) {
+      return "Count" + std::to_string(test.param.count) + "Phase" +
+             std::to_string(test.param.phaseNs);
     });
 
 TEST_F(RefreshWait, TheLongestWaitOfTheDriverIsNotCutShort) {
@@ -128,9 +128,9 @@ INSTANTIATE_TEST_SUITE_P(
                       LoopCase{13, 30169, false}, LoopCase{666, 123456789, false},
                       LoopCase{13333, 5, false}, LoopCase{66666, 999999, false},
                       LoopCase{0, 0, true}, LoopCase{13333, 42, true}),
-    [](const auto& info) {
-      return "Count" + std::to_string(info.param.count) + "From" + std::to_string(info.param.startNs) +
-             (info.param.stuck ? "Stuck" : "");
+    [](const auto& test) {
+      return "Count" + std::to_string(test.param.count) + "From" + std::to_string(test.param.startNs) +
+             (test.param.stuck ? "Stuck" : "");
     });
 
 }  // namespace

@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(Console, SilenceLevels,
                                            SilenceCase{3, false, true, true},
                                            SilenceCase{4, true, true, false},
                                            SilenceCase{5, true, false, false}),
-                         [](const auto& info) { return "Level" + std::to_string(info.param.level); });
+                         [](const auto& test) { return "Level" + std::to_string(test.param.level); });
 
 // ---- beeps ----
 

@@ -219,8 +219,8 @@ TEST_P(BuiltManPage, HoldsBothListsAndNoPlaceholder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, BuiltManPage, ::testing::Values("tx_prom", "tx_prom-sim"),
-                         [](const auto& info) {
-                           std::string name = info.param;
+                         [](const auto& test) {
+                           std::string name = test.param;
                            for (char& c : name)
                              if (c == '-') c = '_';
                            return name;

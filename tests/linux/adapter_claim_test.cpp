@@ -40,6 +40,6 @@ INSTANTIATE_TEST_SUITE_P(
                       // found by fuzzing: a number past any process read as one
                       HolderCase{"TooLarge", "2: FLOCK ADVISORY WRITE 039900000000000000 00:16:31337 0 EOF\n",
                                  0x00, 0x16, 31337, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

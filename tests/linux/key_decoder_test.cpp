@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"keypad_five", "\x1B[E", {}, 3}, KeyCase{"unknown_number", "\x1B[99~", {}, 5},
         KeyCase{"focus_in", "\x1B[I", {}, 3}, KeyCase{"console_unknown", "\x1B[[Z", {}, 4},
         KeyCase{"alt_letter", "\x1Bx", {27}, 1}),
-    [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.what); });
+    [](const ::testing::TestParamInfo<KeyCase>& test) { return std::string(test.param.what); });
 
 TEST(KeySequencesInFlight, WaitForTheRestWhileMoreMayCome) {
   for (const std::string bytes : {"\x1B", "\x1B[", "\x1BO", "\x1B[1", "\x1B[1;", "\x1B[["}) {

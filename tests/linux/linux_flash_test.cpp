@@ -71,10 +71,10 @@ struct SignalCase {
   Step step;
 };
 
-std::string Describe(const ::testing::TestParamInfo<SignalCase>& info) {
+std::string Describe(const ::testing::TestParamInfo<SignalCase>& test) {
   static const char* const steps[] = {"BeforeTheEraseCommand", "DuringTheErase", "DuringProgramming",
                                       "DuringTheCompare"};
-  return std::string(sigabbrev_np(info.param.signal)) + steps[static_cast<int>(info.param.step)];
+  return std::string(sigabbrev_np(test.param.signal)) + steps[static_cast<int>(test.param.step)];
 }
 
 SignalPlan PlanFor(const SignalCase& c) {

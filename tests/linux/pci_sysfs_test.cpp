@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         ResourceCase{"TwoNumbers", "0x1 0x2\n", false, {}},
         ResourceCase{"Words", "start end flags\n", false, {}},
         ResourceCase{"Empty", "", false, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // A tree whose directories are made out of order, with functions of another
 // domain in front of the bus order.

@@ -12,6 +12,7 @@
 
 #include "fake_sysfs.h"
 #include "host/console_output.h"
+#include "adapter/chip_table.h"
 #include "cli/driver.h"
 #include "host/host.h"
 #include "platform/linux/linux_host.h"
@@ -208,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "Is a directory"},
                       RefusedCase{"missing", FakeFunctionSpec::Registers::Missing,
                                   "No such file or directory"}),
-    [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.what); });
+    [](const ::testing::TestParamInfo<RefusedCase>& test) { return std::string(test.param.what); });
 
 }  // namespace
 
@@ -219,10 +220,8 @@ namespace {
 bool MachineHasSupportedAdapter() {
   PciLocation location;
   SetSysfsRoot("/sys");
-  for (std::uint16_t device : {0x0020, 0x0028, 0x0029, 0x002C, 0x002D, 0x0100, 0x0101, 0x0102,
-                               0x0103, 0x0110, 0x0111, 0x0112, 0x0113, 0x0150, 0x0151, 0x0152,
-                               0x0153, 0x0200, 0x0201, 0x0202, 0x0203}) {
-    if (PciFindDevice(0x10DE, device, 0, location)) return true;
+  for (const ChipEntry& chip : SupportedChipTable) {
+    if (chip.supported && PciFindDevice(chip.vendorId, chip.deviceId, 0, location)) return true;
   }
   return false;
 }

@@ -181,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Cannot map physical address E1000000h: no PCI function has it in its BAR0"},
         RefusalCase{"zero", FakeFunctionSpec::Registers::File, RegisterSpace, 0,
                     "Cannot map physical address 00000000h: no PCI function has it in its BAR0"}),
-    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.what); });
+    [](const ::testing::TestParamInfo<RefusalCase>& test) { return std::string(test.param.what); });
 
 TEST(MappingOtherDomains, AFunctionOfAnotherDomainIsNeverMapped) {
   FakeSysfs tree;

@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WholeImageCase{"Page128KWith32K", "29EE010", 0x40},
                       WholeImageCase{"Page128KWith64K", "29EE010", 0x80},
                       WholeImageCase{"Page128KWithTheLargest", "29EE010", 0xFF}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // ---- a file is read once ----
 
@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
         SameFileCase{"SymbolicLink", [](const std::string& image, const std::string& second) {
                        std::filesystem::create_symlink(image, second);
                      }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // A file that does not exist yet is the same when its path is.
 TEST_F(CardSafety, NewNamesAreComparedByTheirPaths) {
@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LateFailureCase{"DuringTheErase", "39SF010", "erase.\n.."},
                       LateFailureCase{"DuringByteProgramming", "39SF010", "Writing Flash with file"},
                       LateFailureCase{"DuringPageProgramming", "29EE010", "during EEPROM write.\n.."}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // Before the erase command the run stops there: the warning went out, the
 // part was never written.

@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DeclineCase{"EndOfInput", {}}, DeclineCase{"MixedCase", {"Yes"}},
                       DeclineCase{"LongLineStartingWithYes", {"YES" + std::string(197, 'S')}},
                       DeclineCase{"YesAfterTheLine", {"no", "YES"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // The reply buffer holds 79 characters: a longer line never counts, and its
 // rest does not spill into the next answer.

@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                      OverriddenChipIndex, false, ChipMismatch("10DEh,0110h", "10DEh,0000h")},
         IdentityCase{"OverriddenRowMatched", Declaring(0x10DE, 0x0000, 0x1234), OverriddenChipIndex,
                      true, std::string(IdsMatch) + SubsystemMatch}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(IdentityCheck, UnknownPartRefusedSilentlyWithoutLoading) {
   EXPECT_FALSE(Check(sim::BuildImage(Declaring(0x10DE, 0x0110, 0x1234)), CardChipRow, 0x1234,
@@ -157,8 +157,8 @@ TEST_F(IdentityCheck, ShortFileNeverBorrowsTheSubsystemOfAnEarlierFile) {
 }
 
 TEST_F(IdentityCheck, MatchLinesAreProgress) {
-  for (std::uint8_t level : {1, 2, 3}) {
-    run.feedback.SilenceLevel = level;
+  for (int level : {1, 2, 3}) {
+    run.feedback.SilenceLevel = static_cast<std::uint8_t>(level);
     output.clear();
     EXPECT_TRUE(Check(sim::BuildImage(Declaring(0x10DE, 0x0110, 0x1234))));
     EXPECT_EQ(output, "") << "level " << int(level);
@@ -167,8 +167,8 @@ TEST_F(IdentityCheck, MatchLinesAreProgress) {
     EXPECT_EQ(output, SubsystemMismatch("4321h", "1234h").substr(std::string(IdsMatch).size()))
         << "level " << int(level);
   }
-  for (std::uint8_t level : {4, 5}) {
-    run.feedback.SilenceLevel = level;
+  for (int level : {4, 5}) {
+    run.feedback.SilenceLevel = static_cast<std::uint8_t>(level);
     output.clear();
     EXPECT_TRUE(Check(sim::BuildImage(Declaring(0x10DE, 0x0110, 0x1234))));
     EXPECT_EQ(output, std::string(IdsMatch) + SubsystemMatch) << "level " << int(level);

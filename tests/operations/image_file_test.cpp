@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(Files, FileLoadingSizes,
                                            LoadCase{"Capacity", LoadedImageCapacity, LoadedImageCapacity},
                                            LoadCase{"PastTheCapacity", LoadedImageCapacity + 1,
                                                     LoadedImageCapacity}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(FileLoading, EmptyFileFailsWithItsMessage) {
   MemoryFile longer(Pattern(1000, 0));

@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         VersionCase{"Major5FifthZero", WithVersion(5, 0x00),
                     "ROM BIOS version is : 03.05.00.10.00\n"},
         VersionCase{"Major6", WithVersion(6, 0xAB), "ROM BIOS version is : 03.05.00.10.AB\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(RomBench, ReportCrcIgnoresBytesBeyondTheRomSize) {
   std::vector<std::uint8_t> image = sim::BuildImage(WithVersion(5, 2));
@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "Warning: Did not find EEPROM BMP structure.\n"
                       "EEPROM size = 16384 bytes\n"
                       "Error: Did not find ROM BIOS Control Block start signature.\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace romimage_test

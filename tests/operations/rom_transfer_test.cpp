@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                         return s; }(),
                    65536},
         BackupCase{"Over64K", Sized(0xFF, 0x20000), 130560}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(RomBench, BackupSilentAtLevelsOneToThree) {
   OpenBench(SmallImage());
@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                       std::string(NoSignature) + "Error: Getting ROM size.\n"},
         BackupFailure{"ShortCopy", SmallImage(), false, true,
                       "ROM size = 49664 bytes.\nError: did not copy entire ROM.\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // A write that cannot reach the file is never reported as a backup made:
 // neither when the block write itself fails nor when it only filled the
@@ -201,7 +201,7 @@ TEST_P(Compare, FindsTheFirstDifference) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, Compare, ::testing::ValuesIn(CompareCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(RomBench, CompareWithAWholePartDump) {
   OpenBench(SmallImage());
@@ -269,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(
         CompareFailure{"ShortCopy", SmallImage(), false, true,
                        "ROM size = 49664 bytes\nError: did not copy entire ROM.\n"
                        "       bytes copied=0, bytes from ROM[2] = 49664.\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace romimage_test

@@ -86,7 +86,7 @@ TEST_P(UtilityRefuses, WithItsOwnMessageAndStatus2) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bench, UtilityRefuses, ::testing::ValuesIn(RefusedLines),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(BenchProgram, CheckRunsOnTheDefaultCard) {
   BenchRun run = RunBench({"-c"});
@@ -180,7 +180,7 @@ TEST_P(BenchFails, WithOneLineOnStandardErrorAndStatus125) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bench, BenchFails, ::testing::ValuesIn(BenchFailures),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // The "YES" confirmation of a bare file name, read from standard input.
 struct Reply {
@@ -223,7 +223,7 @@ TEST_P(Confirmation, ComesFromStandardInput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bench, Confirmation, ::testing::ValuesIn(Replies),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // --save holds the flashed file and then the rest of the part: erased on a
 // part that is erased before writing, the old contents on one that is not.
@@ -266,7 +266,7 @@ TEST_P(SavedPart, IsTheFlashedFileThenTheRestOfThePart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bench, SavedPart, ::testing::ValuesIn(PartCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(BenchProgram, RomFileShorterThanThePartIsFollowedByErasedBytes) {
   ScratchDirectory scratch;
@@ -377,7 +377,7 @@ TEST_P(Summary, IsOneLineOnStandardErrorWithThePinsOff) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bench, Summary, ::testing::ValuesIn(SummaryCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(BenchProgram, SummaryCountsWindowAccessesAndVirtualTime) {
   // A flash of 32 KB byte by byte writes each byte behind its three-byte
@@ -436,7 +436,7 @@ TEST_P(Keys, AnswerTheAdapterChoice) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bench, Keys, ::testing::ValuesIn(KeysCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // Faults given on the command line reach the simulated PC.
 struct FaultCase {
@@ -460,7 +460,7 @@ TEST_P(Faults, ReachTheSimulatedPc) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bench, Faults, ::testing::ValuesIn(FaultCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // ---- what only a process shows of the card-safety rules ----
 

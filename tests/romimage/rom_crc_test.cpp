@@ -34,7 +34,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CrcCase{"Abc", "abc", 0xCADBBE3Du},
                       CrcCase{"ZeroByte", std::string(1, '\0'), ~0xD202EF8Du},
                       CrcCase{"HighBytes", "\xFF\x80\x7F", ~0xBAE01919u}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(RomCrcCount, CoversOnlyTheCountGiven) {
   const std::uint8_t bytes[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9', 'X', 'Y'};

@@ -66,7 +66,7 @@ TEST_P(BmpSearch, FindsTheFirstWholeSignature) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Buffers, BmpSearch, ::testing::ValuesIn(BmpSearchCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(BmpSearchRange, ReadsNothingBeyondTheLength) {
   // The signature's last byte lies just past the range it is given.
@@ -136,7 +136,7 @@ TEST_P(PciIds, ReadFromThePciDataStructure) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, PciIds, ::testing::ValuesIn(PciIdCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(PciIdsAt18h, Offset0030hReadsTheWordsAt34hAnd36h) {
   sim::ImageSpec fields;

@@ -166,7 +166,7 @@ TEST_P(RomSizeRule, SizeAndMessages) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, RomSizeRule, ::testing::ValuesIn(SizeCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(RomBench, EmptySocketHasNoSignature) {
   sim::AdapterSpec fields;

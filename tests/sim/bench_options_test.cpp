@@ -158,7 +158,7 @@ TEST_P(GoodOptions, FillTheRecord) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bench, GoodOptions, ::testing::ValuesIn(GoodCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 struct BadCase {
   const char* name;
@@ -241,7 +241,7 @@ TEST_P(BadOptions, AreRefusedWithAReasonOnOneLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bench, BadOptions, ::testing::ValuesIn(BadCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(BenchOptionsAfterTheUtilitysArguments, AreNotParsed) {
   // A bad bench option text after the first utility argument is the

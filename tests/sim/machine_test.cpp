@@ -123,7 +123,7 @@ TEST_P(Capabilities, TheListCarriesAnAgpEntryOnlyOnAgpCards) {
 INSTANTIATE_TEST_SUITE_P(Cards, Capabilities,
                          ::testing::Values(CapabilityCase{"Agp", true, {0x01, 0x02}},
                                            CapabilityCase{"Pci", false, {0x01}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(Machine, AbsentFunctionsReadAllOnesAndBadOffsetsFail) {
   Add({});
@@ -196,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AdapterRefusal{"RomInEmptySocket", SpecWith("none", 1), "fit"},
                       AdapterRefusal{"LocationTaken", SpecWith("BF:B5", 0, 0), "already"},
                       AdapterRefusal{"DeviceOutOfRange", SpecWith("BF:B5", 0, 32), "range"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(Machine, WithoutARomThePartHoldsTheSampleImageAndFFhAfterIt) {
   sim::AdapterSpec fields;
@@ -299,7 +299,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, Pins,
                          ::testing::Values(PinsCase{"Sound", false, false, 0, 1},
                                            PinsCase{"StuckOff", true, false, 1, 1},
                                            PinsCase{"StuckOn", false, true, 0, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(Machine, CountersCountEachKindOfAccess) {
   OpenCard("39SF010");
@@ -423,7 +423,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"ExactFit", {"abc"}, 4, {"abc"}},
                       LineCase{"EndOfInput", {}, 10, {"", ""}},
                       LineCase{"CapacityOne", {"YES"}, 1, {""}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(Machine, ReadLineTakesStandardInputWhenAsked) {
   std::filesystem::path path = std::filesystem::temp_directory_path() / "txprom-sim-readline.txt";

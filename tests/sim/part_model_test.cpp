@@ -25,9 +25,9 @@ std::vector<std::string> PartNames(bool wantPage, bool wantFlash) {
   return names;
 }
 
-std::string TestName(const ::testing::TestParamInfo<std::string>& info) {
+std::string TestName(const ::testing::TestParamInfo<std::string>& test) {
   std::string name;
-  for (char c : info.param) name.push_back(std::isalnum(static_cast<unsigned char>(c)) ? c : '_');
+  for (char c : test.param) name.push_back(std::isalnum(static_cast<unsigned char>(c)) ? c : '_');
   return name;
 }
 

@@ -10,13 +10,13 @@ void PutByte(std::vector<std::uint8_t>& image, std::uint32_t offset, std::uint8_
 }
 
 void PutWord(std::vector<std::uint8_t>& image, std::uint32_t offset, std::uint16_t value) {
-  PutByte(image, offset, value & 0xFF);
-  PutByte(image, offset + 1, value >> 8);
+  PutByte(image, offset, static_cast<std::uint8_t>(value & 0xFF));
+  PutByte(image, offset + 1, static_cast<std::uint8_t>(value >> 8));
 }
 
 void PutDword(std::vector<std::uint8_t>& image, std::uint32_t offset, std::uint32_t value) {
-  PutWord(image, offset, value & 0xFFFF);
-  PutWord(image, offset + 2, value >> 16);
+  PutWord(image, offset, static_cast<std::uint16_t>(value & 0xFFFF));
+  PutWord(image, offset + 2, static_cast<std::uint16_t>(value >> 16));
 }
 
 void PutBlock(std::vector<std::uint8_t>& image, const DisplayBlock& block) {
