@@ -51,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const sim::Adapter* first = FirstBenchAdapter(options, machine);
   if (first == nullptr) fuzz::Finding("the first adapter is not on the bus");
-  if (BenchSummary(machine, *first).rfind("bench: ", 0) != 0) fuzz::Finding("a summary without its head");
+  if (BenchSummary(machine, *first).rfind("bench: ", 0) != 0)
+    fuzz::Finding("a summary without its head");
   return 0;
 }

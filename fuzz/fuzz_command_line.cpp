@@ -22,8 +22,8 @@
 // the part byte for byte as it was, and one that succeeded leaves it as it
 // was or beginning with one of the files of the run (unless the EEPROM
 // detection override let -w or -r loose on an unknown part).
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -156,13 +156,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   sim::UseMachine(nullptr);
   fuzz::CheckRunInvariants(machine, flagsBefore, exitCode);
   // A refused command line never reaches the card.
-  bool lineRefused = exitCode == -1 ||
+  bool lineRefused =
+      exitCode == -1 ||
       (exitCode == 2 && output.find("EEPROM override not allowed") == std::string::npos);
   if (lineRefused && (machine.counters.configReads != 0 || machine.counters.windowReads != 0 ||
                       machine.counters.windowWrites != 0)) {
     fuzz::Finding("the card was touched after the command line was refused");
   }
-  if (exitCode != 0 && exitCode != 125 && machine.rebooted) fuzz::Finding("rebooted after a failure");
+  if (exitCode != 0 && exitCode != 125 && machine.rebooted)
+    fuzz::Finding("rebooted after a failure");
 
   // With the EEPROM detection override, -w and -r send their sequences to a
   // part the program does not know, which may take them for programming:
@@ -177,13 +179,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool unchanged = partAfter == partBefore;
   const bool endedBeforeErase = exitCode == -1 || exitCode == 2 || exitCode == 3 || exitCode == 4 ||
                                 exitCode == 5 || exitCode == 9;
-  if (endedBeforeErase && !unchanged) fuzz::Finding("the part changed in a run that ended before the erase");
+  if (endedBeforeErase && !unchanged)
+    fuzz::Finding("the part changed in a run that ended before the erase");
   if (exitCode == 0 && !unchanged) {
     bool flashedAFile = false;
     for (const auto& entry : std::filesystem::directory_iterator(".")) {
       flashedAFile = flashedAFile || Begins(partAfter, fuzz::ReadFile(entry.path().string()));
     }
-    if (!flashedAFile) fuzz::Finding("a run that succeeded left the part holding no file of the run");
+    if (!flashedAFile)
+      fuzz::Finding("a run that succeeded left the part holding no file of the run");
   }
   return 0;
 }

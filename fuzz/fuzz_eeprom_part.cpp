@@ -122,15 +122,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t steps = std::min((size - 1) / StepBytes, MaxSteps);
   for (std::size_t step = 0; step < steps; ++step) {
     const std::uint8_t* at = data + 1 + step * StepBytes;
-    const std::uint32_t address = static_cast<std::uint32_t>(at[1] | (at[2] << 8)) | ((at[0] & 0x10u) << 12);
+    const std::uint32_t address =
+        static_cast<std::uint32_t>(at[1] | (at[2] << 8)) | ((at[0] & 0x10u) << 12);
     const std::uint8_t value = at[3];
     switch (at[0] & 7) {
-      case 0: write(address, value); break;
+      case 0:
+        write(address, value);
+        break;
       case 1:
         nowNs += sim::MmioAccessNs;
         sim::EepromRead(chip, bus(), address);
         break;
-      case 2: nowNs += std::uint64_t{value} * 1000; break;
+      case 2:
+        nowNs += std::uint64_t{value} * 1000;
+        break;
       case 3:
         write(Unlock1, 0xAA);
         write(Unlock2, 0x55);
@@ -149,8 +154,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           write(Unlock1, command);
         }
         break;
-      case 6: nowNs += std::uint64_t{value} * 1'000'000; break;
-      default: write((value & 1) != 0 ? Unlock1 : Unlock2, static_cast<std::uint8_t>(address)); break;
+      case 6:
+        nowNs += std::uint64_t{value} * 1'000'000;
+        break;
+      default:
+        write((value & 1) != 0 ? Unlock1 : Unlock2, static_cast<std::uint8_t>(address));
+        break;
     }
   }
   // Long enough for every cycle of every part to end.
@@ -163,12 +172,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t* cells = chip.cells.data();
   constexpr std::size_t Block = 256;
   for (std::size_t i = 0; i < chip.cells.size(); ++i) {
-    if (i % Block == 0 && std::memcmp(cells + i, before + i, std::min(Block, chip.cells.size() - i)) == 0) {
+    if (i % Block == 0 &&
+        std::memcmp(cells + i, before + i, std::min(Block, chip.cells.size() - i)) == 0) {
       i += Block - 1;
       continue;
     }
     if (cells[i] == before[i]) continue;
-    if (reference.mayChange[reference.Unit(static_cast<std::uint32_t>(i))] == 0) fuzz::Finding("a cell changed that no accepted command reached");
+    if (reference.mayChange[reference.Unit(static_cast<std::uint32_t>(i))] == 0)
+      fuzz::Finding("a cell changed that no accepted command reached");
     if (!reference.pageWrite && (chip.cells[i] & ~before[i]) != 0) {
       fuzz::Finding("byte programming set a bit without an erase");
     }

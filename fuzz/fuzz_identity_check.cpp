@@ -31,9 +31,9 @@ Verdict Check(const RunState& run, const EepromPart& part, const char* path, Loa
   OpenFile file(std::fopen(path, "rb"));
   if (file.stream == nullptr) fuzz::Finding("cannot open a scratch file");
   CaptureConsoleOutput(&verdict.output);
-  verdict.matches = CheckFileMatchesAdapter(run.feedback, part, file.stream, image,
-                                            run.TheAdapterInfo.chipIndex,
-                                            run.TheAdapterInfo.subsystemId);
+  verdict.matches =
+      CheckFileMatchesAdapter(run.feedback, part, file.stream, image, run.TheAdapterInfo.chipIndex,
+                              run.TheAdapterInfo.subsystemId);
   CaptureConsoleOutput(nullptr);
   return verdict;
 }
@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The first file is as long as the check looks, so that its bytes lie
   // beyond the second's end; repeat it up to 64 KB.
   if (!first.empty()) {
-    while (first.size() < IdentityCheckLength) first.insert(first.end(), first.begin(), first.end());
+    while (first.size() < IdentityCheckLength)
+      first.insert(first.end(), first.begin(), first.end());
     first.resize(IdentityCheckLength);
   }
 

@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const DecodedKey key = DecodeKey(bytes, left, moreMayCome);
     if (key.consumed > left) fuzz::Finding("a key that used more bytes than there were");
     if (key.count > 2) fuzz::Finding("a key of more than two codes");
-    if (key.count == 2 && key.codes[0] != 0) fuzz::Finding("a two-code key that is no extended key");
+    if (key.count == 2 && key.codes[0] != 0)
+      fuzz::Finding("a two-code key that is no extended key");
     if (key.consumed == 0) {
       if (!moreMayCome) fuzz::Finding("a key that waits for bytes when none can come");
       break;

@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "adapter/chip_table.h"
+#include "adapter/detection.h"
 #include "eeprom/identify.h"
-#include "host/console_output.h"
 #include "fuzz_support.h"
+#include "host/console_output.h"
 #include "operations/rom_report.h"
 #include "operations/run_state.h"
-#include "adapter/detection.h"
 
 namespace {
 
@@ -33,9 +33,10 @@ std::uint16_t Word(const std::vector<std::uint8_t>& image, std::size_t offset) {
 }
 
 bool SupportedDevice(std::uint16_t vendorId, std::uint16_t deviceId) {
-  return std::any_of(SupportedChipTable.begin(), SupportedChipTable.end(), [&](const ChipEntry& row) {
-    return row.supported && row.vendorId == vendorId && row.deviceId == deviceId;
-  });
+  return std::any_of(SupportedChipTable.begin(), SupportedChipTable.end(),
+                     [&](const ChipEntry& row) {
+                       return row.supported && row.vendorId == vendorId && row.deviceId == deviceId;
+                     });
 }
 
 }  // namespace
@@ -87,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::Finding("a backup that is not the EEPROM's first bytes");
       }
       // The backup is the ROM, so its compare can only fail the identity check.
-      if (exitCode != 0 && exitCode != 9) fuzz::Finding("a backup that does not compare with its ROM");
+      if (exitCode != 0 && exitCode != 9)
+        fuzz::Finding("a backup that does not compare with its ROM");
     }
   }
   if (operation == Report) {

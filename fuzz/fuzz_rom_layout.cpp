@@ -12,8 +12,8 @@
 
 #include "fuzz_support.h"
 #include "romimage/image_check.h"
-#include "romimage/rom_layout.h"
 #include "romimage/rom_crc.h"
+#include "romimage/rom_layout.h"
 
 namespace {
 
@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const ImageCheck check = CheckImageForFlash(data, length, false, LargestPart);
   const std::string problem = DescribeImageProblem(check, "new.rom");
   const std::string advice = AdviseOnImageProblem(check, "new.rom");
-  if ((check.problem == ImageProblem::None) != problem.empty() || problem.empty() != advice.empty()) {
+  if ((check.problem == ImageProblem::None) != problem.empty() ||
+      problem.empty() != advice.empty()) {
     fuzz::Finding("a check that says nothing of a problem, or a problem for a sound image");
   }
   if (check.problem == ImageProblem::None) {
@@ -64,8 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (RomCrc(data, prefix) != BitwiseCrc(data, prefix)) fuzz::Finding("a CRC that is not CRC-32");
   RomCrc(data, length);
   const std::uint32_t half = length / 2;
-  const auto halves =
-      static_cast<std::uint8_t>(ImageChecksum(data, half) + ImageChecksum(data + half, length - half));
-  if (halves != ImageChecksum(data, length)) fuzz::Finding("a checksum that is not the sum of its halves");
+  const auto halves = static_cast<std::uint8_t>(ImageChecksum(data, half) +
+                                                ImageChecksum(data + half, length - half));
+  if (halves != ImageChecksum(data, length))
+    fuzz::Finding("a checksum that is not the sum of its halves");
   return 0;
 }

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <system_error>
 
-#include "host/console_output.h"
 #include "cli/driver.h"
+#include "host/console_output.h"
 
 namespace fuzz {
 namespace {
@@ -108,7 +108,8 @@ int RunProgram(sim::Machine& machine, const std::vector<std::string>& arguments,
 
 void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   if (!out) Finding("cannot write a scratch file");
 }
 
@@ -149,10 +150,12 @@ void CheckRunInvariants(const sim::Machine& machine, std::uint8_t keyboardFlagsB
                         int exitCode) {
   // Pins that stick on are the one thing the program cannot switch off.
   for (const sim::Adapter& adapter : machine.adapters) {
-    if (sim::PromPinsEnabled(adapter) && !machine.faults.pinsStuckOn) Finding("the PROM pins were left on");
+    if (sim::PromPinsEnabled(adapter) && !machine.faults.pinsStuckOn)
+      Finding("the PROM pins were left on");
   }
   if (machine.speakerSounding) Finding("the speaker was left sounding");
-  if (machine.keyboardFlags != keyboardFlagsBefore) Finding("the keyboard flag byte was not restored");
+  if (machine.keyboardFlags != keyboardFlagsBefore)
+    Finding("the keyboard flag byte was not restored");
   bool known = (exitCode >= -1 && exitCode <= 10) || exitCode == 125;
   if (!known) Finding("an exit code the program cannot give");
 }

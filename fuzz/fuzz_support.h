@@ -56,8 +56,8 @@ bool FileExists(const std::string& path);
 sim::Adapter& AddAdapterOrTrap(sim::Machine& machine, const sim::AdapterSpec& fields);
 
 // What holds after every run, whatever failed: the PROM pins of every card
-// off (unless a fault holds them on), the speaker silent, the keyboard flag byte as it was, and an exit code
-// the program can give. Traps (a finding) otherwise.
+// off (unless a fault holds them on), the speaker silent, the keyboard flag byte as it was, and an
+// exit code the program can give. Traps (a finding) otherwise.
 void CheckRunInvariants(const sim::Machine& machine, std::uint8_t keyboardFlagsBefore,
                         int exitCode);
 

@@ -22,7 +22,8 @@ void Write(const std::string& target, const std::string& name, const Bytes& byte
   std::filesystem::path folder = root / target;
   std::filesystem::create_directories(folder);
   std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   if (!out) {
     std::fprintf(stderr, "seed_corpus: cannot write %s/%s\n", target.c_str(), name.c_str());
     std::exit(1);
@@ -42,10 +43,10 @@ Bytes Arguments(const std::vector<std::string>& texts) {
 // header): the part's index among the supported parts, then none and codes
 // of no part; the faults; the flags and the operation put first; where the
 // faults sit.
-constexpr std::uint8_t Page64K = 0;    // SST 29EE512
-constexpr std::uint8_t Page128K = 2;   // SST 29EE010
-constexpr std::uint8_t Byte128K = 6;   // SST 39SF010
-constexpr std::uint8_t Winbond = 22;   // W29EE512: a page part erased first
+constexpr std::uint8_t Page64K = 0;   // SST 29EE512
+constexpr std::uint8_t Page128K = 2;  // SST 29EE010
+constexpr std::uint8_t Byte128K = 6;  // SST 39SF010
+constexpr std::uint8_t Winbond = 22;  // W29EE512: a page part erased first
 constexpr std::uint8_t EmptySocket = 23;
 constexpr std::uint8_t NoPart = 24;
 
@@ -216,10 +217,14 @@ void EepromPartSeeds() {
     std::vector<Bytes> steps;
   };
   const Seed seeds[] = {
-      {"program-bytes", 6, {Step(4, 0x100, 0x12), Step(1, 0x100, 0), Step(6, 0, 1), Step(4, 0x101, 0x34)}},
+      {"program-bytes",
+       6,
+       {Step(4, 0x100, 0x12), Step(1, 0x100, 0), Step(6, 0, 1), Step(4, 0x101, 0x34)}},
       {"erase-then-program", 6, {Step(5, 0, 0), Step(6, 0, 200), Step(4, 0x10, 0x00)}},
       {"page-load", 0, {Step(3, 0, 0xA0), Step(0, 0x200, 1), Step(0, 0x201, 2), Step(2, 0, 250)}},
-      {"unprotected-page", 0, {Step(3, 0, 0x80), Step(3, 0, 0x20), Step(0, 0x400, 7), Step(6, 0, 20)}},
+      {"unprotected-page",
+       0,
+       {Step(3, 0, 0x80), Step(3, 0, 0x20), Step(0, 0x400, 7), Step(6, 0, 20)}},
       {"software-id", 0, {Step(3, 0, 0x90), Step(1, 0, 0), Step(1, 1, 0), Step(3, 0, 0xF0)}},
   };
   for (const Seed& seed : seeds) {
@@ -240,8 +245,8 @@ void SysfsNameSeeds() {
   Write("sysfs_names", "name-other-domain", Text(0, "10000:00:1f.3"));
   Write("sysfs_names", "resource",
         Text(1, "0x00000000e0000000 0x00000000e0ffffff 0x0000000000040200\n"));
-  Write("sysfs_names", "locks", Text(2, std::string("\x00\x16\x05", 3) +
-                                            "1: FLOCK  ADVISORY  WRITE 4242 00:16:5 0 EOF\n"));
+  Write("sysfs_names", "locks",
+        Text(2, std::string("\x00\x16\x05", 3) + "1: FLOCK  ADVISORY  WRITE 4242 00:16:5 0 EOF\n"));
 }
 
 void KeyDecoderSeeds() {
@@ -288,7 +293,8 @@ void BenchOptionSeeds() {
       {"--save=out.rom", "--trace=trace.txt"},
   };
   int index = 0;
-  for (const auto& seed : seeds) Write("bench_options", "seed-" + std::to_string(index++), Arguments(seed));
+  for (const auto& seed : seeds)
+    Write("bench_options", "seed-" + std::to_string(index++), Arguments(seed));
 }
 
 }  // namespace

@@ -7,12 +7,12 @@
 #include <vector>
 
 struct ChildRun {
-  bool ran = false;         // started and ended by itself
-  int exitStatus = -1;      // when it ran
+  bool ran = false;     // started and ended by itself
+  int exitStatus = -1;  // when it ran
   std::string standardError;
-  double wallSeconds = 0;   // from just before the fork to just after the wait
-  long peakRssKb = 0;       // ru_maxrss of this child alone (wait4)
-  std::string failure;      // why it did not run, when it did not
+  double wallSeconds = 0;  // from just before the fork to just after the wait
+  long peakRssKb = 0;      // ru_maxrss of this child alone (wait4)
+  std::string failure;     // why it did not run, when it did not
 };
 
 // Standard input and output are /dev/null; arguments[0] is the program's path.

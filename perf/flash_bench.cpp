@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "host/console_output.h"
 #include "cli/driver.h"
+#include "host/console_output.h"
 #include "platform/sim/image_builder.h"
 #include "platform/sim/machine.h"
 

@@ -11,7 +11,9 @@ constexpr std::uint64_t MsNs = 1000000;
 constexpr std::uint32_t PageBytes = 128;
 
 // What one call of WaitRefreshToggles(count) is charged: count + 1 periods.
-std::uint64_t CallNs(std::uint32_t count) { return (std::uint64_t{count} + 1) * sim::RefreshToggleNs; }
+std::uint64_t CallNs(std::uint32_t count) {
+  return (std::uint64_t{count} + 1) * sim::RefreshToggleNs;
+}
 
 // Further reads needed, each after a wait of `perPollNs`, until `firstReadNs`
 // plus those waits covers `doneNs`.

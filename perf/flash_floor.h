@@ -19,9 +19,9 @@ inline constexpr std::uint32_t ErasePauses = 3;            // ...three times
 inline constexpr std::uint32_t EraseBeatToggles = 13333;   // a beat of the erase wait...
 inline constexpr std::uint32_t EraseBeats = 50;            // ...five a second for ten seconds
 inline constexpr std::uint32_t EraseStartBeepMs = 60;
-inline constexpr std::uint32_t EraseDotBeepMs = 5;         // after each of the ten seconds
+inline constexpr std::uint32_t EraseDotBeepMs = 5;  // after each of the ten seconds
 inline constexpr std::uint32_t EraseDots = 10;
-inline constexpr std::uint32_t CompletionBeepMs = 10;      // after a flash that worked
+inline constexpr std::uint32_t CompletionBeepMs = 10;  // after a flash that worked
 }  // namespace prescribed
 
 // A sum of waits. WaitRefreshToggles(n) waits for the next change of the

@@ -42,18 +42,18 @@ struct Case {
 // One part of each family: byte-program flash, page EEPROM, page EEPROM
 // erased first; the reads on the bench's default part.
 constexpr Case Cases[] = {
-    {Operation::Flash, "39SF010"},
-    {Operation::Flash, "29EE010"},
-    {Operation::Flash, "W29EE512"},
-    {Operation::Backup, "39SF010"},
-    {Operation::Compare, "39SF010"},
+    {Operation::Flash, "39SF010"},  {Operation::Flash, "29EE010"},   {Operation::Flash, "W29EE512"},
+    {Operation::Backup, "39SF010"}, {Operation::Compare, "39SF010"},
 };
 
 const char* OperationName(Operation operation) {
   switch (operation) {
-    case Operation::Flash: return "flash";
-    case Operation::Backup: return "backup";
-    case Operation::Compare: return "compare";
+    case Operation::Flash:
+      return "flash";
+    case Operation::Backup:
+      return "backup";
+    case Operation::Compare:
+      return "compare";
   }
   return "?";
 }
@@ -92,7 +92,8 @@ std::optional<Summary> ParseSummary(const std::string& standardError) {
 struct TempDirectory {
   std::filesystem::path path;
   TempDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "txprom-flash-table.XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "txprom-flash-table.XXXXXX").string();
     if (mkdtemp(pattern.data()) != nullptr) path = pattern;
   }
   ~TempDirectory() {
@@ -105,13 +106,15 @@ struct TempDirectory {
 
 bool WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  file.write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
   return static_cast<bool>(file);
 }
 
 std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file),
+                                   std::istreambuf_iterator<char>());
 }
 
 bool StartsWith(const std::vector<std::uint8_t>& whole, const std::vector<std::uint8_t>& head) {
@@ -205,7 +208,9 @@ std::string Seconds(double seconds, const char* format = "%.3f") {
   return text;
 }
 
-std::string FloorSeconds(double seconds) { return Seconds(seconds, seconds >= 0.1 ? "%.3f" : "%.6f"); }
+std::string FloorSeconds(double seconds) {
+  return Seconds(seconds, seconds >= 0.1 ? "%.3f" : "%.6f");
+}
 
 std::string Ratio(double value) {
   char text[32];
@@ -258,11 +263,11 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::printf("tx_prom-sim with a %u-byte image; wall: the fastest of %d runs, memory: the largest\n\n",
-              static_cast<unsigned>(ImageBytes), runs);
+  std::printf(
+      "tx_prom-sim with a %u-byte image; wall: the fastest of %d runs, memory: the largest\n\n",
+      static_cast<unsigned>(ImageBytes), runs);
   std::printf("%-8s %-9s %10s %10s %10s %11s %10s %8s %10s %9s\n", "op", "part", "virtual_s",
-              "floor_s", "physical_s", "virt/floor", "virt/phys", "wall_s", "virt/wall",
-              "rss_MiB");
+              "floor_s", "physical_s", "virt/floor", "virt/phys", "wall_s", "virt/wall", "rss_MiB");
   bool allRan = true;
   std::vector<std::string> notes;
   for (const Case& c : Cases) {
@@ -279,13 +284,16 @@ int main(int argc, char** argv) {
     }
     const bool flash = c.operation == Operation::Flash;
     const double virtualS = static_cast<double>(measured.summary.virtualMs) / 1000.0;
-    const double floorS =
-        static_cast<double>(FloorNs(flash ? FlashWaits(*row, *facts, ImageBytes) : IdentifyWaits())) / 1e9;
-    const double physicalS = flash ? static_cast<double>(PhysicalFlashNs(*row, *facts, ImageBytes)) / 1e9 : 0;
-    std::printf("%-8s %-9s %10s %10s %10s %11s %10s %8s %10s %9.1f\n", OperationName(c.operation), c.part,
-                Seconds(virtualS).c_str(), FloorSeconds(floorS).c_str(),
+    const double floorS = static_cast<double>(FloorNs(flash ? FlashWaits(*row, *facts, ImageBytes)
+                                                            : IdentifyWaits())) /
+                          1e9;
+    const double physicalS =
+        flash ? static_cast<double>(PhysicalFlashNs(*row, *facts, ImageBytes)) / 1e9 : 0;
+    std::printf("%-8s %-9s %10s %10s %10s %11s %10s %8s %10s %9.1f\n", OperationName(c.operation),
+                c.part, Seconds(virtualS).c_str(), FloorSeconds(floorS).c_str(),
                 flash ? Seconds(physicalS).c_str() : "-", Ratio(virtualS / floorS).c_str(),
-                flash ? Ratio(virtualS / physicalS).c_str() : "-", Seconds(measured.wallSeconds, "%.4f").c_str(),
+                flash ? Ratio(virtualS / physicalS).c_str() : "-",
+                Seconds(measured.wallSeconds, "%.4f").c_str(),
                 Ratio(virtualS / measured.wallSeconds).c_str(),
                 static_cast<double>(measured.peakRssKb) / 1024.0);
     if (!flash) {
@@ -302,8 +310,10 @@ int main(int argc, char** argv) {
   }
 
   std::printf(
-      "\nfloor: the waits the algorithm prescribes, counted: WaitRefreshToggles(n) as n + 1 periods\n"
-      "  of %.3f us (each call starts a few bus cycles after the change that ended the one before,\n"
+      "\nfloor: the waits the algorithm prescribes, counted: WaitRefreshToggles(n) as n + 1 "
+      "periods\n"
+      "  of %.3f us (each call starts a few bus cycles after the change that ended the one "
+      "before,\n"
       "  so its first change is almost a period away), the beeps' tones, and as many polls as\n"
       "  cover the part's byte time, or its byte-load time-out and page write cycle\n"
       "physical: the part's data-sheet byte-program or page write-cycle time times the bytes or\n"

@@ -62,7 +62,8 @@ bool ReplaceLines(std::string& page, std::string_view line, const std::string& w
   while (start < page.size()) {
     std::size_t end = page.find('\n', start);
     std::size_t next = end == std::string::npos ? page.size() : end + 1;
-    std::string_view current(page.data() + start, (end == std::string::npos ? page.size() : end) - start);
+    std::string_view current(page.data() + start,
+                             (end == std::string::npos ? page.size() : end) - start);
     if (current == line) {
       page.replace(start, next - start, with);
       next = start + with.size();
@@ -114,16 +115,20 @@ std::string ManText(const std::string& text) {
   std::string out;
   if (!text.empty() && (text[0] == '.' || text[0] == '\'')) out = "\\&";
   for (char c : text) {
-    if (c == '\\') out += "\\e";
-    else out += c;
+    if (c == '\\')
+      out += "\\e";
+    else
+      out += c;
   }
   return out;
 }
 
 std::string ChipList(ListFormat format) {
   std::string list;
-  if (format == ManFormat) list = ".TS\nnokeep;\nlB lB\nl l.\n" + ManRow({"Chip", "PCI device ID"}) + "_\n";
-  else list = MarkdownRow({"Chip", "PCI device ID"}) + "|---|---|\n";
+  if (format == ManFormat)
+    list = ".TS\nnokeep;\nlB lB\nl l.\n" + ManRow({"Chip", "PCI device ID"}) + "_\n";
+  else
+    list = MarkdownRow({"Chip", "PCI device ID"}) + "|---|---|\n";
   for (const ChipEntry& chip : SupportedChipTable) {
     if (!chip.supported) continue;
     std::string id = Hex(chip.deviceId, 4) + "h";
@@ -139,8 +144,8 @@ std::string PartList(ListFormat format) {
     list = ".TS\nnokeep;\nlB lB lB lB lB lB lB\nl l l l l l l.\n" +
            ManRow({"Maker", "Part", "ID", "Volts", "Size", "Mode", "Erase"}) + "_\n";
   } else {
-    list = MarkdownRow({"Maker", "Part", "ID codes", "Supply (V)", "Organisation",
-                        "Written", "Erased before programming"}) +
+    list = MarkdownRow({"Maker", "Part", "ID codes", "Supply (V)", "Organisation", "Written",
+                        "Erased before programming"}) +
            "|---|---|---|---|---|---|---|\n";
   }
   for (const EepromPart& part : EepromPartTable) {
@@ -151,8 +156,8 @@ std::string PartList(ListFormat format) {
                       part.organisation, ByteMode(part) ? "byte" : "page", erase});
     } else {
       list += MarkdownRow({part.makerName, part.partName, Codes(part), Supply(part.voltage),
-                           part.organisation,
-                           ByteMode(part) ? "byte by byte" : "in 128-byte pages", erase});
+                           part.organisation, ByteMode(part) ? "byte by byte" : "in 128-byte pages",
+                           erase});
     }
   }
   if (format == ManFormat) list += ".TE\n";

@@ -19,10 +19,10 @@ constexpr PciLocation MakePciLocation(unsigned bus, unsigned device, unsigned fu
 }
 
 // Configuration dword indices in use (byte offset = index * 4).
-inline constexpr std::uint16_t ConfigCommandStatus = 1;   // 04h
-inline constexpr std::uint16_t ConfigBar0 = 4;            // 10h
-inline constexpr std::uint16_t ConfigSubsystem = 11;      // 2Ch
-inline constexpr std::uint16_t ConfigCapabilities = 13;   // 34h
+inline constexpr std::uint16_t ConfigCommandStatus = 1;  // 04h
+inline constexpr std::uint16_t ConfigBar0 = 4;           // 10h
+inline constexpr std::uint16_t ConfigSubsystem = 11;     // 2Ch
+inline constexpr std::uint16_t ConfigCapabilities = 13;  // 34h
 
 // value is written only on success; a failure prints which half failed.
 bool ReadConfigDword(PciLocation location, std::uint16_t index, std::uint32_t& value);

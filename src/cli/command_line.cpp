@@ -123,12 +123,23 @@ void ApplyOption(char** argv, int& index, int argc, RunOptions& options) {
   }
   const char* value = TakeOptionValue(argv, index, argc);
   switch (entry->letter) {
-    case 'b': options.BackupFile = value; break;
-    case 'f': options.FlashFile = value; break;
-    case 'k': options.CompareFile = value; break;
-    case 'o': options.OverrideText = value; break;
-    case 's': options.SilenceText = value; break;
-    default: break;
+    case 'b':
+      options.BackupFile = value;
+      break;
+    case 'f':
+      options.FlashFile = value;
+      break;
+    case 'k':
+      options.CompareFile = value;
+      break;
+    case 'o':
+      options.OverrideText = value;
+      break;
+    case 's':
+      options.SilenceText = value;
+      break;
+    default:
+      break;
   }
 }
 
@@ -239,8 +250,7 @@ Stop ParseCommandLine(int argc, char** argv, RunState& run) {
   if ((options.Requests & RequestSilence) != 0) {
     std::int32_t level = 0;
     if (!ConvertNumber(options.SilenceText, level)) {
-      ConsolePrintf("Error: Cannot extract silence level from '%s'.\n",
-                    options.SilenceText);
+      ConsolePrintf("Error: Cannot extract silence level from '%s'.\n", options.SilenceText);
       return RefuseWithUsage();
     }
     if (level < 1 || level > 5) {
@@ -254,8 +264,7 @@ Stop ParseCommandLine(int argc, char** argv, RunState& run) {
   if ((options.Requests & RequestOverride) != 0) {
     std::int32_t level = 0;
     if (!ConvertNumber(options.OverrideText, level)) {
-      ConsolePrintf("Error: Cannot extract override level from '%s'.\n",
-                    options.OverrideText);
+      ConsolePrintf("Error: Cannot extract override level from '%s'.\n", options.OverrideText);
       return RefuseWithUsage();
     }
     if (level < 1 || level > 3) {
@@ -277,9 +286,10 @@ Stop ParseCommandLine(int argc, char** argv, RunState& run) {
   const std::uint32_t backupAndFlash = RequestBackup | RequestFlash;
   if ((options.Requests & backupAndFlash) == backupAndFlash &&
       NameSameFile(options.BackupFile, options.FlashFile)) {
-    ConsoleErrorPrintf("the backup file %s and the image to flash %s are the same file; the "
-                       "backup would overwrite the image before it is read. Give -b another name.",
-                       options.BackupFile, options.FlashFile);
+    ConsoleErrorPrintf(
+        "the backup file %s and the image to flash %s are the same file; the "
+        "backup would overwrite the image before it is read. Give -b another name.",
+        options.BackupFile, options.FlashFile);
     return ExitCommandLine;
   }
   return GoOn;

@@ -13,12 +13,12 @@ struct EepromPart {
   EepromPartKind kind = PartUnknown;
   std::uint8_t makerId = 0;
   std::uint8_t deviceId = 0;
-  std::uint16_t writeUnit = 0;        // 1 byte mode, 128 page mode, 0 cannot program
-  std::uint16_t sectorSizeKb = 0;     // as listed for the part; nothing reads it
-  bool eraseBeforeWrite = false;      // erase the whole chip before programming
+  std::uint16_t writeUnit = 0;     // 1 byte mode, 128 page mode, 0 cannot program
+  std::uint16_t sectorSizeKb = 0;  // as listed for the part; nothing reads it
+  bool eraseBeforeWrite = false;   // erase the whole chip before programming
   const char* makerName = nullptr;
   const char* voltage = nullptr;
   const char* partName = nullptr;
   const char* organisation = nullptr;
-  std::uint32_t capacity = 0;         // bytes the part holds, from its data sheet; 0 unknown
+  std::uint32_t capacity = 0;  // bytes the part holds, from its data sheet; 0 unknown
 };

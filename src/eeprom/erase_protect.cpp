@@ -35,8 +35,10 @@ bool SendProtectionCommand(Aperture& aperture, bool protectOn) {
 // program. Nothing is sent to it.
 bool LacksSoftwareProtection(const EepromPart& part) {
   if (part.writeUnit != 1) return false;
-  ConsoleErrorPrintf("the %s %s is a flash part without software write protection; "
-                     "nothing was sent to it.", part.makerName, part.partName);
+  ConsoleErrorPrintf(
+      "the %s %s is a flash part without software write protection; "
+      "nothing was sent to it.",
+      part.makerName, part.partName);
   return true;
 }
 

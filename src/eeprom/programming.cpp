@@ -94,8 +94,7 @@ bool ProgramPage(Aperture& aperture, const EepromPart& part, const std::uint8_t*
 }
 
 std::int32_t ProgramRomImage(Aperture& aperture, Feedback& feedback, const EepromPart& part,
-                             const std::uint8_t* source, std::uint32_t start,
-                             std::int32_t length) {
+                             const std::uint8_t* source, std::uint32_t start, std::int32_t length) {
   if (!PartIdentified(part)) return 0;
 
   // The pins go off at the end of every mode, even where they were never

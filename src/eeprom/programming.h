@@ -17,5 +17,4 @@ bool ProgramPage(Aperture& aperture, const EepromPart& part, const std::uint8_t*
 // Programs length bytes from source at start onward, pins on before and off
 // after; the count programmed and confirmed, 0 on failure.
 std::int32_t ProgramRomImage(Aperture& aperture, Feedback& feedback, const EepromPart& part,
-                             const std::uint8_t* source, std::uint32_t start,
-                             std::int32_t length);
+                             const std::uint8_t* source, std::uint32_t start, std::int32_t length);

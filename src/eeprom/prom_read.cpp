@@ -1,7 +1,7 @@
 #include "eeprom/prom_read.h"
 
-std::int32_t ReadPromWindow(const Aperture& aperture, const EepromPart& part,
-                            std::uint8_t* buffer, std::int32_t offset, std::int32_t length) {
+std::int32_t ReadPromWindow(const Aperture& aperture, const EepromPart& part, std::uint8_t* buffer,
+                            std::int32_t offset, std::int32_t length) {
   if (part.kind == PartUnknown) return 0;
   PromPins pins(aperture);
   if (!pins.On()) return 0;

@@ -101,4 +101,3 @@ void CaptureConsoleOutput(std::string* sink, std::size_t limit) {
 }
 
 void CaptureConsoleErrors(std::string* sink) { errorSink = sink; }
-

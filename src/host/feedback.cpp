@@ -82,8 +82,7 @@ void Feedback::PrintProgress(const char* format, ...) const {
   ConsoleWrite(std::string_view(buffer.data(), static_cast<std::size_t>(length)));
 }
 
-void Feedback::ErrorBeeps(std::uint16_t count, std::uint32_t toneMs,
-                          std::uint32_t pauseMs) const {
+void Feedback::ErrorBeeps(std::uint16_t count, std::uint32_t toneMs, std::uint32_t pauseMs) const {
   if (!RuleFor(SilenceLevel).errorBeeps) {
     return;
   }

@@ -11,12 +11,10 @@ using PciLocation = std::uint16_t;
 
 // PCI BIOS services. Each returns true on success; the out-value is written
 // only then.
-bool PciFindDevice(std::uint16_t vendorId, std::uint16_t deviceId,
-                   std::uint16_t index, PciLocation& location);
-bool PciReadConfigWord(PciLocation location, std::uint16_t offset,
-                       std::uint16_t& value);
-bool PciWriteConfigWord(PciLocation location, std::uint16_t offset,
-                        std::uint16_t value);
+bool PciFindDevice(std::uint16_t vendorId, std::uint16_t deviceId, std::uint16_t index,
+                   PciLocation& location);
+bool PciReadConfigWord(PciLocation location, std::uint16_t offset, std::uint16_t& value);
+bool PciWriteConfigWord(PciLocation location, std::uint16_t offset, std::uint16_t value);
 
 // Called before the program first writes to the adapter at location. A host
 // may refuse it after printing one line why (another run holds the adapter,
@@ -26,8 +24,7 @@ bool ClaimAdapter(PciLocation location);
 // Maps a physical region for reads and writes through the Mmio accessors.
 // On failure the host prints "DPMI mapping physical address failed.\n"
 // (a host may print a line with its own reason before it) and returns 0.
-std::uintptr_t MapPhysicalRegion(std::uint32_t physicalAddress,
-                                 std::uint32_t size);
+std::uintptr_t MapPhysicalRegion(std::uint32_t physicalAddress, std::uint32_t size);
 
 // Single accesses of the stated width at an address that MapPhysicalRegion
 // returned plus an offset. The logic never dereferences the mapping itself.

@@ -51,7 +51,7 @@ inline constexpr unsigned PagePollLimitMs = 195;
 
 // The beeps.
 inline constexpr std::uint32_t EraseStartBeepMs = 60;
-inline constexpr std::uint32_t EraseDotBeepMs = 5;  // after each second of the erase
+inline constexpr std::uint32_t EraseDotBeepMs = 5;     // after each second of the erase
 inline constexpr std::uint32_t CompletionBeepMs = 10;  // after a flash that worked
 inline constexpr std::uint32_t FailureToneMs = 10;
 inline constexpr std::uint32_t FailurePauseMs = 300;

@@ -86,10 +86,10 @@ bool ImageFitsForFlash(const LoadedImage& image, const EepromPart& part, const c
 void WarnOnImageChecksum(const LoadedImage& image, const char* name) {
   const std::uint8_t sum = ImageChecksum(image.data(), image.LoadedImageLength());
   if (sum == 0) return;
-  ConsoleErrorPrintf("warning: the 8-bit checksum of %s over its %u bytes is %02Xh, not 00h; "
-                     "a system BIOS will not start a card whose ROM checksum is wrong.",
-                     name, static_cast<unsigned>(image.LoadedImageLength()),
-                     static_cast<unsigned>(sum));
+  ConsoleErrorPrintf(
+      "warning: the 8-bit checksum of %s over its %u bytes is %02Xh, not 00h; "
+      "a system BIOS will not start a card whose ROM checksum is wrong.",
+      name, static_cast<unsigned>(image.LoadedImageLength()), static_cast<unsigned>(sum));
 }
 
 // After a failure that may have left the part without a whole image: the
@@ -99,9 +99,10 @@ void AdviseAfterFailedFlash(const RunState& run, const char* name) {
   if (!run.cardChange.CardWasChanged(run.aperture)) return;
   const char* backup = run.TheRunOptions.BackupFile;
   const char* good = backup != nullptr ? backup : name;
-  ConsoleErrorPrintf("the card may not start with what its EEPROM holds now; do not restart or "
-                     "switch off the PC, and flash a good image now: tx_prom -f %s",
-                     ShellQuoted(good).c_str());
+  ConsoleErrorPrintf(
+      "the card may not start with what its EEPROM holds now; do not restart or "
+      "switch off the PC, and flash a good image now: tx_prom -f %s",
+      ShellQuoted(good).c_str());
 }
 
 // Standard output failed before the card change could begin: the run stops
@@ -171,9 +172,10 @@ Stop RunFlash(RunState& run) {
   // A signal that came while the part was changing ends the run now, with
   // the new image whole in the part.
   if (heldSignal != 0) {
-    ConsoleErrorPrintf("stopped by signal %d after programming: the EEPROM holds the new image "
-                       "whole, not yet compared; check it with: tx_prom -k %s",
-                       heldSignal, ShellQuoted(name).c_str());
+    ConsoleErrorPrintf(
+        "stopped by signal %d after programming: the EEPROM holds the new image "
+        "whole, not yet compared; check it with: tx_prom -k %s",
+        heldSignal, ShellQuoted(name).c_str());
     return 128 + heldSignal;
   }
 

@@ -19,7 +19,7 @@ enum ExitCode : int {
   ExitEepromFailed = 6,
   ExitFileNotClosed = 7,
   ExitMiscompare = 8,
-  ExitWrongAdapter = 9,       // also an image the flash refuses before it erases
-  ExitConsoleFailed = 10,     // standard output could not be written
+  ExitWrongAdapter = 9,    // also an image the flash refuses before it erases
+  ExitConsoleFailed = 10,  // standard output could not be written
   ExitUsageShown = -1,
 };

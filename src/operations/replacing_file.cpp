@@ -50,7 +50,8 @@ void TakeOverAttributes(int fd, const std::string& target) {
     return;
   }
   ::fchmod(fd, old.st_mode & 07777);
-  if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+  if (::fchown(fd, old.st_uid, old.st_gid) != 0 &&
+      ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
     // Not permitted: the new file stays this process's own.
   }
 }

@@ -6,9 +6,9 @@
 // among them) cannot be replaced and is written directly.
 #pragma once
 
+#include <sys/types.h>
 #include <cstdio>
 #include <string>
-#include <sys/types.h>
 
 class ReplacingFile {
  public:

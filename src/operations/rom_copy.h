@@ -19,7 +19,7 @@ struct RomCopyMessages {
   const char* sizeLine;    // progress, with the ROM size
   const char* noMemory;
   const char* shortCopy;
-  bool showCopyCounts;     // follow shortCopy with the counts copied and wanted
+  bool showCopyCounts;  // follow shortCopy with the counts copied and wanted
 };
 
 // With pins switched on by the caller: true with rom holding the ROM-size

@@ -39,10 +39,9 @@ void PrintBiosVersion(const std::vector<std::uint8_t>& image, std::uint32_t bmp)
 
 bool ReportRomVersionAndCrc(const Aperture& aperture, const Feedback& feedback,
                             const EepromPart& part) {
-  constexpr RomCopyMessages ReportCopy{
-      "Error: Getting EEPROM size.\n", "EEPROM size = %u bytes\n",
-      "Error: Cannot allocate memory for EEPROM image.\n",
-      "Error: did not copy entire EEPROM into buffer.\n", false};
+  constexpr RomCopyMessages ReportCopy{"Error: Getting EEPROM size.\n", "EEPROM size = %u bytes\n",
+                                       "Error: Cannot allocate memory for EEPROM image.\n",
+                                       "Error: did not copy entire EEPROM into buffer.\n", false};
   std::vector<std::uint8_t> image;
   PromPins pins(aperture);
   if (!CopyRomFromEeprom(aperture, feedback, pins, part, ReportCopy, image)) return false;

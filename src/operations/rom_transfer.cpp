@@ -11,13 +11,13 @@
 
 namespace {
 
-constexpr RomCopyMessages BackupCopy{
-    "Error: Getting ROM size.\n", "ROM size = %u bytes.\n",
-    "Error: Cannot allocate memory for ROM image.\n", "Error: did not copy entire ROM.\n", false};
+constexpr RomCopyMessages BackupCopy{"Error: Getting ROM size.\n", "ROM size = %u bytes.\n",
+                                     "Error: Cannot allocate memory for ROM image.\n",
+                                     "Error: did not copy entire ROM.\n", false};
 
-constexpr RomCopyMessages CompareCopy{
-    "Error: Could not get ROM size.\n", "ROM size = %u bytes\n",
-    "Error: Cannot allocate memory for ROM image.\n", "Error: did not copy entire ROM.\n", true};
+constexpr RomCopyMessages CompareCopy{"Error: Could not get ROM size.\n", "ROM size = %u bytes\n",
+                                      "Error: Cannot allocate memory for ROM image.\n",
+                                      "Error: did not copy entire ROM.\n", true};
 
 }  // namespace
 
@@ -37,9 +37,9 @@ bool ReadRomToFile(const Aperture& aperture, const Feedback& feedback, const Eep
   return pins.SwitchOff();
 }
 
-bool CompareRomWithFile(const Aperture& aperture, const Feedback& feedback,
-                        const EepromPart& part, const std::uint8_t* fileBytes,
-                        std::uint32_t fileLength, std::int32_t& miscompareOffset) {
+bool CompareRomWithFile(const Aperture& aperture, const Feedback& feedback, const EepromPart& part,
+                        const std::uint8_t* fileBytes, std::uint32_t fileLength,
+                        std::int32_t& miscompareOffset) {
   std::vector<std::uint8_t> rom;
   PromPins pins(aperture);
   if (!CopyRomFromEeprom(aperture, feedback, pins, part, CompareCopy, rom)) return false;
@@ -51,8 +51,8 @@ bool CompareRomWithFile(const Aperture& aperture, const Feedback& feedback,
   // the file's length, decide.
   miscompareOffset = -1;
   const std::uint32_t common = std::min(fileLength, romSize);
-  const std::uint32_t same =
-      static_cast<std::uint32_t>(std::mismatch(fileBytes, fileBytes + common, rom.data()).first - fileBytes);
+  const std::uint32_t same = static_cast<std::uint32_t>(
+      std::mismatch(fileBytes, fileBytes + common, rom.data()).first - fileBytes);
   if (same < common) {
     ConsoleWrite("Error: EEPROM miscompared with file.\n");
     miscompareOffset = static_cast<std::int32_t>(same);
@@ -81,8 +81,8 @@ bool CheckFileMatchesAdapter(const Feedback& feedback, const EepromPart& part, s
   ReadImagePciIds(image.data(), judged, vendorId, deviceId);
   const ChipEntry& chip = SupportedChipTable[static_cast<std::size_t>(chipIndex)];
   if (vendorId != chip.vendorId || deviceId != chip.deviceId) {
-    ConsolePrintf("WARNING: ROMfile PCI Vendor, Device ID (%04Xh,%04Xh), doesn't match\n",
-                  vendorId, deviceId);
+    ConsolePrintf("WARNING: ROMfile PCI Vendor, Device ID (%04Xh,%04Xh), doesn't match\n", vendorId,
+                  deviceId);
     ConsolePrintf("            chip PCI Vendor, Device ID (%04Xh,%04Xh)\n", chip.vendorId,
                   chip.deviceId);
     ConsoleWrite("The binary wasn't written for this graphics chip. The program will abort.\n");

@@ -17,15 +17,14 @@ bool ReadRomToFile(const Aperture& aperture, const Feedback& feedback, const Eep
 // Compares the ROM with the file's bytes as loaded. miscompareOffset: -1
 // when equal, else the first differing offset (or the ROM size for a longer
 // file, the file size for a shorter one).
-bool CompareRomWithFile(const Aperture& aperture, const Feedback& feedback,
-                        const EepromPart& part, const std::uint8_t* fileBytes,
-                        std::uint32_t fileLength, std::int32_t& miscompareOffset);
+bool CompareRomWithFile(const Aperture& aperture, const Feedback& feedback, const EepromPart& part,
+                        const std::uint8_t* fileBytes, std::uint32_t fileLength,
+                        std::int32_t& miscompareOffset);
 
 // Loads file into image and matches the vendor, device and subsystem IDs in
 // its first 64 KB with the adapter's.
 bool CheckFileMatchesAdapter(const Feedback& feedback, const EepromPart& part, std::FILE* file,
-                             LoadedImage& image, std::int16_t chipIndex,
-                             std::uint16_t subsystemId);
+                             LoadedImage& image, std::int16_t chipIndex, std::uint16_t subsystemId);
 
 // Programs the image of file (image, when already loaded) from 0.
 bool ProgramRomFromFile(Aperture& aperture, Feedback& feedback, const EepromPart& part,

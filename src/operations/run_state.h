@@ -30,9 +30,9 @@ enum RequestBit : std::uint32_t {
   RequestHelp = 0x40000000,
   RequestError = 0x80000000,
 };
-inline constexpr std::uint32_t OperationBits =
-    RequestCheck | RequestWriteProtect | RequestRemoveProtect | RequestFlash |
-    RequestReboot | RequestBackup | RequestCompare;
+inline constexpr std::uint32_t OperationBits = RequestCheck | RequestWriteProtect |
+                                               RequestRemoveProtect | RequestFlash | RequestReboot |
+                                               RequestBackup | RequestCompare;
 
 // What the command line asked for.
 struct RunOptions {
@@ -53,5 +53,5 @@ struct RunState {
   AdapterInfo TheAdapterInfo;         // the adapter detection chose
   Aperture aperture;                  // its register space and PROM window
   CardChange cardChange;
-  LoadedImage loadedImage;            // the image file of the current compare or flash
+  LoadedImage loadedImage;  // the image file of the current compare or flash
 };

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "host/console_output.h"
 #include "cli/driver.h"
+#include "host/console_output.h"
 #include "platform/sim/bench_machine.h"
 #include "platform/sim/bench_options.h"
-#include "programs/standard_streams.h"
 #include "platform/sim/machine.h"
+#include "programs/standard_streams.h"
 
 namespace {
 
@@ -66,7 +66,8 @@ int main(int argc, char** argv) {
   try {
     exitCode = RunOperations(static_cast<int>(utility.size()), utilityArgv.data());
   } catch (const sim::NoKeyLeft&) {
-    return BenchFailure("the adapter dialogue wanted a key and --keys had none left; run cut short");
+    return BenchFailure(
+        "the adapter dialogue wanted a key and --keys had none left; run cut short");
   }
   ConsoleFlush();
   sim::UseMachine(nullptr);

@@ -29,8 +29,8 @@ std::string RomOnlyName(const std::string& name) {
 
 }  // namespace
 
-ImageCheck CheckImageForFlash(const std::uint8_t* bytes, std::uint32_t length,
-                              bool longerStill, std::uint32_t partCapacity) {
+ImageCheck CheckImageForFlash(const std::uint8_t* bytes, std::uint32_t length, bool longerStill,
+                              std::uint32_t partCapacity) {
   auto read = [bytes, length](std::uint32_t offset) -> std::uint8_t {
     return offset < length ? bytes[offset] : 0xFF;
   };
@@ -45,10 +45,17 @@ ImageCheck CheckImageForFlash(const std::uint8_t* bytes, std::uint32_t length,
   check.pciData = rule.pciData;
   check.romSize = rule.romSize;
   switch (rule.outcome) {
-    case RomSizeOutcome::NoSignature: check.problem = ImageProblem::NoSignature; return check;
-    case RomSizeOutcome::NoPciSignature: check.problem = ImageProblem::NoPciData; return check;
-    case RomSizeOutcome::ZeroLength: check.problem = ImageProblem::ZeroRomSize; return check;
-    case RomSizeOutcome::Sized: break;
+    case RomSizeOutcome::NoSignature:
+      check.problem = ImageProblem::NoSignature;
+      return check;
+    case RomSizeOutcome::NoPciSignature:
+      check.problem = ImageProblem::NoPciData;
+      return check;
+    case RomSizeOutcome::ZeroLength:
+      check.problem = ImageProblem::ZeroRomSize;
+      return check;
+    case RomSizeOutcome::Sized:
+      break;
   }
   // Every ROM size is a multiple of 512, so a file of exactly that length
   // also fills whole 128-byte pages.
@@ -71,8 +78,8 @@ std::string DescribeImageProblem(const ImageCheck& check, const std::string& fil
              Hex(check.firstBytes[0], 2) + " " + Hex(check.firstBytes[1], 2) +
              "), so it is no video BIOS image";
     case ImageProblem::NoPciData:
-      return fileName + " has no PCI data structure (\"PCIR\") at offset " +
-             Hex(check.pciData, 4) + ", where its header points";
+      return fileName + " has no PCI data structure (\"PCIR\") at offset " + Hex(check.pciData, 4) +
+             ", where its header points";
     case ImageProblem::ZeroRomSize:
       return fileName + " declares a ROM size of 0 in its PCI data structure";
     case ImageProblem::ShorterThanRom:
@@ -101,8 +108,8 @@ std::string AdviseOnImageProblem(const ImageCheck& check, const std::string& fil
     case ImageProblem::ShorterThanRom:
       return "Download or copy the image again.";
     case ImageProblem::LongerThanRom:
-      return "To flash just the ROM, keep its first " + Number(check.romSize) +
-             " bytes: head -c " + Number(check.romSize) + " " + ShellQuoted(path) + " > " +
+      return "To flash just the ROM, keep its first " + Number(check.romSize) + " bytes: head -c " +
+             Number(check.romSize) + " " + ShellQuoted(path) + " > " +
              ShellQuoted(RomOnlyName(path));
     case ImageProblem::LargerThanPart:
       return "Use an image made for this card and its EEPROM.";

@@ -20,17 +20,17 @@ enum class ImageProblem {
 struct ImageCheck {
   ImageProblem problem = ImageProblem::None;
   std::uint32_t fileLength = 0;
-  bool fileLongerStill = false;   // the file went on past what was read
+  bool fileLongerStill = false;  // the file went on past what was read
   std::uint8_t firstBytes[2] = {0, 0};
-  std::uint32_t pciData = 0;      // offset P of the PCI data structure
-  std::uint32_t romSize = 0;      // the ROM size the image declares, 0 if none
+  std::uint32_t pciData = 0;  // offset P of the PCI data structure
+  std::uint32_t romSize = 0;  // the ROM size the image declares, 0 if none
   std::uint32_t partCapacity = 0;
 };
 
 // Bytes at or beyond length read as FFh, as an erased part would. A
 // partCapacity of 0 skips the fit to a part.
-ImageCheck CheckImageForFlash(const std::uint8_t* bytes, std::uint32_t length,
-                              bool longerStill, std::uint32_t partCapacity);
+ImageCheck CheckImageForFlash(const std::uint8_t* bytes, std::uint32_t length, bool longerStill,
+                              std::uint32_t partCapacity);
 
 // What is wrong, in a few words with the numbers ("new.rom is 40000 bytes,
 // but ..."), and what the user can do about it; empty for None.

@@ -1,7 +1,6 @@
 #include "romimage/rom_layout.h"
 
-bool FindBmpStructure(const std::uint8_t* buffer, std::uint32_t length,
-                      std::uint16_t& offset) {
+bool FindBmpStructure(const std::uint8_t* buffer, std::uint32_t length, std::uint16_t& offset) {
   // Offsets are 16-bit: only the first 64 KB is searched, as in the sizing.
   if (length > MaxBmpSearchLength) length = MaxBmpSearchLength;
   std::uint32_t matched = 0;
@@ -26,8 +25,8 @@ std::uint16_t ImageWord(const std::uint8_t* image, std::uint32_t imageLength,
   return static_cast<std::uint16_t>(image[offset] | (image[offset + 1] << 8));
 }
 
-void ReadImagePciIds(const std::uint8_t* image, std::uint32_t imageLength,
-                     std::uint16_t& vendorId, std::uint16_t& deviceId) {
+void ReadImagePciIds(const std::uint8_t* image, std::uint32_t imageLength, std::uint16_t& vendorId,
+                     std::uint16_t& deviceId) {
   std::uint32_t pciData = ImageWord(image, imageLength, PciDataPointerOffset);
   vendorId = ImageWord(image, imageLength, pciData + PciDataVendorId);
   deviceId = ImageWord(image, imageLength, pciData + PciDataDeviceId);

@@ -5,9 +5,9 @@
 #include <cstdint>
 
 // Expansion ROM header.
-inline constexpr std::uint32_t RomSignatureOffset = 0x00;     // 55h AAh
+inline constexpr std::uint32_t RomSignatureOffset = 0x00;  // 55h AAh
 inline constexpr std::uint32_t PciDataPointerOffset = 0x18;
-inline constexpr std::uint32_t DisplayBlockFlagsOffset = 0x34; // bit 7: word at 36h is valid
+inline constexpr std::uint32_t DisplayBlockFlagsOffset = 0x34;  // bit 7: word at 36h is valid
 inline constexpr std::uint32_t DisplayBlockPointerOffset = 0x36;
 inline constexpr std::uint32_t SubsystemVendorOffset = 0x54;
 inline constexpr std::uint32_t SubsystemIdOffset = 0x56;
@@ -30,14 +30,12 @@ inline constexpr std::uint32_t MaxBmpSearchLength = 0x10000;
 
 // First offset of the BMP signature lying wholly inside buffer[0, length),
 // searching at most the first 65,536 bytes so that the offset fits 16 bits.
-bool FindBmpStructure(const std::uint8_t* buffer, std::uint32_t length,
-                      std::uint16_t& offset);
+bool FindBmpStructure(const std::uint8_t* buffer, std::uint32_t length, std::uint16_t& offset);
 
 // The vendor and device IDs the image declares. Bytes at or beyond
 // imageLength read as 0, so nothing outside the image is ever taken for an ID.
-void ReadImagePciIds(const std::uint8_t* image, std::uint32_t imageLength,
-                     std::uint16_t& vendorId, std::uint16_t& deviceId);
+void ReadImagePciIds(const std::uint8_t* image, std::uint32_t imageLength, std::uint16_t& vendorId,
+                     std::uint16_t& deviceId);
 
 // A little-endian word of the image, 0 where it lies beyond imageLength.
-std::uint16_t ImageWord(const std::uint8_t* image, std::uint32_t imageLength,
-                        std::uint32_t offset);
+std::uint16_t ImageWord(const std::uint8_t* image, std::uint32_t imageLength, std::uint32_t offset);

@@ -12,9 +12,9 @@ enum class RomSizeOutcome { Sized, NoSignature, NoPciSignature, ZeroLength };
 
 struct RomSizeResult {
   RomSizeOutcome outcome = RomSizeOutcome::NoSignature;
-  std::uint32_t romSize = 0;     // 0 unless Sized
-  std::uint32_t pciData = 0;     // offset P of the PCI data structure
-  bool bmpSearched = false;      // code type 0: the first 64 KB were searched
+  std::uint32_t romSize = 0;  // 0 unless Sized
+  std::uint32_t pciData = 0;  // offset P of the PCI data structure
+  bool bmpSearched = false;   // code type 0: the first 64 KB were searched
   bool bmpFound = false;
 };
 

@@ -39,9 +39,7 @@ class AdapterBench : public ProgramRun {
   std::uint64_t ConfigWordReads() const {
     return machine.counters.configReads - marked.configReads;
   }
-  std::uint64_t ConfigWrites() const {
-    return machine.counters.configWrites - marked.configWrites;
-  }
+  std::uint64_t ConfigWrites() const { return machine.counters.configWrites - marked.configWrites; }
   std::uint64_t RegisterWrites() const {
     return machine.counters.registerWrites - marked.registerWrites;
   }

@@ -121,7 +121,8 @@ TEST_P(WindowRead, CopiesTheAskedBytes) {
   sim::Adapter& card = OpenCard(rom);
   std::vector<std::uint8_t> buffer(0x1000, 0xA5);
 
-  EXPECT_EQ(ReadPromWindow(run.aperture, EepromPartTable[c.row], buffer.data(), c.offset, c.length), c.count);
+  EXPECT_EQ(ReadPromWindow(run.aperture, EepromPartTable[c.row], buffer.data(), c.offset, c.length),
+            c.count);
   EXPECT_EQ(RegisterWrites(), c.registerWrites);
   EXPECT_EQ(machine.counters.windowReads - marked.windowReads, static_cast<std::uint64_t>(c.count));
   for (std::int32_t i = 0; i < c.count; ++i) {

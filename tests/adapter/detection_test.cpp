@@ -48,8 +48,7 @@ TEST_P(NoSupportedDevice, ListsTheSupportedChipsAndFails) {
 // Chips that are listed but not supported are never scanned for.
 INSTANTIATE_TEST_SUITE_P(
     Buses, NoSupportedDevice,
-    ::testing::Values(NoDeviceCase{"EmptyBus", {}},
-                      NoDeviceCase{"ListedButUnsupported", {0x002A}},
+    ::testing::Values(NoDeviceCase{"EmptyBus", {}}, NoDeviceCase{"ListedButUnsupported", {0x002A}},
                       NoDeviceCase{"SeveralUnsupported", {0x002B, 0x00A0, 0x002F}}),
     [](const auto& test) { return std::string(test.param.name); });
 
@@ -167,14 +166,16 @@ TEST_F(Detection, OverrideWithNoNvDisplayFails) {
   card.config[0x0B] = 0x04;  // multimedia
   AdapterInfo info;
   EXPECT_FALSE(DetectAdapter(true, run.aperture, info));
-  EXPECT_EQ(output, "NV chip detect overridden.\nError: No NV display adapter found to override.\n");
+  EXPECT_EQ(output,
+            "NV chip detect overridden.\nError: No NV display adapter found to override.\n");
   EXPECT_EQ(run.aperture.RegisterAperture, 0u);
 }
 
 TEST_F(Detection, OverrideOnAnEmptyBusFails) {
   AdapterInfo info;
   EXPECT_FALSE(DetectAdapter(true, run.aperture, info));
-  EXPECT_EQ(output, "NV chip detect overridden.\nError: No NV display adapter found to override.\n");
+  EXPECT_EQ(output,
+            "NV chip detect overridden.\nError: No NV display adapter found to override.\n");
 }
 
 // ---------------------------------------------------------------------------
@@ -209,13 +210,9 @@ TEST_F(Dialogue, RefusesWhatIsNotAListedNumberThenTakesOne) {
   AdapterInfo info;
   EXPECT_TRUE(DetectAdapter(false, run.aperture, info));
   const std::string prompt = "Select a number, or ESC to quit ";
-  EXPECT_EQ(output, DialogueHead +
-                        " {2} is not valid\n" + prompt +
-                        " <x> is not valid\n" + prompt +
-                        " <.> is not valid\n" + prompt +
-                        " <H> is not valid\n" + prompt +
-                        " <;> is not valid\n" + prompt +
-                        " {9} is not valid\n" + prompt +
+  EXPECT_EQ(output, DialogueHead + " {2} is not valid\n" + prompt + " <x> is not valid\n" + prompt +
+                        " <.> is not valid\n" + prompt + " <H> is not valid\n" + prompt +
+                        " <;> is not valid\n" + prompt + " {9} is not valid\n" + prompt +
                         "\nSelected <1> : GeForce2 MX      Bus=1ah, Device=00h, Function=00h\n");
   EXPECT_TRUE(machine.keys.empty());
   EXPECT_EQ(info.chipIndex, GeForce2MxRow);
@@ -227,8 +224,8 @@ TEST_F(Dialogue, TheChosenEntryIsTheOneOpened) {
   machine.keys = {'0'};
   AdapterInfo info;
   EXPECT_TRUE(DetectAdapter(false, run.aperture, info));
-  EXPECT_EQ(output, DialogueHead +
-                        "\nSelected <0> : TNT              Bus=2bh, Device=03h, Function=01h\n");
+  EXPECT_EQ(output,
+            DialogueHead + "\nSelected <0> : TNT              Bus=2bh, Device=03h, Function=01h\n");
   EXPECT_EQ(info.chipIndex, TntRow);
   EXPECT_EQ(info.subsystemId, 0x0777);
   EXPECT_TRUE(MemoryDecodingOn(Tnt()));
@@ -255,12 +252,12 @@ TEST_P(DialogueQuit, EscapeEndsDetection) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, DialogueQuit,
-    ::testing::Values(
-        QuitCase{"AtOnce", {27}, " Quitting\n"},
-        QuitCase{"AfterARefusal", {'5', 27},
-                 " {5} is not valid\nSelect a number, or ESC to quit  Quitting\n"},
-        // An extended key is judged by its second code alone.
-        QuitCase{"ExtendedCodeOfEscape", {0, 27}, " Quitting\n"}),
+    ::testing::Values(QuitCase{"AtOnce", {27}, " Quitting\n"},
+                      QuitCase{"AfterARefusal",
+                               {'5', 27},
+                               " {5} is not valid\nSelect a number, or ESC to quit  Quitting\n"},
+                      // An extended key is judged by its second code alone.
+                      QuitCase{"ExtendedCodeOfEscape", {0, 27}, " Quitting\n"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(Dialogue, AFailedCapabilityReadTagsTheAdapterPci) {
@@ -362,13 +359,13 @@ TEST_P(OpenReadFailure, StopsAtTheFailedRead) {
 
 INSTANTIATE_TEST_SUITE_P(
     Reads, OpenReadFailure,
-    ::testing::Values(
-        OpenReadFailureCase{"SubsystemVendor", 0x2C, "Reading PCI config lsw failed\n", 0},
-        OpenReadFailureCase{"Subsystem", 0x2E, "Reading PCI config msw failed\n", 0},
-        OpenReadFailureCase{"Command", 0x04, "Reading PCI config lsw failed\n", 0},
-        OpenReadFailureCase{"Status", 0x06, "Reading PCI config msw failed\n", 0},
-        OpenReadFailureCase{"Bar0Low", 0x10, "Reading PCI config lsw failed\n", 1},
-        OpenReadFailureCase{"Bar0High", 0x12, "Reading PCI config msw failed\n", 1}),
+    ::testing::Values(OpenReadFailureCase{"SubsystemVendor", 0x2C,
+                                          "Reading PCI config lsw failed\n", 0},
+                      OpenReadFailureCase{"Subsystem", 0x2E, "Reading PCI config msw failed\n", 0},
+                      OpenReadFailureCase{"Command", 0x04, "Reading PCI config lsw failed\n", 0},
+                      OpenReadFailureCase{"Status", 0x06, "Reading PCI config msw failed\n", 0},
+                      OpenReadFailureCase{"Bar0Low", 0x10, "Reading PCI config lsw failed\n", 1},
+                      OpenReadFailureCase{"Bar0High", 0x12, "Reading PCI config msw failed\n", 1}),
     [](const auto& test) { return std::string(test.param.name); });
 
 struct MapFailureCase {
@@ -394,12 +391,12 @@ TEST_P(MapFailure, NamesTheChipRow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Chips, MapFailure,
-    ::testing::Values(
-        MapFailureCase{"GeForce2Gts", 0x0150, GeForce2GtsRow,
-                       "ERROR: Cannot map GeForce2 GTS, PCI DeviceID=0x150.\n"},
-        MapFailureCase{"Tnt", 0x0020, TntRow, "ERROR: Cannot map TNT, PCI DeviceID=0x20.\n"},
-        MapFailureCase{"Overridden", 0x002A, 0,
-                       "ERROR: Cannot map Overridden, PCI DeviceID=0x00.\n"}),
+    ::testing::Values(MapFailureCase{"GeForce2Gts", 0x0150, GeForce2GtsRow,
+                                     "ERROR: Cannot map GeForce2 GTS, PCI DeviceID=0x150.\n"},
+                      MapFailureCase{"Tnt", 0x0020, TntRow,
+                                     "ERROR: Cannot map TNT, PCI DeviceID=0x20.\n"},
+                      MapFailureCase{"Overridden", 0x002A, 0,
+                                     "ERROR: Cannot map Overridden, PCI DeviceID=0x00.\n"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(Detection, DetectionFailsWhenTheOpenFails) {
@@ -437,8 +434,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChipInfoCase{"Nv0", 1, "Chip name=NV0, VendorID=0000h, DeviceID=0000h\n"},
         ChipInfoCase{"Vanta", 10, "Chip name=Vanta, VendorID=10DEh, DeviceID=002Ch\n"},
         ChipInfoCase{"LastRow", 33, "Chip name=NV20 (203h), VendorID=10DEh, DeviceID=0203h\n"},
-        ChipInfoCase{"PastTheEnd", 34, BadIndex},
-        ChipInfoCase{"Negative", -1, BadIndex},
+        ChipInfoCase{"PastTheEnd", 34, BadIndex}, ChipInfoCase{"Negative", -1, BadIndex},
         ChipInfoCase{"MostNegative", -32768, BadIndex}),
     [](const auto& test) { return std::string(test.param.name); });
 

@@ -75,7 +75,13 @@ const std::vector<CapabilityCase> CapabilityCases = {
     // Offset 34h is not read when the status says there is no list.
     {"NoListBit", false, 0x44, {{0x44, 2, 0}}, {}, false, 1},
     {"AgpFirst", true, 0x44, {{0x44, 2, 0}}, {}, true, 3},
-    {"AgpAfterTwoOthers", true, 0x60, {{0x60, 1, 0x50}, {0x50, 5, 0x44}, {0x44, 2, 0}}, {}, true, 5},
+    {"AgpAfterTwoOthers",
+     true,
+     0x60,
+     {{0x60, 1, 0x50}, {0x50, 5, 0x44}, {0x44, 2, 0}},
+     {},
+     true,
+     5},
     {"EndsWithoutAgp", true, 0x60, {{0x60, 1, 0x50}, {0x50, 5, 0}}, {}, false, 4},
     // A pointer of 46h reads the dword at 44h: its byte 0 is the ID, not the
     // byte at 46h.
@@ -86,8 +92,7 @@ const std::vector<CapabilityCase> CapabilityCases = {
     {"SelfLoop", true, 0x40, {{0x40, 9, 0x40}}, {}, false, 2 + 48},
 };
 
-class CapabilityWalk : public AdapterBench,
-                       public ::testing::WithParamInterface<CapabilityCase> {};
+class CapabilityWalk : public AdapterBench, public ::testing::WithParamInterface<CapabilityCase> {};
 
 TEST_P(CapabilityWalk, FindsTheAgpEntryWithTheExpectedReads) {
   const CapabilityCase& c = GetParam();

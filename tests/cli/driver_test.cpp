@@ -35,7 +35,8 @@ TEST_F(Driver, NoAdapterBeepsThreeTimes) {
   EXPECT_EQ(Run({"-c"}), 4);
   EXPECT_EQ(TonesOf(machine, 10), 3);
   EXPECT_EQ(machine.tones.size(), 3u);
-  EXPECT_TRUE(InOrder(output, {Banner + Flicker, "Supported device not found. Supported devices are:\n"}));
+  EXPECT_TRUE(
+      InOrder(output, {Banner + Flicker, "Supported device not found. Supported devices are:\n"}));
   EXPECT_EQ(output.find("Chip name="), std::string::npos);
 }
 
@@ -51,7 +52,8 @@ TEST_F(Driver, CommandLineRefusalTouchesNothing) {
 
 TEST_F(Driver, UsageRunPrintsBannerThenUsage) {
   EXPECT_EQ(Run({}), -1);
-  EXPECT_TRUE(InOrder(output, {Banner, "Example of use: TX_PROM BIOS.ROM \n", "   #=5           No beeps.\n"}));
+  EXPECT_TRUE(InOrder(
+      output, {Banner, "Example of use: TX_PROM BIOS.ROM \n", "   #=5           No beeps.\n"}));
   EXPECT_TRUE(EndsWith(output, "   #=5           No beeps.\n"));
 }
 
@@ -93,10 +95,10 @@ TEST_F(Driver, OperationsRunInTheFixedOrder) {
   WriteBinaryFile(image, same);
 
   EXPECT_EQ(Run({"-r", "-w", "-c", "-k", image, "-b", backup}), 0) << output;
-  EXPECT_TRUE(InOrder(output, {"Successfully created " + backup + ".\n",
-                               "Compared EEPROM with " + image + " ok, no miscompares.\n",
-                               "Checking for EEPROM.\n", "Write Protecting EEPROM.\n",
-                               "Removing EEPROM Write Protect.\n"}));
+  EXPECT_TRUE(InOrder(
+      output, {"Successfully created " + backup + ".\n",
+               "Compared EEPROM with " + image + " ok, no miscompares.\n", "Checking for EEPROM.\n",
+               "Write Protecting EEPROM.\n", "Removing EEPROM Write Protect.\n"}));
   EXPECT_EQ(Occurrences(output, ChipLine.substr(0, 10)), 5);
   EXPECT_FALSE(sim::PromPinsEnabled(machine.adapters[0]));
 }
@@ -120,7 +122,8 @@ TEST_F(Driver, CheckWithTheEepromOverride) {
   for (const char* level : {"-o1", "-o3"}) {
     AddAdapter(CardWithPart("12:34"));
     EXPECT_EQ(Run({level, "-c"}), 0) << level;
-    EXPECT_TRUE(EndsWith(output, "Supported EEPROM not found.\nOverriding EEPROM detection.\n")) << output;
+    EXPECT_TRUE(EndsWith(output, "Supported EEPROM not found.\nOverriding EEPROM detection.\n"))
+        << output;
     EXPECT_TRUE(machine.tones.empty());
     machine.adapters.clear();
   }
@@ -166,7 +169,8 @@ TEST_P(IdentifyStep, UnsupportedPartStopsWith5) {
   AddAdapter(CardWithPart("12:34"));
   const std::vector<std::uint8_t> before = sim::EepromContents(machine.adapters[0]);
   EXPECT_EQ(Run(Arguments()), 5);
-  EXPECT_TRUE(EndsWith(output, "Supported EEPROM not found.\n" + GetParam().unsupportedTail)) << output;
+  EXPECT_TRUE(EndsWith(output, "Supported EEPROM not found.\n" + GetParam().unsupportedTail))
+      << output;
   EXPECT_EQ(machine.tones.size(), 2u);
   EXPECT_EQ(sim::EepromContents(machine.adapters[0]), before);
   EXPECT_FALSE(sim::PromPinsEnabled(machine.adapters[0]));
@@ -182,15 +186,18 @@ TEST_P(IdentifyStep, PinsThatDoNotSwitchStopWith6) {
 
 INSTANTIATE_TEST_SUITE_P(
     Driver, IdentifyStep,
-    ::testing::Values(
-        IdentifyCase{"Backup", {"-b", "@"}, "", "Error: accessing EEPROM.\n"},
-        IdentifyCase{"Compare", {"-k", "@"}, "", "Error: accessing EEPROM.\n"},
-        IdentifyCase{"Check", {"-c"}, "", "Error: accessing EEPROM.\n"},
-        IdentifyCase{"WriteProtect", {"-w"}, "Error: Cannot write protect unsupported EEPROM",
-                     "Error: accessing EEPROM.\n"},
-        IdentifyCase{"RemoveProtect", {"-r"}, "Error: Cannot unwrite protect unsupported EEPROM",
-                     "Error: accessing EEPROM\n"},
-        IdentifyCase{"Flash", {"-f", "@"}, "", "Error: accessing EEPROM\n"}),
+    ::testing::Values(IdentifyCase{"Backup", {"-b", "@"}, "", "Error: accessing EEPROM.\n"},
+                      IdentifyCase{"Compare", {"-k", "@"}, "", "Error: accessing EEPROM.\n"},
+                      IdentifyCase{"Check", {"-c"}, "", "Error: accessing EEPROM.\n"},
+                      IdentifyCase{"WriteProtect",
+                                   {"-w"},
+                                   "Error: Cannot write protect unsupported EEPROM",
+                                   "Error: accessing EEPROM.\n"},
+                      IdentifyCase{"RemoveProtect",
+                                   {"-r"},
+                                   "Error: Cannot unwrite protect unsupported EEPROM",
+                                   "Error: accessing EEPROM\n"},
+                      IdentifyCase{"Flash", {"-f", "@"}, "", "Error: accessing EEPROM\n"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // A run in the same process starts again from the program-start state.

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_line.h"
 #include "eeprom/identify.h"
 #include "eeprom/programming.h"
 #include "eeprom/programming_fixture.h"
-#include "cli/command_line.h"
 #include "host/feedback.h"
 #include "platform/sim/image_builder.h"
 #include "platform/sim/part_facts.h"
@@ -100,7 +100,8 @@ class EraseRow : public ProgrammingBench, public ::testing::WithParamInterface<i
 TEST_P(EraseRow, ErasesTheWholeChipInAbout13Seconds) {
   const EepromPart& row = EepromPartTable[static_cast<std::size_t>(GetParam())];
   ASSERT_TRUE(row.eraseBeforeWrite);
-  if (sim::FindPartFacts(row.partName) == nullptr) GTEST_SKIP() << row.partName << " not on the bench";
+  if (sim::FindPartFacts(row.partName) == nullptr)
+    GTEST_SKIP() << row.partName << " not on the bench";
   OpenBench(row.partName, SampleImage());
   const std::uint8_t flagsBefore = machine.keyboardFlags;
 
@@ -124,7 +125,8 @@ TEST_P(EraseRow, ErasesTheWholeChipInAbout13Seconds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PartTableRows, EraseRow,
-                         ::testing::Values(6, 7, 8, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24));
+                         ::testing::Values(6, 7, 8, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23,
+                                           24));
 
 // The dots and the screen warning are progress text; the beeps are
 // progress beeps.
@@ -134,7 +136,8 @@ struct EraseSilenceCase {
   bool beeps;
 };
 
-class EraseSilence : public ProgrammingBench, public ::testing::WithParamInterface<EraseSilenceCase> {};
+class EraseSilence : public ProgrammingBench,
+                     public ::testing::WithParamInterface<EraseSilenceCase> {};
 
 TEST_P(EraseSilence, TextAndBeepsFollowTheLevel) {
   const EraseSilenceCase& c = GetParam();
@@ -149,10 +152,11 @@ TEST_P(EraseSilence, TextAndBeepsFollowTheLevel) {
   EXPECT_EQ(run.feedback.LedPhase, 50 % 4);
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, EraseSilence,
-                         ::testing::Values(EraseSilenceCase{0, true, true}, EraseSilenceCase{1, false, false},
-                                           EraseSilenceCase{2, false, false}, EraseSilenceCase{3, false, true},
-                                           EraseSilenceCase{4, true, false}, EraseSilenceCase{5, true, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Levels, EraseSilence,
+    ::testing::Values(EraseSilenceCase{0, true, true}, EraseSilenceCase{1, false, false},
+                      EraseSilenceCase{2, false, false}, EraseSilenceCase{3, false, true},
+                      EraseSilenceCase{4, true, false}, EraseSilenceCase{5, true, false}));
 
 TEST_F(Erase, PinsThatDoNotSwitchOnFailAfterThePause) {
   const std::vector<std::uint8_t> image = SampleImage();
@@ -214,7 +218,8 @@ TEST_F(Erase, ErasedPartTakesAFullImage) {
   OpenBench("49F010", old);
 
   ASSERT_TRUE(SoftwareEraseRom(run.aperture, run.feedback, run.cardChange, PartRow("49F010")));
-  EXPECT_EQ(ProgramRomImage(run.aperture, run.feedback, PartRow("49F010"), image.data(), 0, 65536), 65536);
+  EXPECT_EQ(ProgramRomImage(run.aperture, run.feedback, PartRow("49F010"), image.data(), 0, 65536),
+            65536);
   EXPECT_TRUE(Holds(Cells(), image));
 }
 
@@ -238,7 +243,8 @@ TEST_F(Erase, UnknownRowIsRefusedWithoutTouchingTheAdapter) {
 // ---------------------------------------------------------------------------
 // Software data protection on the page parts.
 
-class PageProtection : public ProgrammingBench, public ::testing::WithParamInterface<const char*> {};
+class PageProtection : public ProgrammingBench,
+                       public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(PageProtection, SwitchesOnAndOffAndKeepsTheContents) {
   const std::vector<std::uint8_t> image = SampleImage();
@@ -265,7 +271,8 @@ TEST_P(PageProtection, SwitchesOnAndOffAndKeepsTheContents) {
   EXPECT_EQ(output, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Parts, PageProtection, ::testing::Values("29EE010", "29EE512", "29C010A", "W29EE512"));
+INSTANTIATE_TEST_SUITE_P(Parts, PageProtection,
+                         ::testing::Values("29EE010", "29EE512", "29C010A", "W29EE512"));
 
 // A protected page part still takes an image: every page comes with the
 // prefix that lets it be written.
@@ -275,7 +282,8 @@ TEST_F(Protection, ProtectedPagePartIsStillProgrammed) {
   machine.faults.sdpOn = true;
   ASSERT_TRUE(sim::SdpEnabled(Card()));
 
-  EXPECT_EQ(ProgramRomImage(run.aperture, run.feedback, PartRow("29EE010"), image.data(), 0, 65536), 65536);
+  EXPECT_EQ(ProgramRomImage(run.aperture, run.feedback, PartRow("29EE010"), image.data(), 0, 65536),
+            65536);
   EXPECT_TRUE(Holds(Cells(), image));
   EXPECT_TRUE(sim::SdpEnabled(Card()));
 }
@@ -291,7 +299,8 @@ struct ByteModeCase {
   const char* part;
 };
 
-class ByteProtection : public ProgrammingBench, public ::testing::WithParamInterface<ByteModeCase> {};
+class ByteProtection : public ProgrammingBench,
+                       public ::testing::WithParamInterface<ByteModeCase> {};
 
 TEST_P(ByteProtection, SendsNothingAndSaysWhy) {
   const std::vector<std::uint8_t> image = SampleImage();
@@ -311,7 +320,8 @@ TEST_P(ByteProtection, SendsNothingAndSaysWhy) {
   EXPECT_EQ(output, "");
 
   // Programming afterwards puts every byte where it belongs.
-  EXPECT_EQ(ProgramRomImage(run.aperture, run.feedback, part, image.data(), 0, 65536), 65536) << output;
+  EXPECT_EQ(ProgramRomImage(run.aperture, run.feedback, part, image.data(), 0, 65536), 65536)
+      << output;
   EXPECT_TRUE(Holds(Cells(), image));
 }
 
@@ -352,7 +362,8 @@ TEST_P(OverriddenProtection, SendsTheSequence) {
   const EepromPart& overridden = EepromPartTable[OverriddenPartRow];
 
   Mark();
-  EXPECT_TRUE(c.protect ? WriteProtectRom(run.aperture, overridden) : RemoveWriteProtect(run.aperture, overridden));
+  EXPECT_TRUE(c.protect ? WriteProtectRom(run.aperture, overridden)
+                        : RemoveWriteProtect(run.aperture, overridden));
   EXPECT_EQ(WindowWrites(), c.writes);
   EXPECT_FALSE(sim::PromPinsEnabled(Card()));
   if (PartRow(c.part).writeUnit == 128) {
@@ -386,7 +397,8 @@ TEST_P(ProtectionFault, Fails) {
   const EepromPart& part = PartRow("29EE010");
 
   Mark();
-  EXPECT_FALSE(c.protect ? WriteProtectRom(run.aperture, part) : RemoveWriteProtect(run.aperture, part));
+  EXPECT_FALSE(c.protect ? WriteProtectRom(run.aperture, part)
+                         : RemoveWriteProtect(run.aperture, part));
   EXPECT_EQ(WindowWrites(), c.writes);
   if (!c.pinsStuckOn) {
     EXPECT_FALSE(sim::PromPinsEnabled(Card()));
@@ -402,7 +414,9 @@ INSTANTIATE_TEST_SUITE_P(
         ProtectionFaultCase{"OffPinsStuckOn", false, false, true, false, ProtectOffWrites},
         ProtectionFaultCase{"OnClockStopped", true, false, false, true, ProtectOnWrites},
         ProtectionFaultCase{"OffClockStopped", false, false, false, true, ProtectOffWrites}),
-    [](const ::testing::TestParamInfo<ProtectionFaultCase>& test) { return std::string(test.param.name); });
+    [](const ::testing::TestParamInfo<ProtectionFaultCase>& test) {
+      return std::string(test.param.name);
+    });
 
 // ---------------------------------------------------------------------------
 // Whole runs.
@@ -449,7 +463,8 @@ class FlashRun : public ProgrammingBench, public ::testing::WithParamInterface<F
 TEST_P(FlashRun, FlashesTheFile) {
   const FlashCase& c = GetParam();
   std::vector<std::uint8_t> old = SampleImage();
-  for (std::size_t i = 0x1000; i < old.size(); ++i) old[i] = static_cast<std::uint8_t>(old[i] ^ 0x33);
+  for (std::size_t i = 0x1000; i < old.size(); ++i)
+    old[i] = static_cast<std::uint8_t>(old[i] ^ 0x33);
   const std::vector<std::uint8_t> image = SampleImage();
   sim::AdapterSpec fields;
   fields.eeprom = c.part;
@@ -469,8 +484,10 @@ TEST_P(FlashRun, FlashesTheFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Parts, FlashRun,
-                         ::testing::Values(FlashCase{"29EE010", true, false}, FlashCase{"29EE010", false, true},
-                                           FlashCase{"39SF010", false, false}, FlashCase{"W29EE512", false, true},
+                         ::testing::Values(FlashCase{"29EE010", true, false},
+                                           FlashCase{"29EE010", false, true},
+                                           FlashCase{"39SF010", false, false},
+                                           FlashCase{"W29EE512", false, true},
                                            FlashCase{"W29EE512", false, false}));
 
 }  // namespace

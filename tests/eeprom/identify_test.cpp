@@ -8,8 +8,8 @@
 
 #include "adapter/aperture.h"
 #include "adapter/detection.h"
-#include "eeprom/part_table.h"
 #include "cli/command_line.h"
+#include "eeprom/part_table.h"
 #include "host/console_output.h"
 #include "platform/sim/image_builder.h"
 #include "platform/sim/machine.h"
@@ -37,9 +37,7 @@ class Identification : public ProgramRun {
   }
 
   sim::Adapter& Card() { return machine.adapters.back(); }
-  std::uint64_t WindowWrites() const {
-    return machine.counters.windowWrites - marked.windowWrites;
-  }
+  std::uint64_t WindowWrites() const { return machine.counters.windowWrites - marked.windowWrites; }
   std::uint64_t WindowReads() const { return machine.counters.windowReads - marked.windowReads; }
   std::uint64_t Commands() const {
     return machine.counters.commandsDecoded - marked.commandsDecoded;
@@ -83,7 +81,8 @@ const std::vector<PartCase> PartCases = {
     {"1F:05", 14, "EEPROM man.ID,devcode (1F,05) : Atmel 49F001 5.0V 128Kx8, byte mode\n"},
     {"1F:04", 15, "EEPROM man.ID,devcode (1F,04) : Atmel 49F001T 5.0V 128Kx8, byte mode\n"},
     {"1F:87", 16, "EEPROM man.ID,devcode (1F,87) : Atmel 49F010 5.0V 128Kx8, byte mode\n"},
-    {"1F:17", 17, "EEPROM man.ID,devcode (1F,17) : Atmel 49(H)BV/LV010 2.7-3.6V 128Kx8, byte mode\n"},
+    {"1F:17", 17,
+     "EEPROM man.ID,devcode (1F,17) : Atmel 49(H)BV/LV010 2.7-3.6V 128Kx8, byte mode\n"},
     {"01:6E", 18, "EEPROM man.ID,devcode (01,6E) : AMD 29LV010 2.7vV 128Kx8, byte mode\n"},
     {"01:ED", 19, "EEPROM man.ID,devcode (01,ED) : AMD 29LV001T 2.7vV 128Kx8, byte mode\n"},
     {"01:6D", 20, "EEPROM man.ID,devcode (01,6D) : AMD 29LV001B 2.7vV 128Kx8, byte mode\n"},
@@ -140,8 +139,7 @@ const std::vector<UnmatchedCase> UnmatchedCases = {
     {"KnownDeviceOfAnotherMaker", "1F:B5", "(1F,B5) : "},
 };
 
-class UnmatchedPart : public Identification,
-                      public ::testing::WithParamInterface<UnmatchedCase> {};
+class UnmatchedPart : public Identification, public ::testing::WithParamInterface<UnmatchedCase> {};
 
 TEST_P(UnmatchedPart, IsNotSupported) {
   OpenCard(GetParam().eeprom);
@@ -160,7 +158,8 @@ TEST_P(UnmatchedPart, WithTheOverrideIsTheOverriddenRow) {
   EXPECT_EQ(part->kind, PartOverridden);
   EXPECT_EQ(part->writeUnit, 0);
   EXPECT_FALSE(part->eraseBeforeWrite);
-  EXPECT_EQ(output, std::string("EEPROM man.ID,devcode ") + GetParam().codes + NotFound + Overriding);
+  EXPECT_EQ(output,
+            std::string("EEPROM man.ID,devcode ") + GetParam().codes + NotFound + Overriding);
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, UnmatchedPart, ::testing::ValuesIn(UnmatchedCases),
@@ -215,7 +214,9 @@ INSTANTIATE_TEST_SUITE_P(Levels, IdentificationSilence,
                          ::testing::Values(SilenceCase{0, true}, SilenceCase{1, false},
                                            SilenceCase{2, false}, SilenceCase{3, false},
                                            SilenceCase{4, true}, SilenceCase{5, true}),
-                         [](const auto& test) { return "Level" + std::to_string(test.param.level); });
+                         [](const auto& test) {
+                           return "Level" + std::to_string(test.param.level);
+                         });
 
 // ---------------------------------------------------------------------------
 // Access failures: row 0 whatever the part pointed at before

@@ -61,7 +61,8 @@ class ProgrammingBench : public ProgramRun {
     fields.rom = std::move(rom);
     AddAdapter(fields);
     std::uint16_t subsystemId = 0;
-    EXPECT_TRUE(OpenAdapter(run.aperture, FirstAdapterLocation, ChipRow(FirstAdapterDeviceId), subsystemId));
+    EXPECT_TRUE(OpenAdapter(run.aperture, FirstAdapterLocation, ChipRow(FirstAdapterDeviceId),
+                            subsystemId));
     output.clear();
     CaptureConsoleOutput(&output);
     return machine.adapters.back();

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "eeprom/programming_fixture.h"
 #include "cli/command_line.h"
+#include "eeprom/programming_fixture.h"
 #include "host/feedback.h"
-#include "platform/sim/image_builder.h"
-#include "platform/sim/part_facts.h"
 #include "operations/loaded_image.h"
 #include "operations/rom_transfer.h"
+#include "platform/sim/image_builder.h"
+#include "platform/sim/part_facts.h"
 
 namespace programming_test {
 namespace {
@@ -24,7 +24,8 @@ const std::string ByteAbort = "Error: Byte programming failed. Aborting.\n";
 const std::string PageAbort = "ERROR! 128 byte Sector programming failed ... Aborting.\n";
 const std::string CycleError = "Error: Programming cycle had an error ... Aborting.\n";
 const std::string BoundaryError = "ERROR! Cannot program a non 128 byte boundary ... Aborting.\n";
-const std::string PageTimeout = "\nError: Exceeded Max wait time to program a single page: 195 msec\n";
+const std::string PageTimeout =
+    "\nError: Exceeded Max wait time to program a single page: 195 msec\n";
 const std::string PageMiscompare = "\nError: Miscompare in 128 byte page-mode programming.\n";
 
 constexpr std::uint64_t PageCycleWrites = 3 + 128;
@@ -44,7 +45,8 @@ std::uint8_t LastLitLed(int advances) {
 
 bool PrefixMatches(const std::vector<std::uint8_t>& cells, const std::vector<std::uint8_t>& image,
                    std::size_t length) {
-  return std::equal(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(length), cells.begin());
+  return std::equal(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(length),
+                    cells.begin());
 }
 
 bool AllErasedFrom(const std::vector<std::uint8_t>& cells, std::size_t from) {
@@ -81,14 +83,15 @@ TEST_P(ImageRun, ProgramsTheImageWithADotEvery2Kb) {
   EXPECT_EQ(output, (pageMode ? ScreenWarning : "") + Dots(c.dots));
   EXPECT_TRUE(PrefixMatches(Cells(), image, static_cast<std::size_t>(c.length)));
   EXPECT_TRUE(AllErasedFrom(Cells(), static_cast<std::size_t>(c.length)));
-  const std::uint64_t cycles = pageMode ? static_cast<std::uint64_t>(c.length) / 128
-                                        : static_cast<std::uint64_t>(c.length);
+  const std::uint64_t cycles =
+      pageMode ? static_cast<std::uint64_t>(c.length) / 128 : static_cast<std::uint64_t>(c.length);
   EXPECT_EQ(WindowWrites(), cycles * (pageMode ? PageCycleWrites : ByteCycleWrites));
   EXPECT_FALSE(sim::PromPinsEnabled(Card()));
   // One LED advance per dot.
   EXPECT_EQ(run.feedback.LedPhase, c.dots % 4);
   EXPECT_EQ(machine.keyboardFlags, (flagsBefore & 0x8F) | LastLitLed(c.dots));
-  EXPECT_EQ(run.feedback.progressCounter, pageMode ? (c.length / 128 - 1) % 16 + 1 : (c.length - 1) % 2048 + 1);
+  EXPECT_EQ(run.feedback.progressCounter,
+            pageMode ? (c.length / 128 - 1) % 16 + 1 : (c.length - 1) % 2048 + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -107,7 +110,8 @@ class EveryPart : public ProgrammingBench, public ::testing::WithParamInterface<
 TEST_P(EveryPart, HoldsTheImageAfterProgramming) {
   const EepromPart& part = EepromPartTable[static_cast<std::size_t>(GetParam())];
   ASSERT_EQ(part.kind, PartSupported);
-  if (sim::FindPartFacts(part.partName) == nullptr) GTEST_SKIP() << part.partName << " not on the bench";
+  if (sim::FindPartFacts(part.partName) == nullptr)
+    GTEST_SKIP() << part.partName << " not on the bench";
   const std::vector<std::uint8_t> image = SampleImage();
   constexpr std::int32_t Length = 8192;
   // A page part replaces what it held; a byte part starts erased.
@@ -117,7 +121,8 @@ TEST_P(EveryPart, HoldsTheImageAfterProgramming) {
   }
   OpenBench(part.partName, held);
 
-  EXPECT_EQ(ProgramRomImage(run.aperture, run.feedback, part, image.data(), 0, Length), Length) << output;
+  EXPECT_EQ(ProgramRomImage(run.aperture, run.feedback, part, image.data(), 0, Length), Length)
+      << output;
   EXPECT_TRUE(PrefixMatches(Cells(), image, Length));
   EXPECT_FALSE(sim::PromPinsEnabled(Card()));
 }
@@ -134,7 +139,9 @@ TEST_F(Programming, ByteCyclesTakeTheirFirstPollWaitAndNoMore) {
   constexpr std::uint64_t Bytes = Length;
 
   Mark();
-  ASSERT_EQ(ProgramRomImage(run.aperture, run.feedback, PartRow("39SF010"), image.data(), 0, Length), Length);
+  ASSERT_EQ(
+      ProgramRomImage(run.aperture, run.feedback, PartRow("39SF010"), image.data(), 0, Length),
+      Length);
 
   // The part finishes in 14 us, inside the 3-toggle wait before the first
   // poll: each cycle is that wait (3 to 4 toggles) and a few accesses.
@@ -152,7 +159,9 @@ TEST_F(Programming, PageCyclesEndAtTheFirstPollShowingTheData) {
   constexpr std::uint64_t Pages = 64;
 
   Mark();
-  ASSERT_EQ(ProgramRomImage(run.aperture, run.feedback, PartRow("29EE010"), image.data(), 0, Length), Length);
+  ASSERT_EQ(
+      ProgramRomImage(run.aperture, run.feedback, PartRow("29EE010"), image.data(), 0, Length),
+      Length);
 
   // Each page: the load time-out and the write cycle of the part, then at
   // most one 13-toggle poll interval (14 toggles at worst) past its end.
@@ -170,7 +179,9 @@ TEST_F(Programming, PageLoadsRunBackToBack) {
   static_assert(4 * sim::MmioAccessNs < sim::PortReadNs);
   card.eeprom.facts.byteLoadTimeoutNs = 4 * sim::MmioAccessNs;
 
-  EXPECT_EQ(ProgramRomImage(run.aperture, run.feedback, PartRow("29EE010"), image.data(), 0, 4096), 4096) << output;
+  EXPECT_EQ(ProgramRomImage(run.aperture, run.feedback, PartRow("29EE010"), image.data(), 0, 4096),
+            4096)
+      << output;
   EXPECT_TRUE(PrefixMatches(Cells(), image, 4096));
 }
 
@@ -184,7 +195,8 @@ struct ByteReadBackCase {
   std::uint64_t reads;
 };
 
-class ByteReadBack : public ProgrammingBench, public ::testing::WithParamInterface<ByteReadBackCase> {};
+class ByteReadBack : public ProgrammingBench,
+                     public ::testing::WithParamInterface<ByteReadBackCase> {};
 
 TEST_P(ByteReadBack, CountsAByteThatShowsWithin1001Reads) {
   const ByteReadBackCase& c = GetParam();
@@ -203,13 +215,14 @@ TEST_P(ByteReadBack, CountsAByteThatShowsWithin1001Reads) {
 
 INSTANTIATE_TEST_SUITE_P(
     Polls, ByteReadBack,
-    ::testing::Values(
-        ByteReadBackCase{"AtOnce", 0, true, 1},
-        // Done between the 1,000th read (2,001 changes on) and the 1,001st (2,003).
-        ByteReadBackCase{"AtTheLastRead", 2002 * ToggleNs + ToggleNs / 2, true, 1001},
-        // Done only after the 1,001st read: 1,001 polls and the read for the message.
-        ByteReadBackCase{"JustTooLate", 2004 * ToggleNs + ToggleNs / 2, false, 1002}),
-    [](const ::testing::TestParamInfo<ByteReadBackCase>& test) { return std::string(test.param.name); });
+    ::testing::Values(ByteReadBackCase{"AtOnce", 0, true, 1},
+                      // Done between the 1,000th read (2,001 changes on) and the 1,001st (2,003).
+                      ByteReadBackCase{"AtTheLastRead", 2002 * ToggleNs + ToggleNs / 2, true, 1001},
+                      // Done only after the 1,001st read: 1,001 polls and the read for the message.
+                      ByteReadBackCase{"JustTooLate", 2004 * ToggleNs + ToggleNs / 2, false, 1002}),
+    [](const ::testing::TestParamInfo<ByteReadBackCase>& test) {
+      return std::string(test.param.name);
+    });
 
 struct ByteTimeoutCase {
   const char* name;
@@ -219,7 +232,8 @@ struct ByteTimeoutCase {
   const char* message;
 };
 
-class ByteTimeout : public ProgrammingBench, public ::testing::WithParamInterface<ByteTimeoutCase> {};
+class ByteTimeout : public ProgrammingBench,
+                    public ::testing::WithParamInterface<ByteTimeoutCase> {};
 
 // Programming only clears bits, so a value that needs a bit set never shows.
 TEST_P(ByteTimeout, ReportsWhatTheByteHolds) {
@@ -246,11 +260,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ByteTimeoutCase{"ClearsBits", 0xF7, 0x31, true, ""},
         ByteTimeoutCase{"AlreadyThere", 0x31, 0x31, true, ""},
-        ByteTimeoutCase{"NeedsABitSet", 0x00, 0xFF, false,
-                        "\nError: Timeout writing a byte at ROM offset 01ABh; Wrote FFh, read 00h.\n"},
-        ByteTimeoutCase{"NeedsSomeBitsSet", 0x0F, 0x3C, false,
-                        "\nError: Timeout writing a byte at ROM offset 01ABh; Wrote 3Ch, read 0Ch.\n"}),
-    [](const ::testing::TestParamInfo<ByteTimeoutCase>& test) { return std::string(test.param.name); });
+        ByteTimeoutCase{
+            "NeedsABitSet", 0x00, 0xFF, false,
+            "\nError: Timeout writing a byte at ROM offset 01ABh; Wrote FFh, read 00h.\n"},
+        ByteTimeoutCase{
+            "NeedsSomeBitsSet", 0x0F, 0x3C, false,
+            "\nError: Timeout writing a byte at ROM offset 01ABh; Wrote 3Ch, read 0Ch.\n"}),
+    [](const ::testing::TestParamInfo<ByteTimeoutCase>& test) {
+      return std::string(test.param.name);
+    });
 
 // A stuck byte ends the run: the bytes before it stay programmed, nothing
 // after it is touched, and the messages show at every silence level.
@@ -270,7 +288,8 @@ TEST_P(StuckByte, AbortsWithTheBytesBeforeItProgrammed) {
   run.loadedImage.bytes.assign(image.begin(), image.end());
 
   Mark();
-  EXPECT_FALSE(ProgramRomFromFile(run.aperture, run.feedback, PartRow("39SF010"), nullptr, run.loadedImage));
+  EXPECT_FALSE(
+      ProgramRomFromFile(run.aperture, run.feedback, PartRow("39SF010"), nullptr, run.loadedImage));
 
   char timeout[96];
   std::snprintf(timeout, sizeof timeout,
@@ -297,7 +316,8 @@ TEST_F(Programming, PageThatNeverFinishesGetsFourAttemptsAndOneMessage) {
   machine.faults.pageTimeouts = {0x0180};
 
   Mark();
-  EXPECT_EQ(ProgramRomImage(run.aperture, run.feedback, PartRow("29EE010"), image.data(), 0, 65536), 0x180);
+  EXPECT_EQ(ProgramRomImage(run.aperture, run.feedback, PartRow("29EE010"), image.data(), 0, 65536),
+            0x180);
 
   EXPECT_EQ(output, ScreenWarning + "." + PageTimeout + PageAbort);
   EXPECT_EQ(WindowWrites(), (3 + 4) * PageCycleWrites);
@@ -331,9 +351,11 @@ TEST_F(Programming, PageWithThreeBadBytesReportsEachOnceOnTheFourthAttempt) {
   machine.faults.pageMiscompares = {0x0201, 0x0240, 0x027E};
 
   Mark();
-  EXPECT_EQ(ProgramRomImage(run.aperture, run.feedback, PartRow("29EE010"), image.data(), 0, 65536), 0x200);
+  EXPECT_EQ(ProgramRomImage(run.aperture, run.feedback, PartRow("29EE010"), image.data(), 0, 65536),
+            0x200);
 
-  EXPECT_EQ(output, ScreenWarning + "." + PageMiscompare + PageMiscompare + PageMiscompare + PageAbort);
+  EXPECT_EQ(output,
+            ScreenWarning + "." + PageMiscompare + PageMiscompare + PageMiscompare + PageAbort);
   EXPECT_EQ(WindowWrites(), (4 + 4) * PageCycleWrites);
   EXPECT_FALSE(sim::PromPinsEnabled(Card()));
 }
@@ -344,7 +366,8 @@ TEST_F(Programming, PageThatFailsOnceIsRetriedSilently) {
   machine.faults.pageFlaky = {0x0300};
 
   Mark();
-  EXPECT_EQ(ProgramRomImage(run.aperture, run.feedback, PartRow("29EE010"), image.data(), 0, 65536), 65536);
+  EXPECT_EQ(ProgramRomImage(run.aperture, run.feedback, PartRow("29EE010"), image.data(), 0, 65536),
+            65536);
 
   EXPECT_EQ(output, ScreenWarning + Dots(32));
   EXPECT_EQ(WindowWrites(), (512 + 1) * PageCycleWrites);
@@ -376,7 +399,8 @@ TEST_F(Programming, PageModeRefusesALengthOffThePageBoundary) {
   run.loadedImage.bytes.assign(image.begin(), image.begin() + 65000);
 
   Mark();
-  EXPECT_FALSE(ProgramRomFromFile(run.aperture, run.feedback, PartRow("29EE010"), nullptr, run.loadedImage));
+  EXPECT_FALSE(
+      ProgramRomFromFile(run.aperture, run.feedback, PartRow("29EE010"), nullptr, run.loadedImage));
   EXPECT_EQ(output, BoundaryError + CycleError);
   EXPECT_EQ(WindowWrites(), 0u);
   EXPECT_TRUE(AllErasedFrom(Cells(), 0));
@@ -397,17 +421,19 @@ TEST_P(OverriddenRow, CannotProgramZeroBytesPerPage) {
   run.feedback.SilenceLevel = GetParam().silence;
 
   Mark();
-  EXPECT_EQ(ProgramRomImage(run.aperture, run.feedback, EepromPartTable[OverriddenPartRow], image.data(), 0, 65536), 0);
+  EXPECT_EQ(ProgramRomImage(run.aperture, run.feedback, EepromPartTable[OverriddenPartRow],
+                            image.data(), 0, 65536),
+            0);
   EXPECT_EQ(output, GetParam().printed);
   EXPECT_EQ(WindowWrites(), 0u);
   EXPECT_TRUE(AllErasedFrom(Cells(), 0));
   EXPECT_FALSE(sim::PromPinsEnabled(Card()));
 }
 
-INSTANTIATE_TEST_SUITE_P(SilenceLevels, OverriddenRow,
-                         ::testing::Values(
-                             UnprogrammableRowCase{0, "ERROR! Cannot program 0 bytes per page.\n"},
-                             UnprogrammableRowCase{2, ""}));
+INSTANTIATE_TEST_SUITE_P(
+    SilenceLevels, OverriddenRow,
+    ::testing::Values(UnprogrammableRowCase{0, "ERROR! Cannot program 0 bytes per page.\n"},
+                      UnprogrammableRowCase{2, ""}));
 
 TEST_F(Programming, UnknownRowIsRefusedWithoutTouchingTheAdapter) {
   const std::vector<std::uint8_t> image = SampleImage();
@@ -448,7 +474,8 @@ TEST_P(PinsFault, CountsNothingWhenThePinsDoNotSwitch) {
   run.loadedImage.bytes.assign(image.begin(), image.begin() + 4096);
 
   Mark();
-  EXPECT_FALSE(ProgramRomFromFile(run.aperture, run.feedback, PartRow(c.part), nullptr, run.loadedImage));
+  EXPECT_FALSE(
+      ProgramRomFromFile(run.aperture, run.feedback, PartRow(c.part), nullptr, run.loadedImage));
   EXPECT_EQ(WindowWrites(), c.windowWrites);
   // The cycle message closes the report whatever the pins said before it.
   ASSERT_GE(output.size(), CycleError.size());
@@ -496,7 +523,8 @@ TEST_F(Programming, ProgressCounterIsSharedAcrossCalls) {
 
   EXPECT_EQ(ProgramRomImage(run.aperture, run.feedback, part, image.data(), 0, 1024), 1024);
   EXPECT_EQ(output, ".");
-  EXPECT_EQ(ProgramRomImage(run.aperture, run.feedback, part, image.data() + 1024, 1024, 1024), 1024);
+  EXPECT_EQ(ProgramRomImage(run.aperture, run.feedback, part, image.data() + 1024, 1024, 1024),
+            1024);
   EXPECT_EQ(output, ".");
   EXPECT_EQ(ProgramRomImage(run.aperture, run.feedback, part, image.data() + 2048, 2048, 1), 1);
   EXPECT_EQ(output, "..");
@@ -529,13 +557,13 @@ TEST_P(Tick, DotsWhenTheCounterWrapsToZero) {
 
 INSTANTIATE_TEST_SUITE_P(
     Counter, Tick,
-    ::testing::Values(
-        TickCase{"FirstUnitGetsADot", 0, {16}, ".", 1},
-        TickCase{"EverySixteenthPage", 0, std::vector<std::int32_t>(33, 16), "...", 1},
-        TickCase{"WrapsAtTheInterval", 2047, {2048, 2048}, ".", 1},
-        // A byte run that stopped mid-way leaves a count that the page
-        // interval then divides.
-        TickCase{"BytesThenPages", 1000, std::vector<std::int32_t>(9, 16), ".", 1}),
+    ::testing::Values(TickCase{"FirstUnitGetsADot", 0, {16}, ".", 1},
+                      TickCase{"EverySixteenthPage", 0, std::vector<std::int32_t>(33, 16), "...",
+                               1},
+                      TickCase{"WrapsAtTheInterval", 2047, {2048, 2048}, ".", 1},
+                      // A byte run that stopped mid-way leaves a count that the page
+                      // interval then divides.
+                      TickCase{"BytesThenPages", 1000, std::vector<std::int32_t>(9, 16), ".", 1}),
     [](const ::testing::TestParamInfo<TickCase>& test) { return std::string(test.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -550,7 +578,8 @@ TEST_F(Programming, LoadsTheFileWhenNothingIsLoaded) {
   ASSERT_NE(file, nullptr);
   OpenFile closer(file);
 
-  EXPECT_TRUE(ProgramRomFromFile(run.aperture, run.feedback, PartRow("39SF010"), file, run.loadedImage));
+  EXPECT_TRUE(
+      ProgramRomFromFile(run.aperture, run.feedback, PartRow("39SF010"), file, run.loadedImage));
   EXPECT_EQ(run.loadedImage.LoadedImageLength(), image.size());
   EXPECT_TRUE(PrefixMatches(Cells(), image, image.size()));
   EXPECT_EQ(output, Dots(32));
@@ -566,7 +595,8 @@ TEST_F(Programming, ProgramsTheLoadedImageWithoutReadingTheFileAgain) {
   OpenFile closer(file);
   run.loadedImage.bytes.assign(image.begin(), image.begin() + 32768);
 
-  EXPECT_TRUE(ProgramRomFromFile(run.aperture, run.feedback, PartRow("29EE010"), file, run.loadedImage));
+  EXPECT_TRUE(
+      ProgramRomFromFile(run.aperture, run.feedback, PartRow("29EE010"), file, run.loadedImage));
   EXPECT_TRUE(PrefixMatches(Cells(), image, 32768));
   EXPECT_TRUE(AllErasedFrom(Cells(), 32768));
   EXPECT_EQ(std::ftell(file), 0);
@@ -581,7 +611,8 @@ TEST_F(Programming, EmptyFileFailsWithoutACycleMessage) {
   OpenFile closer(file);
 
   Mark();
-  EXPECT_FALSE(ProgramRomFromFile(run.aperture, run.feedback, PartRow("39SF010"), file, run.loadedImage));
+  EXPECT_FALSE(
+      ProgramRomFromFile(run.aperture, run.feedback, PartRow("39SF010"), file, run.loadedImage));
   EXPECT_EQ(output.find(CycleError), std::string::npos) << output;
   EXPECT_EQ(WindowWrites(), 0u);
 }
@@ -590,11 +621,13 @@ TEST_F(Programming, EmptyFileFailsWithoutACycleMessage) {
 TEST_F(Programming, UpperHalfOfALargePartIsLeftAlone) {
   const std::vector<std::uint8_t> image = SampleImage();
   std::vector<std::uint8_t> rom(0x20000, 0xFF);
-  for (std::size_t i = 0x10000; i < rom.size(); ++i) rom[i] = sim::FillerByte(static_cast<std::uint32_t>(i));
+  for (std::size_t i = 0x10000; i < rom.size(); ++i)
+    rom[i] = sim::FillerByte(static_cast<std::uint32_t>(i));
   OpenBench("29EE010", rom);
   run.loadedImage.bytes.assign(image.begin(), image.end());
 
-  EXPECT_TRUE(ProgramRomFromFile(run.aperture, run.feedback, PartRow("29EE010"), nullptr, run.loadedImage));
+  EXPECT_TRUE(
+      ProgramRomFromFile(run.aperture, run.feedback, PartRow("29EE010"), nullptr, run.loadedImage));
   EXPECT_TRUE(PrefixMatches(Cells(), image, 65536));
   EXPECT_TRUE(std::equal(rom.begin() + 0x10000, rom.end(), Cells().begin() + 0x10000));
 }

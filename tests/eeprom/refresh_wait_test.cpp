@@ -46,15 +46,15 @@ TEST_P(RefreshWaitLength, EndsAtTheCountedChange) {
   EXPECT_EQ(output, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Counts, RefreshWaitLength,
-    ::testing::Values(WaitCase{0, 0}, WaitCase{0, 7000}, WaitCase{0, 14000},
-                      WaitCase{1, 0}, WaitCase{1, 7000}, WaitCase{1, 14000},
-                      WaitCase{3, 5000}, WaitCase{13, 2000}, WaitCase{666, 9000}),
-    [](const auto& test) {
-      return "Count" + std::to_string(test.param.count) + "Phase" +
-             std::to_string(test.param.phaseNs);
-    });
+INSTANTIATE_TEST_SUITE_P(Counts, RefreshWaitLength,
+                         ::testing::Values(WaitCase{0, 0}, WaitCase{0, 7000}, WaitCase{0, 14000},
+                                           WaitCase{1, 0}, WaitCase{1, 7000}, WaitCase{1, 14000},
+                                           WaitCase{3, 5000}, WaitCase{13, 2000},
+                                           WaitCase{666, 9000}),
+                         [](const auto& test) {
+                           return "Count" + std::to_string(test.param.count) + "Phase" +
+                                  std::to_string(test.param.phaseNs);
+                         });
 
 TEST_F(RefreshWait, TheLongestWaitOfTheDriverIsNotCutShort) {
   const std::uint64_t start = machine.nowNs;
@@ -76,7 +76,6 @@ TEST_P(StoppedRefresh, GivesUpWithOneLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, StoppedRefresh, ::testing::Values(0u, 1u, 13333u));
-
 
 // The wait the simulated PC works out in one step ends where the read loop
 // of a real host would: at the same virtual time, after the same reads.
@@ -129,8 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LoopCase{13333, 5, false}, LoopCase{66666, 999999, false},
                       LoopCase{0, 0, true}, LoopCase{13333, 42, true}),
     [](const auto& test) {
-      return "Count" + std::to_string(test.param.count) + "From" + std::to_string(test.param.startNs) +
-             (test.param.stuck ? "Stuck" : "");
+      return "Count" + std::to_string(test.param.count) + "From" +
+             std::to_string(test.param.startNs) + (test.param.stuck ? "Stuck" : "");
     });
 
 }  // namespace

@@ -93,33 +93,82 @@ struct Row {
   // argument cannot start with '/'); messages name files the same way.
   std::vector<std::string> arguments;
   int exitCode;
-  std::vector<std::string> messages;          // in this order
-  std::vector<std::string> errorLines;        // standard error, in this order; none if empty
-  std::vector<std::uint32_t> toneMs;          // every tone, in order
+  std::vector<std::string> messages;    // in this order
+  std::vector<std::string> errorLines;  // standard error, in this order; none if empty
+  std::vector<std::uint32_t> toneMs;    // every tone, in order
   bool eepromUnchanged = false;
-  bool adapterUntouched = false;              // not a configuration read
+  bool adapterUntouched = false;  // not a configuration read
   std::vector<std::string> absent;
   std::vector<std::pair<std::string, int>> times;  // messages printed exactly n times
-  std::string ending;                         // what the output ends with
-  bool pinsStayOn = false;                    // the fault holds them on
-  int pinsStickAtDisable = 0;                 // arms a pins fault mid-run (0: never)
+  std::string ending;                              // what the output ends with
+  bool pinsStayOn = false;                         // the fault holds them on
+  int pinsStickAtDisable = 0;                      // arms a pins fault mid-run (0: never)
   bool pinsStickOn = false;
   std::size_t outputLimit = std::string::npos;  // standard output fails past it
-  std::vector<std::string> filesKept;         // hold after the run what they held before
-  std::vector<std::string> filesAbsent;       // do not exist after the run
+  std::vector<std::string> filesKept;           // hold after the run what they held before
+  std::vector<std::string> filesAbsent;         // do not exist after the run
 
-  Row Says(std::vector<std::string> m) const { Row r = *this; r.messages = std::move(m); return r; }
-  Row Errs(std::vector<std::string> e) const { Row r = *this; r.errorLines = std::move(e); return r; }
-  Row Keeps(std::string f) const { Row r = *this; r.filesKept.push_back(std::move(f)); return r; }
-  Row NoFile(std::string f) const { Row r = *this; r.filesAbsent.push_back(std::move(f)); return r; }
-  Row OutputFailsAfter(std::size_t bytes) const { Row r = *this; r.outputLimit = bytes; return r; }
-  Row Tones(std::vector<std::uint32_t> t) const { Row r = *this; r.toneMs = std::move(t); return r; }
-  Row Unchanged() const { Row r = *this; r.eepromUnchanged = true; return r; }
-  Row Untouched() const { Row r = *this; r.adapterUntouched = true; r.eepromUnchanged = true; return r; }
-  Row Lacks(std::vector<std::string> a) const { Row r = *this; r.absent = std::move(a); return r; }
-  Row Times(std::string m, int n) const { Row r = *this; r.times.emplace_back(std::move(m), n); return r; }
-  Row EndsWith(std::string e) const { Row r = *this; r.ending = std::move(e); return r; }
-  Row PinsStayOn() const { Row r = *this; r.pinsStayOn = true; return r; }
+  Row Says(std::vector<std::string> m) const {
+    Row r = *this;
+    r.messages = std::move(m);
+    return r;
+  }
+  Row Errs(std::vector<std::string> e) const {
+    Row r = *this;
+    r.errorLines = std::move(e);
+    return r;
+  }
+  Row Keeps(std::string f) const {
+    Row r = *this;
+    r.filesKept.push_back(std::move(f));
+    return r;
+  }
+  Row NoFile(std::string f) const {
+    Row r = *this;
+    r.filesAbsent.push_back(std::move(f));
+    return r;
+  }
+  Row OutputFailsAfter(std::size_t bytes) const {
+    Row r = *this;
+    r.outputLimit = bytes;
+    return r;
+  }
+  Row Tones(std::vector<std::uint32_t> t) const {
+    Row r = *this;
+    r.toneMs = std::move(t);
+    return r;
+  }
+  Row Unchanged() const {
+    Row r = *this;
+    r.eepromUnchanged = true;
+    return r;
+  }
+  Row Untouched() const {
+    Row r = *this;
+    r.adapterUntouched = true;
+    r.eepromUnchanged = true;
+    return r;
+  }
+  Row Lacks(std::vector<std::string> a) const {
+    Row r = *this;
+    r.absent = std::move(a);
+    return r;
+  }
+  Row Times(std::string m, int n) const {
+    Row r = *this;
+    r.times.emplace_back(std::move(m), n);
+    return r;
+  }
+  Row EndsWith(std::string e) const {
+    Row r = *this;
+    r.ending = std::move(e);
+    return r;
+  }
+  Row PinsStayOn() const {
+    Row r = *this;
+    r.pinsStayOn = true;
+    return r;
+  }
   Row PinsStickOffAfter(int disable) const {
     Row r = *this;
     r.pinsStickAtDisable = disable;
@@ -382,56 +431,87 @@ std::vector<Row> CommandLineRows() {
       Case("dash_alone", DefaultCard, {"-"}, 2).Says(refused).Untouched(),
       Case("slash_alone", DefaultCard, {"/"}, 2).Says(refused).Untouched(),
       Case("no_arguments", DefaultCard, {}, -1).Says({UsageHead}).Lacks({"Error"}).Untouched(),
-      Case("help", DefaultCard, {"-c", "-?", "-s9"}, -1).Says({UsageHead}).Lacks({"Error"}).Untouched(),
+      Case("help", DefaultCard, {"-c", "-?", "-s9"}, -1)
+          .Says({UsageHead})
+          .Lacks({"Error"})
+          .Untouched(),
       Case("silence_not_a_number", DefaultCard, {"-s3x", "-ox", "-c"}, 2)
           .Says({"Error: Cannot extract silence level from '3x'.\n", UsageHead})
-          .Lacks({"override"}).Untouched(),
+          .Lacks({"override"})
+          .Untouched(),
       Case("silence_out_of_range", DefaultCard, {"-s", "6", "-c"}, 2)
-          .Says({"Error: silence level must be 1 through 5.\n", UsageHead}).Untouched(),
+          .Says({"Error: silence level must be 1 through 5.\n", UsageHead})
+          .Untouched(),
       Case("override_not_a_number", DefaultCard, {"-o1x", "-c"}, 2)
-          .Says({"Error: Cannot extract override level from '1x'.\n", UsageHead}).Untouched(),
+          .Says({"Error: Cannot extract override level from '1x'.\n", UsageHead})
+          .Untouched(),
       Case("override_out_of_range", DefaultCard, {"-o4", "-c"}, 2)
-          .Says({"Error: override level must be 1 through 3.\n", UsageHead}).Untouched(),
+          .Says({"Error: override level must be 1 through 3.\n", UsageHead})
+          .Untouched(),
       Case("no_operation", DefaultCard, {"-l", "-s2", "-o1"}, 2)
           .EndsWith("Please use - or / to start command line parameters.")
-          .Lacks({UsageHead}).Untouched(),
+          .Lacks({UsageHead})
+          .Untouched(),
   };
 }
 
 std::vector<Row> DetectionRows() {
   const char* noDevice = "Supported device not found. Supported devices are:\n";
   return {
-      Case("no_adapter", NoCard, {"-c"}, 4).Says({noDevice, "NV20 (203h)      (PCI DeviceID=0203h)\n"})
+      Case("no_adapter", NoCard, {"-c"}, 4)
+          .Says({noDevice, "NV20 (203h)      (PCI DeviceID=0203h)\n"})
           .Tones(Beeps(3)),
       Case("no_adapter_no_reboot", NoCard, {"-h"}, 4).Says({noDevice}).Tones(Beeps(3)),
-      Case("unsupported_chip_only", UnsupportedChipOnly, {"-c"}, 4).Says({noDevice}).Tones(Beeps(3))
+      Case("unsupported_chip_only", UnsupportedChipOnly, {"-c"}, 4)
+          .Says({noDevice})
+          .Tones(Beeps(3))
           .Unchanged(),
       Case("escape_in_choice", TwoCardsEscape, {"-c"}, 4)
-          .Says({"Found multiple supported devices...\n", "Select a number, or ESC to quit ", " Quitting\n"})
-          .Lacks({"Chip name="}).Tones(Beeps(3)).Unchanged(),
+          .Says({"Found multiple supported devices...\n", "Select a number, or ESC to quit ",
+                 " Quitting\n"})
+          .Lacks({"Chip name="})
+          .Tones(Beeps(3))
+          .Unchanged(),
       Case("subsystem_lsw_read_fails", ConfigReadFails<0x2C>, {"-c"}, 4)
-          .Says({"Reading PCI config lsw failed\n"}).Lacks({"Chip name="}).Tones(Beeps(3)).Unchanged(),
+          .Says({"Reading PCI config lsw failed\n"})
+          .Lacks({"Chip name="})
+          .Tones(Beeps(3))
+          .Unchanged(),
       Case("subsystem_msw_read_fails", ConfigReadFails<0x2E>, {"-c"}, 4)
-          .Says({"Reading PCI config msw failed\n"}).Lacks({"lsw", "Chip name="}).Tones(Beeps(3))
+          .Says({"Reading PCI config msw failed\n"})
+          .Lacks({"lsw", "Chip name="})
+          .Tones(Beeps(3))
           .Unchanged(),
       Case("command_read_fails", ConfigReadFails<0x04>, {"-c"}, 4)
-          .Says({"Reading PCI config lsw failed\n"}).Tones(Beeps(3)).Unchanged(),
+          .Says({"Reading PCI config lsw failed\n"})
+          .Tones(Beeps(3))
+          .Unchanged(),
       Case("status_read_fails", ConfigReadFails<0x06>, {"-c"}, 4)
-          .Says({"Reading PCI config msw failed\n"}).Tones(Beeps(3)).Unchanged(),
+          .Says({"Reading PCI config msw failed\n"})
+          .Tones(Beeps(3))
+          .Unchanged(),
       Case("bar0_lsw_read_fails", ConfigReadFails<0x10>, {"-c"}, 4)
-          .Says({"Reading PCI config lsw failed\n"}).Tones(Beeps(3)).Unchanged(),
+          .Says({"Reading PCI config lsw failed\n"})
+          .Tones(Beeps(3))
+          .Unchanged(),
       Case("bar0_msw_read_fails", ConfigReadFails<0x12>, {"-c"}, 4)
-          .Says({"Reading PCI config msw failed\n"}).Tones(Beeps(3)).Unchanged(),
+          .Says({"Reading PCI config msw failed\n"})
+          .Tones(Beeps(3))
+          .Unchanged(),
       Case("mapping_fails", MapFails, {"-c"}, 4)
           .Says({"DPMI mapping physical address failed.\n",
                  "ERROR: Cannot map GeForce2 MX, PCI DeviceID=0x110.\n"})
-          .Lacks({"Chip name="}).Tones(Beeps(3)).Unchanged(),
+          .Lacks({"Chip name="})
+          .Tones(Beeps(3))
+          .Unchanged(),
       // A failed read while telling AGP from PCI only makes the card count as
       // PCI; the run goes on.
       Case("agp_capability_read_fails", TwoCardsAgpReadFails, {"-c"}, 0)
           .Says({"Found multiple supported devices...\n",
-                 "<0> TNT              Bus=02h Reading PCI config lsw failed\nPCI, Device=00h, Function=00h\n",
-                 "<1> GeForce2 MX      Bus=01h Reading PCI config lsw failed\nPCI, Device=00h, Function=00h\n",
+                 "<0> TNT              Bus=02h Reading PCI config lsw failed\nPCI, Device=00h, "
+                 "Function=00h\n",
+                 "<1> GeForce2 MX      Bus=01h Reading PCI config lsw failed\nPCI, Device=00h, "
+                 "Function=00h\n",
                  "Selected <0> : TNT"})
           .Unchanged(),
   };
@@ -443,40 +523,75 @@ std::vector<Row> IdentificationRows() {
   const char* access = "Error: accessing EEPROM.\n";
   const char* accessNoStop = "Error: accessing EEPROM\n";
   return {
-      Case("backup_unsupported", UnknownPart, {"-b", "@x.rom"}, 5).Says({unsupported})
-          .Lacks({"Error:"}).Tones(Beeps(2)).Unchanged(),
-      Case("compare_unsupported", UnknownPart, {"-k", "@a.rom"}, 5).Says({unsupported})
-          .Lacks({"Error:"}).Tones(Beeps(2)).Unchanged(),
-      Case("check_unsupported", UnknownPart, {"-c"}, 5).Says({"EEPROM man.ID,devcode (12,34) : ", unsupported})
-          .Lacks({"Error:"}).Tones(Beeps(2)).Unchanged(),
+      Case("backup_unsupported", UnknownPart, {"-b", "@x.rom"}, 5)
+          .Says({unsupported})
+          .Lacks({"Error:"})
+          .Tones(Beeps(2))
+          .Unchanged(),
+      Case("compare_unsupported", UnknownPart, {"-k", "@a.rom"}, 5)
+          .Says({unsupported})
+          .Lacks({"Error:"})
+          .Tones(Beeps(2))
+          .Unchanged(),
+      Case("check_unsupported", UnknownPart, {"-c"}, 5)
+          .Says({"EEPROM man.ID,devcode (12,34) : ", unsupported})
+          .Lacks({"Error:"})
+          .Tones(Beeps(2))
+          .Unchanged(),
       Case("protect_unsupported", UnknownPart, {"-w"}, 5)
-          .Says({unsupported}).EndsWith("Error: Cannot write protect unsupported EEPROM")
-          .Tones(Beeps(2)).Unchanged(),
+          .Says({unsupported})
+          .EndsWith("Error: Cannot write protect unsupported EEPROM")
+          .Tones(Beeps(2))
+          .Unchanged(),
       Case("unprotect_unsupported", UnknownPart, {"-r"}, 5)
           .Says({"Removing EEPROM Write Protect.\n", unsupported})
-          .EndsWith("Error: Cannot unwrite protect unsupported EEPROM").Tones(Beeps(2)).Unchanged(),
-      Case("flash_unsupported", UnknownPart, {"-f", "@new.rom"}, 5).Says({unsupported})
-          .Lacks({"Error:", "Writing Flash"}).Tones(Beeps(2)).Unchanged(),
-      Case("backup_pins_stuck_off", PinsStuckOff, {"-b", "@x.rom"}, 6).Says({pins, access})
-          .Tones(Beeps(2)).Unchanged(),
-      Case("compare_pins_stuck_off", PinsStuckOff, {"-k", "@a.rom"}, 6).Says({pins, access})
-          .Tones(Beeps(2)).Unchanged(),
-      Case("check_pins_stuck_off", PinsStuckOff, {"-c"}, 6).Says({pins, access}).Tones(Beeps(2)).Unchanged(),
-      Case("protect_pins_stuck_off", PinsStuckOff, {"-w"}, 6).Says({pins, access}).Tones(Beeps(2))
+          .EndsWith("Error: Cannot unwrite protect unsupported EEPROM")
+          .Tones(Beeps(2))
           .Unchanged(),
-      Case("unprotect_pins_stuck_off", PinsStuckOff, {"-r"}, 6).Says({pins, accessNoStop})
-          .Lacks({access}).Tones(Beeps(2)).Unchanged(),
-      Case("flash_pins_stuck_off", PinsStuckOff, {"-f", "@new.rom"}, 6).Says({pins, accessNoStop})
-          .Lacks({access}).Tones(Beeps(2)).Unchanged(),
+      Case("flash_unsupported", UnknownPart, {"-f", "@new.rom"}, 5)
+          .Says({unsupported})
+          .Lacks({"Error:", "Writing Flash"})
+          .Tones(Beeps(2))
+          .Unchanged(),
+      Case("backup_pins_stuck_off", PinsStuckOff, {"-b", "@x.rom"}, 6)
+          .Says({pins, access})
+          .Tones(Beeps(2))
+          .Unchanged(),
+      Case("compare_pins_stuck_off", PinsStuckOff, {"-k", "@a.rom"}, 6)
+          .Says({pins, access})
+          .Tones(Beeps(2))
+          .Unchanged(),
+      Case("check_pins_stuck_off", PinsStuckOff, {"-c"}, 6)
+          .Says({pins, access})
+          .Tones(Beeps(2))
+          .Unchanged(),
+      Case("protect_pins_stuck_off", PinsStuckOff, {"-w"}, 6)
+          .Says({pins, access})
+          .Tones(Beeps(2))
+          .Unchanged(),
+      Case("unprotect_pins_stuck_off", PinsStuckOff, {"-r"}, 6)
+          .Says({pins, accessNoStop})
+          .Lacks({access})
+          .Tones(Beeps(2))
+          .Unchanged(),
+      Case("flash_pins_stuck_off", PinsStuckOff, {"-f", "@new.rom"}, 6)
+          .Says({pins, accessNoStop})
+          .Lacks({access})
+          .Tones(Beeps(2))
+          .Unchanged(),
       Case("pins_stuck_on", PinsStuckOn, {"-c"}, 6)
-          .Says({"Error: Could not disable the PROM pins.\n", access}).Tones(Beeps(2)).Unchanged()
+          .Says({"Error: Could not disable the PROM pins.\n", access})
+          .Tones(Beeps(2))
+          .Unchanged()
           .PinsStayOn(),
       Case("refresh_clock_stopped", RefreshStuck, {"-c"}, 6)
-          .Says({"Error: The refresh timer (port 61h) is not running.\n", access}).Tones(Beeps(2))
+          .Says({"Error: The refresh timer (port 61h) is not running.\n", access})
+          .Tones(Beeps(2))
           .Unchanged(),
       // With the override an unknown part goes on as the "Overridden" row.
       Case("check_overridden", UnknownPart, {"-o1", "-c"}, 0)
-          .Says({unsupported, "Overriding EEPROM detection.\n"}).Unchanged(),
+          .Says({unsupported, "Overriding EEPROM detection.\n"})
+          .Unchanged(),
   };
 }
 
@@ -485,31 +600,46 @@ std::vector<Row> ImageAndBackupRows() {
   const char* getSize = "Error: Getting ROM size.\n";
   return {
       Case("backup_cannot_create", DefaultCard, {"-b", "@missing/x.rom"}, 3)
-          .Says({"Cannot open file: @missing/x.rom.\n"}).Lacks({"EEPROM man.ID"}).Tones(Beeps(3))
+          .Says({"Cannot open file: @missing/x.rom.\n"})
+          .Lacks({"EEPROM man.ID"})
+          .Tones(Beeps(3))
           .Unchanged(),
-      Case("backup_blank_eeprom", BlankEeprom, {"-b", "@x.rom"}, 6).Says({NoSignature, getSize, readFailed})
-          .Tones(Beeps(2)).Unchanged(),
+      Case("backup_blank_eeprom", BlankEeprom, {"-b", "@x.rom"}, 6)
+          .Says({NoSignature, getSize, readFailed})
+          .Tones(Beeps(2))
+          .Unchanged(),
       Case("backup_swapped_signature", EepromHolds<[](sim::ImageSpec& s) {
              s.signature0 = 0xAA;
              s.signature1 = 0x55;
-           }>, {"-b", "@x.rom"}, 6)
-          .Says({NoSignature, getSize, readFailed}).Tones(Beeps(2)).Unchanged(),
-      Case("backup_no_pci_signature", EepromHolds<[](sim::ImageSpec& s) { s.pciSignature = false; }>,
+           }>,
            {"-b", "@x.rom"}, 6)
-          .Says({"Error: PCI signature not found.\n", getSize, readFailed}).Tones(Beeps(2)).Unchanged(),
+          .Says({NoSignature, getSize, readFailed})
+          .Tones(Beeps(2))
+          .Unchanged(),
+      Case("backup_no_pci_signature",
+           EepromHolds<[](sim::ImageSpec& s) { s.pciSignature = false; }>, {"-b", "@x.rom"}, 6)
+          .Says({"Error: PCI signature not found.\n", getSize, readFailed})
+          .Tones(Beeps(2))
+          .Unchanged(),
       Case("backup_zero_size", EepromHolds<[](sim::ImageSpec& s) {
              s.size = 0x10000;
              s.lengthUnits = 0;
              s.lengthHigh = 1;
-           }>, {"-b", "@x.rom"}, 6)
+           }>,
+           {"-b", "@x.rom"}, 6)
           .Says({"Error: PCI signature found, but ROM size is zero.\n", getSize, readFailed})
-          .Tones(Beeps(2)).Unchanged(),
+          .Tones(Beeps(2))
+          .Unchanged(),
       // A missing BMP structure is a warning for the size alone.
-      Case("backup_without_bmp", EepromHolds<[](sim::ImageSpec& s) { s.bmp.reset(); }>, {"-b", "@x.rom"}, 0)
+      Case("backup_without_bmp", EepromHolds<[](sim::ImageSpec& s) { s.bmp.reset(); }>,
+           {"-b", "@x.rom"}, 0)
           .Says({"Warning: Did not find EEPROM BMP structure.\n", "Successfully created @x.rom.\n"})
           .Unchanged(),
       Case("backup_file_write_error", DefaultCard, {"-b", "/dev/full"}, 6)
-          .Says({"Error: file write error.\n", readFailed}).Lacks({"Closing"}).Tones(Beeps(2)).Unchanged(),
+          .Says({"Error: file write error.\n", readFailed})
+          .Lacks({"Closing"})
+          .Tones(Beeps(2))
+          .Unchanged(),
   };
 }
 
@@ -517,32 +647,44 @@ std::vector<Row> CompareRows() {
   const char* compareFailed = "ERROR: Comparing EEPROM with file.\n";
   return {
       Case("compare_cannot_open", WithFiles, {"-k", "@missing.rom"}, 3)
-          .Says({"Cannot open file: @missing.rom.\n"}).Lacks({"EEPROM man.ID"}).Unchanged(),
+          .Says({"Cannot open file: @missing.rom.\n"})
+          .Lacks({"EEPROM man.ID"})
+          .Unchanged(),
       Case("compare_empty_file", WithFiles, {"-k", "@e.rom"}, 9)
-          .Says({"ERROR! Error reading file into buffer.\n"}).Lacks({"ROM size"}).Unchanged(),
+          .Says({"ERROR! Error reading file into buffer.\n"})
+          .Lacks({"ROM size"})
+          .Unchanged(),
       Case("compare_other_chip", WithFiles, {"-k", "@chip.rom"}, 9)
           .Says({"WARNING: ROMfile PCI Vendor, Device ID (10DEh,0150h), doesn't match\n",
                  "            chip PCI Vendor, Device ID (10DEh,0110h)\n",
                  "The binary wasn't written for this graphics chip. The program will abort.\n"})
-          .Lacks({"Subsystem"}).Unchanged(),
+          .Lacks({"Subsystem"})
+          .Unchanged(),
       Case("compare_other_board", WithFiles, {"-k", "@board.rom"}, 9)
           .Says({"ROM file and chip PCI Vendor, Device IDs match.\n",
                  "WARNING: ROMfile PCI Subsystem ID (1234h), doesn't match\n",
                  "            chip PCI Subsystem ID (0000h)\n",
                  "The binary wasn't written for this graphics adapter. The program will abort.\n"})
           .Unchanged(),
-      Case("compare_no_image_in_eeprom", EepromHolds<[](sim::ImageSpec& s) { s.signature0 = 0x00; }>,
-           {"-k", "@a.rom"}, 6)
-          .Says({NoSignature, "Error: Could not get ROM size.\n", compareFailed}).Tones(Beeps(2)).Unchanged(),
+      Case("compare_no_image_in_eeprom",
+           EepromHolds<[](sim::ImageSpec& s) { s.signature0 = 0x00; }>, {"-k", "@a.rom"}, 6)
+          .Says({NoSignature, "Error: Could not get ROM size.\n", compareFailed})
+          .Tones(Beeps(2))
+          .Unchanged(),
       Case("compare_byte_differs", WithFiles, {"-k", "@differs.rom"}, 8)
           .Says({"Error: EEPROM miscompared with file.\n", "Error: Miscompare at offset 10\n"})
-          .Tones(Beeps(2)).Unchanged(),
+          .Tones(Beeps(2))
+          .Unchanged(),
       Case("compare_file_longer", WithFiles, {"-k", "@longer.rom"}, 8)
-          .Says({"Error: File size [65537] > EEPROM size [65536].\n", "Error: Miscompare at offset 65536\n"})
-          .Tones(Beeps(2)).Unchanged(),
+          .Says({"Error: File size [65537] > EEPROM size [65536].\n",
+                 "Error: Miscompare at offset 65536\n"})
+          .Tones(Beeps(2))
+          .Unchanged(),
       Case("compare_file_shorter", WithFiles, {"-k", "@shorter.rom"}, 8)
-          .Says({"Error: File size [65535] < EEPROM size [65536].\n", "Error: Miscompare at offset 65535\n"})
-          .Tones(Beeps(2)).Unchanged(),
+          .Says({"Error: File size [65535] < EEPROM size [65536].\n",
+                 "Error: Miscompare at offset 65535\n"})
+          .Tones(Beeps(2))
+          .Unchanged(),
   };
 }
 
@@ -551,63 +693,92 @@ std::vector<Row> ProtectionRows() {
       // A part that ignores the command is not noticed: the sequence went out.
       Case("protect_ignored_by_part", PartIgnoresCommands, {"-o1", "-w", "-r"}, 0)
           .Says({"Overriding EEPROM detection.\n", "Removing EEPROM Write Protect.\n"})
-          .Lacks({"Error"}).Unchanged(),
+          .Lacks({"Error"})
+          .Unchanged(),
   };
 }
 
 std::vector<Row> FlashRows() {
   return {
       Case("flash_cannot_open", WithFiles, {"-f", "@missing.rom"}, 3)
-          .Says({"Cannot open file: @missing.rom.\n"}).Lacks({"EEPROM man.ID"}).Unchanged(),
+          .Says({"Cannot open file: @missing.rom.\n"})
+          .Lacks({"EEPROM man.ID"})
+          .Unchanged(),
       Case("flash_with_override", WithFiles, {"-o1", "-f", "@new.rom"}, 2)
           .Says({"Opened @new.rom successfully.\n", "Checking for supported EEPROM...\n",
                  "Error: EEPROM override not allowed for write operations.\n"})
-          .Lacks({"EEPROM man.ID"}).Unchanged(),
+          .Lacks({"EEPROM man.ID"})
+          .Unchanged(),
       Case("flash_empty_file", WithFiles, {"-f", "@e.rom"}, 9)
-          .Says({"ERROR! Error reading file into buffer.\n"}).Lacks({"Writing Flash"}).Unchanged(),
+          .Says({"ERROR! Error reading file into buffer.\n"})
+          .Lacks({"Writing Flash"})
+          .Unchanged(),
       Case("flash_other_chip", WithFiles, {"-f", "@chip.rom"}, 9)
           .Says({"The binary wasn't written for this graphics chip. The program will abort.\n"})
-          .Lacks({"Writing Flash", "CONFIRM"}).Unchanged(),
+          .Lacks({"Writing Flash", "CONFIRM"})
+          .Unchanged(),
       Case("flash_other_board", WithFiles, {"%board.rom"}, 9)
           .Says({"The binary wasn't written for this graphics adapter. The program will abort.\n"})
-          .Lacks({"Writing Flash", "CONFIRM"}).Unchanged(),
+          .Lacks({"Writing Flash", "CONFIRM"})
+          .Unchanged(),
       Case("flash_declined", DeclinedWithNo, {"%new.rom", "-h"}, 0)
-          .Says({"Type \"YES\" to confirm (all caps):  "}).Lacks({"Writing Flash", "erase"}).Unchanged(),
+          .Says({"Type \"YES\" to confirm (all caps):  "})
+          .Lacks({"Writing Flash", "erase"})
+          .Unchanged(),
       Case("flash_declined_at_end_of_input", WithFiles, {"-h", "%new.rom"}, 0)
-          .Says({"Type \"YES\" to confirm (all caps):  "}).Lacks({"Writing Flash"}).Unchanged(),
+          .Says({"Type \"YES\" to confirm (all caps):  "})
+          .Lacks({"Writing Flash"})
+          .Unchanged(),
       Case("flash_reply_with_nul", ReplyWithNul, {"%new.rom"}, 0)
-          .Says({"Type \"YES\" to confirm (all caps):  "}).Lacks({"Writing Flash"}).Unchanged(),
+          .Says({"Type \"YES\" to confirm (all caps):  "})
+          .Lacks({"Writing Flash"})
+          .Unchanged(),
       Case("flash_byte_timeout", BytePartStuckByte, {"-f", "@new.rom"}, 1)
-          .Says({"Software EEPROM erase finished.\n", "\nError: Timeout writing a byte at ROM offset 020Ah; Wrote 01h, read 10h.\n",
+          .Says({"Software EEPROM erase finished.\n",
+                 "\nError: Timeout writing a byte at ROM offset 020Ah; Wrote 01h, read 10h.\n",
                  "Error: Byte programming failed. Aborting.\n", CycleFailed, FlashFailed})
-          .Tones(EraseThen(Beeps(2))).Errs({FlashAgain}),
+          .Tones(EraseThen(Beeps(2)))
+          .Errs({FlashAgain}),
       Case("flash_page_timeout", PagePartFault<[](sim::Faults& f) { f.pageTimeouts = {0x1000}; }>,
            {"-f", "@new.rom"}, 1)
           .Says({"\nError: Exceeded Max wait time to program a single page: 195 msec\n",
-                 "ERROR! 128 byte Sector programming failed ... Aborting.\n", CycleFailed, FlashFailed})
-          .Times("Exceeded Max wait time", 1).Tones(Beeps(2)).Errs({FlashAgain}),
-      Case("flash_page_miscompare", PagePartFault<[](sim::Faults& f) { f.pageMiscompares = {0x1005}; }>,
-           {"-f", "@new.rom"}, 1)
+                 "ERROR! 128 byte Sector programming failed ... Aborting.\n", CycleFailed,
+                 FlashFailed})
+          .Times("Exceeded Max wait time", 1)
+          .Tones(Beeps(2))
+          .Errs({FlashAgain}),
+      Case("flash_page_miscompare",
+           PagePartFault<[](sim::Faults& f) { f.pageMiscompares = {0x1005}; }>, {"-f", "@new.rom"},
+           1)
           .Says({"\nError: Miscompare in 128 byte page-mode programming.\n",
-                 "ERROR! 128 byte Sector programming failed ... Aborting.\n", CycleFailed, FlashFailed})
-          .Times("Miscompare in 128 byte", 1).Tones(Beeps(2)).Errs({FlashAgain}),
+                 "ERROR! 128 byte Sector programming failed ... Aborting.\n", CycleFailed,
+                 FlashFailed})
+          .Times("Miscompare in 128 byte", 1)
+          .Tones(Beeps(2))
+          .Errs({FlashAgain}),
       // A page that fails once and then works costs nothing but a retry.
       Case("flash_page_flaky", PagePartFault<[](sim::Faults& f) { f.pageFlaky = {0x1000}; }>,
            {"-f", "@new.rom"}, 0)
           .Says({"\nFlash Update Successful.\n", "ROM BIOS version is : 04.00.00.01.07\n"})
-          .Lacks({"Error", "ERROR"}).Tones(Beeps(1)),
+          .Lacks({"Error", "ERROR"})
+          .Tones(Beeps(1)),
       Case("flash_miscompare", StaleBmpBeyondAShorterImage, {"-f", "@new.rom"}, 8)
-          .Says({"\nFlash Update Successful.\n", "Error: File size [32768] < EEPROM size [65536].\n",
+          .Says({"\nFlash Update Successful.\n",
+                 "Error: File size [32768] < EEPROM size [65536].\n",
                  "Error: Miscompare at offset 32768\n"})
-          .Lacks({"ROM BIOS version"}).Tones(Beeps(2)).Errs({FlashAgain}),
+          .Lacks({"ROM BIOS version"})
+          .Tones(Beeps(2))
+          .Errs({FlashAgain}),
       Case("flash_report_without_bmp", FlashFileIs<[](Bytes& b) {
              sim::ImageSpec fields = NewImageSpec();
              fields.bmp.reset();
              b = sim::BuildImage(fields);
-           }>, {"-f", "@new.rom"}, 6)
+           }>,
+           {"-f", "@new.rom"}, 6)
           .Says({"successfully, no miscompares.\n", "Getting ROM version and ~CRC32.\n",
                  "Error: Did not find ROM BIOS Control Block start signature.\n"})
-          .Lacks({"ROM BIOS ~CRC32"}).Tones(Beeps(2)),
+          .Lacks({"ROM BIOS ~CRC32"})
+          .Tones(Beeps(2)),
   };
 }
 
@@ -615,47 +786,81 @@ std::vector<Row> PinsMidRunRows() {
   const char* on = "Error: Could not enable the PROM pins.\n";
   const char* off = "Error: Could not disable the PROM pins.\n";
   return {
-      Case("protect_pins_fail", PagePart, {"-w"}, 6).PinsStickOffAfter(1)
-          .Says({"EEPROM man.ID", on, "Error: Protecting EEPROM\n"}).Tones(Beeps(2)).Unchanged(),
-      Case("protect_pins_stay_on", PagePart, {"-w"}, 6).PinsStickOnAt(2)
-          .Says({"EEPROM man.ID", off, "Error: Protecting EEPROM\n"}).Tones(Beeps(2)).Unchanged(),
-      Case("unprotect_pins_fail", PagePart, {"-r"}, 6).PinsStickOffAfter(1)
-          .Says({"EEPROM man.ID", on, "Error: Unprotecting EEPROM\n"}).Tones(Beeps(2)).Unchanged(),
-      Case("unprotect_pins_stay_on", PagePart, {"-r"}, 6).PinsStickOnAt(2)
-          .Says({"EEPROM man.ID", off, "Error: Unprotecting EEPROM\n"}).Tones(Beeps(2)).Unchanged(),
-      Case("backup_pins_fail", DefaultCard, {"-b", "@x.rom"}, 6).PinsStickOffAfter(1)
-          .Says({"EEPROM man.ID", on, "ERROR: Reading EEPROM to file.\n"}).Lacks({"ROM size"})
-          .Tones(Beeps(2)).Unchanged(),
-      Case("backup_short_copy", DefaultCard, {"-b", "@x.rom"}, 6).PinsStickOnAt(2)
+      Case("protect_pins_fail", PagePart, {"-w"}, 6)
+          .PinsStickOffAfter(1)
+          .Says({"EEPROM man.ID", on, "Error: Protecting EEPROM\n"})
+          .Tones(Beeps(2))
+          .Unchanged(),
+      Case("protect_pins_stay_on", PagePart, {"-w"}, 6)
+          .PinsStickOnAt(2)
+          .Says({"EEPROM man.ID", off, "Error: Protecting EEPROM\n"})
+          .Tones(Beeps(2))
+          .Unchanged(),
+      Case("unprotect_pins_fail", PagePart, {"-r"}, 6)
+          .PinsStickOffAfter(1)
+          .Says({"EEPROM man.ID", on, "Error: Unprotecting EEPROM\n"})
+          .Tones(Beeps(2))
+          .Unchanged(),
+      Case("unprotect_pins_stay_on", PagePart, {"-r"}, 6)
+          .PinsStickOnAt(2)
+          .Says({"EEPROM man.ID", off, "Error: Unprotecting EEPROM\n"})
+          .Tones(Beeps(2))
+          .Unchanged(),
+      Case("backup_pins_fail", DefaultCard, {"-b", "@x.rom"}, 6)
+          .PinsStickOffAfter(1)
+          .Says({"EEPROM man.ID", on, "ERROR: Reading EEPROM to file.\n"})
+          .Lacks({"ROM size"})
+          .Tones(Beeps(2))
+          .Unchanged(),
+      Case("backup_short_copy", DefaultCard, {"-b", "@x.rom"}, 6)
+          .PinsStickOnAt(2)
           .Says({"ROM size = 65536 bytes.\n", off, "Error: did not copy entire ROM.\n",
                  "ERROR: Reading EEPROM to file.\n"})
-          .Tones(Beeps(2)).Unchanged(),
-      Case("compare_pins_fail", WithFiles, {"-k", "@a.rom"}, 6).PinsStickOffAfter(1)
-          .Says({"ROM file and chip PCI Subsystem IDs match.\n", on, "ERROR: Comparing EEPROM with file.\n"})
-          .Tones(Beeps(2)).Unchanged(),
-      Case("compare_short_copy", WithFiles, {"-k", "@a.rom"}, 6).PinsStickOnAt(2)
+          .Tones(Beeps(2))
+          .Unchanged(),
+      Case("compare_pins_fail", WithFiles, {"-k", "@a.rom"}, 6)
+          .PinsStickOffAfter(1)
+          .Says({"ROM file and chip PCI Subsystem IDs match.\n", on,
+                 "ERROR: Comparing EEPROM with file.\n"})
+          .Tones(Beeps(2))
+          .Unchanged(),
+      Case("compare_short_copy", WithFiles, {"-k", "@a.rom"}, 6)
+          .PinsStickOnAt(2)
           .Says({"ROM size = 65536 bytes\n", off, "Error: did not copy entire ROM.\n",
-                 "       bytes copied=0, bytes from ROM[2] = 65536.\n", "ERROR: Comparing EEPROM with file.\n"})
-          .Tones(Beeps(2)).Unchanged(),
+                 "       bytes copied=0, bytes from ROM[2] = 65536.\n",
+                 "ERROR: Comparing EEPROM with file.\n"})
+          .Tones(Beeps(2))
+          .Unchanged(),
       // The erase gives up before its command: nothing is written.
-      Case("flash_erase_pins_fail", BytePartNewImage, {"-f", "@new.rom"}, 6).PinsStickOffAfter(1)
+      Case("flash_erase_pins_fail", BytePartNewImage, {"-f", "@new.rom"}, 6)
+          .PinsStickOffAfter(1)
           .Says({"\nVGA will go *BLANK* for about 10 seconds during software EEPROM erase.\n", on,
                  "\nEEPROM erase Failed.\n"})
-          .Lacks({"Writing Flash"}).Tones({60, 10, 10}).Unchanged(),
-      Case("flash_erase_pins_stay_on", BytePartNewImage, {"-f", "@new.rom"}, 6).PinsStickOnAt(2)
-          .Says({"..........", off, "\nEEPROM erase Failed.\n"}).Lacks({"Writing Flash"})
-          .Tones(EraseThen(Beeps(2))).Errs({FlashAgain}),
+          .Lacks({"Writing Flash"})
+          .Tones({60, 10, 10})
+          .Unchanged(),
+      Case("flash_erase_pins_stay_on", BytePartNewImage, {"-f", "@new.rom"}, 6)
+          .PinsStickOnAt(2)
+          .Says({"..........", off, "\nEEPROM erase Failed.\n"})
+          .Lacks({"Writing Flash"})
+          .Tones(EraseThen(Beeps(2)))
+          .Errs({FlashAgain}),
       Case("flash_program_pins_fail", PagePartFault<[](sim::Faults&) {}>, {"-f", "@new.rom"}, 1)
           .PinsStickOffAfter(1)
           .Says({"Writing Flash with file @new.rom.\n", on, CycleFailed, FlashFailed})
-          .Tones(Beeps(2)).Unchanged(),
+          .Tones(Beeps(2))
+          .Unchanged(),
       Case("flash_report_pins_fail", PagePartFault<[](sim::Faults&) {}>, {"-f", "@new.rom"}, 6)
           .PinsStickOffAfter(4)
-          .Says({"Getting ROM version and ~CRC32.\n", on}).Lacks({"EEPROM size"}).Tones(Beeps(2)),
+          .Says({"Getting ROM version and ~CRC32.\n", on})
+          .Lacks({"EEPROM size"})
+          .Tones(Beeps(2)),
       Case("flash_report_short_copy", PagePartFault<[](sim::Faults&) {}>, {"-f", "@new.rom"}, 6)
           .PinsStickOnAt(5)
-          .Says({"EEPROM size = 65536 bytes\n", off, "Error: did not copy entire EEPROM into buffer.\n"})
-          .Lacks({"ROM BIOS"}).Tones(Beeps(2)),
+          .Says({"EEPROM size = 65536 bytes\n", off,
+                 "Error: did not copy entire EEPROM into buffer.\n"})
+          .Lacks({"ROM BIOS"})
+          .Tones(Beeps(2)),
   };
 }
 
@@ -670,68 +875,116 @@ std::vector<Row> CardSafetyRows() {
       "tx_prom: the backup file @new.rom and the image to flash @new.rom are the same file; the "
       "backup would overwrite the image before it is read. Give -b another name.\n";
   return {
-      Case("flash_file_cut_short", FlashFileIs<[](Bytes& b) { b.resize(40000); }>, {"-f", "@new.rom"}, 9)
-          .Errs({refused + " is 40000 bytes, but the ROM inside it declares 65536 bytes: the file is "
-                           "cut short" + NothingWritten + "Download or copy the image again.\n"})
-          .Lacks(noWrite).Unchanged(),
-      Case("flash_file_one_byte_short", FlashFileIs<[](Bytes& b) { b.pop_back(); }>, {"%new.rom"}, 9)
-          .Errs({"is 65535 bytes, but the ROM inside it declares 65536 bytes"}).Lacks(noWrite).Unchanged(),
+      Case("flash_file_cut_short", FlashFileIs<[](Bytes& b) { b.resize(40000); }>,
+           {"-f", "@new.rom"}, 9)
+          .Errs({refused +
+                 " is 40000 bytes, but the ROM inside it declares 65536 bytes: the file is "
+                 "cut short" +
+                 NothingWritten + "Download or copy the image again.\n"})
+          .Lacks(noWrite)
+          .Unchanged(),
+      Case("flash_file_one_byte_short", FlashFileIs<[](Bytes& b) { b.pop_back(); }>, {"%new.rom"},
+           9)
+          .Errs({"is 65535 bytes, but the ROM inside it declares 65536 bytes"})
+          .Lacks(noWrite)
+          .Unchanged(),
       Case("flash_whole_part_dump", FlashFileIs<[](Bytes& b) { b.resize(0x20000, 0xFF); }>,
            {"-f", "@new.rom"}, 9)
-          .Errs({refused + " is 131072 bytes, but the ROM inside it is 65536 bytes" + NothingWritten +
+          .Errs({refused + " is 131072 bytes, but the ROM inside it is 65536 bytes" +
+                 NothingWritten +
                  "To flash just the ROM, keep its first 65536 bytes: head -c 65536 @new.rom > "
                  "@new-rom-only.rom\n"})
-          .Lacks(noWrite).Unchanged(),
-      Case("flash_stray_bytes_after_rom", FlashFileIs<[](Bytes& b) { b.resize(65536 + 512, 0x00); }>,
-           {"-f", "@new.rom"}, 9)
-          .Errs({" is 66048 bytes, but the ROM inside it is 65536 bytes"}).Lacks(noWrite).Unchanged(),
+          .Lacks(noWrite)
+          .Unchanged(),
+      Case("flash_stray_bytes_after_rom",
+           FlashFileIs<[](Bytes& b) { b.resize(65536 + 512, 0x00); }>, {"-f", "@new.rom"}, 9)
+          .Errs({" is 66048 bytes, but the ROM inside it is 65536 bytes"})
+          .Lacks(noWrite)
+          .Unchanged(),
       Case("flash_no_signature", FlashFileIs<[](Bytes& b) { b[0] = 0x00; }>, {"-f", "@new.rom"}, 9)
-          .Errs({refused + " does not begin with the ROM signature 55h AAh (it begins 00h AAh), so it "
-                           "is no video BIOS image" + NothingWritten +
-                 "Use the video BIOS image itself, unpacked and undamaged.\n"})
-          .Lacks(noWrite).Unchanged(),
-      Case("flash_no_pci_data", FlashFileIs<[](Bytes& b) { b[0x80] = 0x00; }>, {"-f", "@new.rom"}, 9)
-          .Errs({refused + " has no PCI data structure (\"PCIR\") at offset 0080h, where its header points"})
-          .Lacks(noWrite).Unchanged(),
-      Case("flash_zero_rom_size", FlashFileIs<[](Bytes& b) { b[0x90] = 0x00; }>, {"-f", "@new.rom"}, 9)
-          .Errs({refused + " declares a ROM size of 0 in its PCI data structure"}).Lacks(noWrite).Unchanged(),
+          .Errs({refused +
+                 " does not begin with the ROM signature 55h AAh (it begins 00h AAh), so it "
+                 "is no video BIOS image" +
+                 NothingWritten + "Use the video BIOS image itself, unpacked and undamaged.\n"})
+          .Lacks(noWrite)
+          .Unchanged(),
+      Case("flash_no_pci_data", FlashFileIs<[](Bytes& b) { b[0x80] = 0x00; }>, {"-f", "@new.rom"},
+           9)
+          .Errs({refused +
+                 " has no PCI data structure (\"PCIR\") at offset 0080h, where its header points"})
+          .Lacks(noWrite)
+          .Unchanged(),
+      Case("flash_zero_rom_size", FlashFileIs<[](Bytes& b) { b[0x90] = 0x00; }>, {"-f", "@new.rom"},
+           9)
+          .Errs({refused + " declares a ROM size of 0 in its PCI data structure"})
+          .Lacks(noWrite)
+          .Unchanged(),
       Case("flash_larger_than_part", LargestImageOnA64KPart, {"-f", "@new.rom"}, 9)
-          .Errs({refused + " holds a ROM of 130560 bytes, more than the 65536 bytes this card's EEPROM "
-                           "holds" + NothingWritten + "Use an image made for this card and its EEPROM.\n"})
-          .Lacks(noWrite).Unchanged(),
+          .Errs({refused +
+                 " holds a ROM of 130560 bytes, more than the 65536 bytes this card's EEPROM "
+                 "holds" +
+                 NothingWritten + "Use an image made for this card and its EEPROM.\n"})
+          .Lacks(noWrite)
+          .Unchanged(),
       Case("backup_larger_than_part", PartHoldsALargerImage, {"-b", "@x.rom"}, 6)
           .Says({"ROM size = 130560 bytes.\n", "ERROR: Reading EEPROM to file.\n"})
-          .Errs({"tx_prom: the image in the EEPROM declares 130560 bytes, more than the 65536 bytes the "
-                 "SST 39VF512 holds; it is damaged or was made for a larger part, and cannot be read "
-                 "as one image.\n"})
-          .Tones(Beeps(2)).Unchanged().NoFile("@x.rom"),
+          .Errs(
+              {"tx_prom: the image in the EEPROM declares 130560 bytes, more than the 65536 bytes "
+               "the "
+               "SST 39VF512 holds; it is damaged or was made for a larger part, and cannot be read "
+               "as one image.\n"})
+          .Tones(Beeps(2))
+          .Unchanged()
+          .NoFile("@x.rom"),
       Case("flash_backup_same_file", WithFiles, {"-f", "@new.rom", "-b", "@new.rom"}, 2)
-          .Errs({sameFile}).Lacks({UsageHead}).Untouched().Keeps("@new.rom"),
+          .Errs({sameFile})
+          .Lacks({UsageHead})
+          .Untouched()
+          .Keeps("@new.rom"),
       Case("flash_backup_same_file_relative", WithFiles, {"-b", "@new.rom", "%new.rom"}, 2)
-          .Errs({"are the same file"}).Untouched().Keeps("@new.rom"),
-      Case("flash_backup_same_file_help_wins", WithFiles, {"-f", "@new.rom", "-b", "@new.rom", "-?"}, -1)
-          .Says({UsageHead}).Untouched().Keeps("@new.rom"),
+          .Errs({"are the same file"})
+          .Untouched()
+          .Keeps("@new.rom"),
+      Case("flash_backup_same_file_help_wins", WithFiles,
+           {"-f", "@new.rom", "-b", "@new.rom", "-?"}, -1)
+          .Says({UsageHead})
+          .Untouched()
+          .Keeps("@new.rom"),
       Case("backup_blank_keeps_old_file", BlankEepromAndBackup, {"-b", "@x.rom"}, 6)
-          .Says({NoSignature}).Tones(Beeps(2)).Unchanged().Keeps("@x.rom"),
+          .Says({NoSignature})
+          .Tones(Beeps(2))
+          .Unchanged()
+          .Keeps("@x.rom"),
       Case("backup_empty_socket_keeps_old_file", EmptySocketAndBackup, {"-b", "@x.rom"}, 5)
-          .Says({"Supported EEPROM not found.\n"}).Tones(Beeps(2)).Unchanged().Keeps("@x.rom"),
+          .Says({"Supported EEPROM not found.\n"})
+          .Tones(Beeps(2))
+          .Unchanged()
+          .Keeps("@x.rom"),
       Case("backup_pins_leave_no_file", PinsStuckOff, {"-b", "@x.rom"}, 6)
-          .Tones(Beeps(2)).Unchanged().NoFile("@x.rom"),
+          .Tones(Beeps(2))
+          .Unchanged()
+          .NoFile("@x.rom"),
       Case("protect_byte_mode_part", DefaultCard, {"-w"}, 6)
-          .Says({"Write Protecting EEPROM.\n", "Error: Protecting EEPROM\n"}).Errs({byteMode})
-          .Tones(Beeps(2)).Unchanged(),
+          .Says({"Write Protecting EEPROM.\n", "Error: Protecting EEPROM\n"})
+          .Errs({byteMode})
+          .Tones(Beeps(2))
+          .Unchanged(),
       Case("unprotect_byte_mode_part", DefaultCard, {"-r", "-c"}, 0)
-          .Says({"Checking for EEPROM.\n", "Removing EEPROM Write Protect.\n"}).Lacks({"Error"})
-          .Errs({byteMode}).Unchanged(),
-      Case("console_fails_before_erase", BytePartNewImage, {"-f", "@new.rom"}, 10).OutputFailsAfter(100)
-          .Errs({"tx_prom: standard output could not be written (No space left on device)\n"}).Unchanged(),
+          .Says({"Checking for EEPROM.\n", "Removing EEPROM Write Protect.\n"})
+          .Lacks({"Error"})
+          .Errs({byteMode})
+          .Unchanged(),
+      Case("console_fails_before_erase", BytePartNewImage, {"-f", "@new.rom"}, 10)
+          .OutputFailsAfter(100)
+          .Errs({"tx_prom: standard output could not be written (No space left on device)\n"})
+          .Unchanged(),
   };
 }
 
 std::vector<Row> AllRows() {
   std::vector<Row> rows;
-  for (auto group : {CommandLineRows, DetectionRows, IdentificationRows, ImageAndBackupRows, CompareRows,
-                     ProtectionRows, FlashRows, PinsMidRunRows, CardSafetyRows}) {
+  for (auto group : {CommandLineRows, DetectionRows, IdentificationRows, ImageAndBackupRows,
+                     CompareRows, ProtectionRows, FlashRows, PinsMidRunRows, CardSafetyRows}) {
     std::vector<Row> part = group();
     rows.insert(rows.end(), part.begin(), part.end());
   }
@@ -753,7 +1006,8 @@ bool InOrder(const std::string& text, const std::vector<std::string>& parts, std
 
 int Occurrences(const std::string& text, const std::string& part) {
   int count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++count;
   return count;
 }
 
@@ -762,7 +1016,8 @@ TEST_P(FaultMatrix, FailsAsItShould) {
   row.setup(*this);
   machine.keyboardFlags = KeyboardFlagsAtStart;
   std::vector<Bytes> before;
-  for (const sim::Adapter& adapter : machine.adapters) before.push_back(sim::EepromContents(adapter));
+  for (const sim::Adapter& adapter : machine.adapters)
+    before.push_back(sim::EepromContents(adapter));
 
   PinsFaultArmer armer(machine, row.pinsStickAtDisable, row.pinsStickOn);
   std::ostream trace(&armer);
@@ -784,12 +1039,15 @@ TEST_P(FaultMatrix, FailsAsItShould) {
   } else {
     std::string missingError;
     EXPECT_TRUE(InOrder(errors, errorLines, missingError))
-        << "missing on standard error: [" << missingError << "]\n" << errors;
+        << "missing on standard error: [" << missingError << "]\n"
+        << errors;
     EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), static_cast<long>(errorLines.size()))
-        << "one line each\n" << errors;
+        << "one line each\n"
+        << errors;
   }
   for (std::size_t i = 0; i < row.filesKept.size(); ++i) {
-    EXPECT_EQ(ReadBinaryFile(Expand(row.filesKept[i])), keptBefore[i]) << row.filesKept[i] << " changed";
+    EXPECT_EQ(ReadBinaryFile(Expand(row.filesKept[i])), keptBefore[i])
+        << row.filesKept[i] << " changed";
     EXPECT_FALSE(keptBefore[i].empty());
   }
   for (const std::string& file : row.filesAbsent) {
@@ -803,16 +1061,20 @@ TEST_P(FaultMatrix, FailsAsItShould) {
   std::vector<std::string> messages;
   for (const std::string& message : row.messages) messages.push_back(Expand(message));
   std::string missing;
-  EXPECT_TRUE(InOrder(output, messages, missing)) << "missing or out of order: [" << missing << "]\n" << output;
+  EXPECT_TRUE(InOrder(output, messages, missing))
+      << "missing or out of order: [" << missing << "]\n"
+      << output;
   for (const std::string& absent : row.absent) {
-    EXPECT_EQ(output.find(Expand(absent)), std::string::npos) << "unexpected [" << absent << "]\n" << output;
+    EXPECT_EQ(output.find(Expand(absent)), std::string::npos) << "unexpected [" << absent << "]\n"
+                                                              << output;
   }
   for (const auto& [message, count] : row.times) {
     EXPECT_EQ(Occurrences(output, message), count) << message << "\n" << output;
   }
   if (!row.ending.empty()) {
     EXPECT_TRUE(output.size() >= row.ending.size() &&
-                output.compare(output.size() - row.ending.size(), row.ending.size(), row.ending) == 0)
+                output.compare(output.size() - row.ending.size(), row.ending.size(), row.ending) ==
+                    0)
         << output;
   }
 
@@ -831,7 +1093,8 @@ TEST_P(FaultMatrix, FailsAsItShould) {
   EXPECT_FALSE(machine.rebooted);
   if (row.eepromUnchanged) {
     for (std::size_t i = 0; i < machine.adapters.size(); ++i) {
-      EXPECT_TRUE(sim::EepromContents(machine.adapters[i]) == before[i]) << "EEPROM " << i << " changed";
+      EXPECT_TRUE(sim::EepromContents(machine.adapters[i]) == before[i])
+          << "EEPROM " << i << " changed";
     }
   } else if (!machine.adapters.empty()) {
     // A row that may write must have written: else it tests less than it says.
@@ -844,6 +1107,8 @@ TEST_P(FaultMatrix, FailsAsItShould) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFailure, FaultMatrix, ::testing::ValuesIn(AllRows()),
-                         [](const ::testing::TestParamInfo<Row>& test) { return std::string(test.param.name); });
+                         [](const ::testing::TestParamInfo<Row>& test) {
+                           return std::string(test.param.name);
+                         });
 
 }  // namespace

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "cli/command_line.h"
-#include "host/feedback.h"
 #include "host/console_output.h"
+#include "host/feedback.h"
 #include "support/program_run.h"
 
 namespace {
@@ -30,7 +30,7 @@ class Console : public ProgramRun {
 struct SilenceCase {
   int level;
   bool messages;
-  bool errorBeeps;     // ErrorBeeps and CompletionBeep
+  bool errorBeeps;  // ErrorBeeps and CompletionBeep
   bool progressBeeps;
 };
 
@@ -60,14 +60,12 @@ TEST_P(SilenceLevels, LetThroughWhatTheLevelAllows) {
   EXPECT_FALSE(machine.speakerSounding);
 }
 
-INSTANTIATE_TEST_SUITE_P(Console, SilenceLevels,
-                         ::testing::Values(SilenceCase{0, true, true, true},
-                                           SilenceCase{1, false, false, false},
-                                           SilenceCase{2, false, true, false},
-                                           SilenceCase{3, false, true, true},
-                                           SilenceCase{4, true, true, false},
-                                           SilenceCase{5, true, false, false}),
-                         [](const auto& test) { return "Level" + std::to_string(test.param.level); });
+INSTANTIATE_TEST_SUITE_P(
+    Console, SilenceLevels,
+    ::testing::Values(SilenceCase{0, true, true, true}, SilenceCase{1, false, false, false},
+                      SilenceCase{2, false, true, false}, SilenceCase{3, false, true, true},
+                      SilenceCase{4, true, true, false}, SilenceCase{5, true, false, false}),
+    [](const auto& test) { return "Level" + std::to_string(test.param.level); });
 
 // ---- beeps ----
 
@@ -81,8 +79,8 @@ TEST_F(Console, TwoErrorBeepsTake620Ms) {
     EXPECT_NEAR(static_cast<double>(tone.lengthNs), 10.0 * Ms, SlackNs);
   }
   EXPECT_NEAR(static_cast<double>(machine.tones[0].startNs - start), 0.0, SlackNs);
-  EXPECT_NEAR(static_cast<double>(machine.tones[1].startNs - machine.tones[0].startNs),
-              310.0 * Ms, SlackNs);
+  EXPECT_NEAR(static_cast<double>(machine.tones[1].startNs - machine.tones[0].startNs), 310.0 * Ms,
+              SlackNs);
   EXPECT_NEAR(static_cast<double>(machine.nowNs - start), 620.0 * Ms, 2 * SlackNs);
   EXPECT_FALSE(machine.speakerSounding);
 }

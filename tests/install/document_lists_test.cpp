@@ -120,15 +120,15 @@ TEST(ManText, KeepsRoffFromReadingTextAsCommands) {
     const char* text;
     const char* roff;
   };
-  for (const Case& c : {Case{"29LE/VE512", "29LE/VE512"}, Case{"a\\b", "a\\eb"},
-                        Case{".TE", "\\&.TE"}, Case{"'br", "\\&'br"}, Case{"x.y", "x.y"},
-                        Case{"", ""}})
+  for (const Case& c :
+       {Case{"29LE/VE512", "29LE/VE512"}, Case{"a\\b", "a\\eb"}, Case{".TE", "\\&.TE"},
+        Case{"'br", "\\&'br"}, Case{"x.y", "x.y"}, Case{"", ""}})
     EXPECT_EQ(ManText(c.text), c.roff) << c.text;
 }
 
 TEST(SpliceManLists, ReplacesEachPlaceholderLineWithItsList) {
-  std::string page = std::string(".SH A\n") + ManChipPlaceholder + "\n.SH B\n" +
-                     ManPartPlaceholder + "\n.SH C\n";
+  std::string page =
+      std::string(".SH A\n") + ManChipPlaceholder + "\n.SH B\n" + ManPartPlaceholder + "\n.SH C\n";
   std::string error;
   ASSERT_TRUE(SpliceManLists(page, error)) << error;
   EXPECT_EQ(page, ".SH A\n" + ChipList(ManFormat) + ".SH B\n" + PartList(ManFormat) + ".SH C\n");
@@ -141,9 +141,10 @@ TEST(SpliceManLists, RefusesAPageThatLacksAPlaceholder) {
   };
   const std::string chip = ManChipPlaceholder;
   const std::string part = ManPartPlaceholder;
-  for (const Case& c : {Case{chip + "\n", ManPartPlaceholder}, Case{part + "\n", ManChipPlaceholder},
-                        // a placeholder must stand alone on its line
-                        Case{chip + " here\n" + part + "\n", ManChipPlaceholder}}) {
+  for (const Case& c :
+       {Case{chip + "\n", ManPartPlaceholder}, Case{part + "\n", ManChipPlaceholder},
+        // a placeholder must stand alone on its line
+        Case{chip + " here\n" + part + "\n", ManChipPlaceholder}}) {
     std::string page = c.page;
     std::string error;
     EXPECT_FALSE(SpliceManLists(page, error)) << c.page;
@@ -157,13 +158,15 @@ std::string Block(const char* begin, const std::string& body, const char* end) {
 }
 
 TEST(RewriteMarkdownLists, ReplacesStaleBlocksAndNothingElse) {
-  std::string text = "# Title\n\n" + Block(MarkdownChipBegin, "| old | 0000h |\n", MarkdownChipEnd) +
+  std::string text = "# Title\n\n" +
+                     Block(MarkdownChipBegin, "| old | 0000h |\n", MarkdownChipEnd) +
                      "\nBetween.\n" + Block(MarkdownPartBegin, "", MarkdownPartEnd) + "After.\n";
   std::string error;
   ASSERT_TRUE(RewriteMarkdownLists(text, error)) << error;
-  EXPECT_EQ(text, "# Title\n\n" + Block(MarkdownChipBegin, ChipList(MarkdownFormat), MarkdownChipEnd) +
-                      "\nBetween.\n" + Block(MarkdownPartBegin, PartList(MarkdownFormat), MarkdownPartEnd) +
-                      "After.\n");
+  EXPECT_EQ(text,
+            "# Title\n\n" + Block(MarkdownChipBegin, ChipList(MarkdownFormat), MarkdownChipEnd) +
+                "\nBetween.\n" +
+                Block(MarkdownPartBegin, PartList(MarkdownFormat), MarkdownPartEnd) + "After.\n");
   // A second rewrite finds nothing to change.
   std::string again = text;
   ASSERT_TRUE(RewriteMarkdownLists(again, error)) << error;
@@ -182,7 +185,8 @@ TEST(RewriteMarkdownLists, RefusesMissingOrMisplacedMarkers) {
            Case{chips, MarkdownPartBegin},
            Case{std::string(MarkdownChipBegin) + "\n" + parts, MarkdownChipEnd},
            // the end marker before the begin marker does not close the block
-           Case{std::string(MarkdownChipEnd) + "\n" + MarkdownChipBegin + "\n" + parts, MarkdownChipEnd},
+           Case{std::string(MarkdownChipEnd) + "\n" + MarkdownChipBegin + "\n" + parts,
+                MarkdownChipEnd},
            // a marker quoted inside a line is not a marker
            Case{"see `" + std::string(MarkdownChipBegin) + "`\n" + MarkdownChipEnd + "\n" + parts,
                 MarkdownChipBegin},

@@ -96,7 +96,8 @@ TEST(ManualOptions, EveryUsageOptionHasItsParagraphInTxProm) {
     if (line.rfind(" --", 0) != 0) continue;
     const std::string word = FirstWord(line);
     const std::size_t equals = word.find('=');
-    EXPECT_TRUE(HasTag(tags, Roff(word.substr(0, equals)) + (equals == std::string::npos ? "" : "="),
+    EXPECT_TRUE(HasTag(tags,
+                       Roff(word.substr(0, equals)) + (equals == std::string::npos ? "" : "="),
                        equals != std::string::npos))
         << "no paragraph for " << word;
     ++longOptions;
@@ -138,9 +139,8 @@ TEST(ManualOptions, EveryBenchOptionKeyAndFaultHasItsParagraphInTxPromSim) {
       for (std::string key; words >> key;) names.push_back(key);
     }
     if (section == Faults) {
-      std::string list = line.substr(line.find("repeatable:") == std::string::npos
-                                         ? 0
-                                         : line.find("repeatable:") + 11);
+      std::string list = line.substr(
+          line.find("repeatable:") == std::string::npos ? 0 : line.find("repeatable:") + 11);
       for (char& c : list)
         if (c == ',') c = ' ';
       std::istringstream words(list);

@@ -30,16 +30,17 @@ TEST_P(LockHolder, IsTheProcessOfTheLineForThatFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     ProcLocks, LockHolder,
-    ::testing::Values(HolderCase{"HeldByOne", Locks, 0x00, 0x16, 31337, 4242},
-                      HolderCase{"SameInodeOnAnotherDevice", Locks, 0x08, 0x01, 31337, 99},
-                      HolderCase{"NoLineForTheFile", Locks, 0x00, 0x16, 31338, 0},
-                      HolderCase{"Empty", "", 0x00, 0x16, 31337, 0},
-                      HolderCase{"CutShortLine", "2: FLOCK  ADVISORY  WRITE\n", 0x00, 0x16, 31337, 0},
-                      HolderCase{"NotANumber", "2: FLOCK ADVISORY WRITE x1 00:16:31337 0 EOF\n", 0x00,
-                                 0x16, 31337, 0},
-                      // found by fuzzing: a number past any process read as one
-                      HolderCase{"TooLarge", "2: FLOCK ADVISORY WRITE 039900000000000000 00:16:31337 0 EOF\n",
-                                 0x00, 0x16, 31337, 0}),
+    ::testing::Values(
+        HolderCase{"HeldByOne", Locks, 0x00, 0x16, 31337, 4242},
+        HolderCase{"SameInodeOnAnotherDevice", Locks, 0x08, 0x01, 31337, 99},
+        HolderCase{"NoLineForTheFile", Locks, 0x00, 0x16, 31338, 0},
+        HolderCase{"Empty", "", 0x00, 0x16, 31337, 0},
+        HolderCase{"CutShortLine", "2: FLOCK  ADVISORY  WRITE\n", 0x00, 0x16, 31337, 0},
+        HolderCase{"NotANumber", "2: FLOCK ADVISORY WRITE x1 00:16:31337 0 EOF\n", 0x00, 0x16,
+                   31337, 0},
+        // found by fuzzing: a number past any process read as one
+        HolderCase{"TooLarge", "2: FLOCK ADVISORY WRITE 039900000000000000 00:16:31337 0 EOF\n",
+                   0x00, 0x16, 31337, 0}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -46,7 +46,8 @@ TEST(LockLeds, TheStartingByteHandsTheLedsBack) {
 TEST(KeyboardFlags, WithoutAConsoleTheByteLivesInMemory) {
   ResetLinuxHost();
   EXPECT_EQ(ReadKeyboardFlags(), 0x20);
-  for (std::uint8_t flags : {std::uint8_t{0x40}, std::uint8_t{0x10}, std::uint8_t{0xFF}, std::uint8_t{0x00}, std::uint8_t{0x20}}) {
+  for (std::uint8_t flags : {std::uint8_t{0x40}, std::uint8_t{0x10}, std::uint8_t{0xFF},
+                             std::uint8_t{0x00}, std::uint8_t{0x20}}) {
     WriteKeyboardFlags(flags);
     EXPECT_EQ(ReadKeyboardFlags(), flags);
   }

@@ -52,8 +52,8 @@ std::vector<std::uint8_t> BuildConfigSpace(const FakeFunctionSpec& fields) {
   if (fields.agp) {
     Put16(config, 0x06, 0x0010);  // status: capability list
     config[0x34] = 0x60;
-    config[0x60] = 0x02;          // AGP
-    config[0x61] = 0x00;          // end of list
+    config[0x60] = 0x02;  // AGP
+    config[0x61] = 0x00;  // end of list
   }
   return config;
 }
@@ -95,8 +95,8 @@ std::filesystem::path FakeSysfs::Add(const FakeFunctionSpec& fields) {
       flags = 0x40200;  // memory, sized by the kernel
     }
     char text[80];
-    std::snprintf(text, sizeof text, "0x%016" PRIx64 " 0x%016" PRIx64 " 0x%016" PRIx64 "\n",
-                  start, end, flags);
+    std::snprintf(text, sizeof text, "0x%016" PRIx64 " 0x%016" PRIx64 " 0x%016" PRIx64 "\n", start,
+                  end, flags);
     resource += text;
   }
   WriteWholeFile(directory / "resource", resource.data(), resource.size());
@@ -123,8 +123,7 @@ std::vector<std::uint8_t> FakeSysfs::Config(const std::string& name) const {
   return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file), {});
 }
 
-std::vector<std::uint8_t> FakeSysfs::ReadRegisters(const std::string& name,
-                                                   std::uint64_t offset,
+std::vector<std::uint8_t> FakeSysfs::ReadRegisters(const std::string& name, std::uint64_t offset,
                                                    std::size_t length) const {
   RegisterFile file(FunctionPath(name) / "resource0");
   std::vector<std::uint8_t> bytes(length, 0);

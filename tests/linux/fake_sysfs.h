@@ -10,15 +10,15 @@
 #include <vector>
 
 struct FakeFunctionSpec {
-  std::string name;             // DDDD:BB:DD.F
+  std::string name;  // DDDD:BB:DD.F
   std::uint16_t vendorId = 0x10DE;
   std::uint16_t deviceId = 0x0110;
   std::uint16_t command = 0x0000;
-  std::uint32_t bar0 = 0;       // 0: no BAR0 (its resource line reads all zero)
+  std::uint32_t bar0 = 0;  // 0: no BAR0 (its resource line reads all zero)
   std::uint32_t bar0Size = 0x1000000;
   std::uint16_t subsystemVendorId = 0x10DE;
   std::uint16_t subsystemId = 0x0000;
-  bool agp = true;              // an AGP capability in the list
+  bool agp = true;  // an AGP capability in the list
 
   enum class Registers { File, Directory, Missing };
   Registers registers = Registers::File;
@@ -27,7 +27,7 @@ struct FakeFunctionSpec {
 
 class FakeSysfs {
  public:
-  FakeSysfs();  // an empty tree, made the host's sysfs root
+  FakeSysfs();   // an empty tree, made the host's sysfs root
   ~FakeSysfs();  // the host's root back to /sys, the tree removed
   FakeSysfs(const FakeSysfs&) = delete;
   FakeSysfs& operator=(const FakeSysfs&) = delete;

@@ -53,8 +53,9 @@ struct SignalCase {
 // Every signal that would end the program is handled, not just the usual
 // few: each ends the run with 128 + its number after handing the pins back.
 const SignalCase Signals[] = {
-    {SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}, {SIGQUIT, 131}, {SIGUSR1, 138}, {SIGUSR2, 140},
-    {SIGALRM, 142}, {SIGXCPU, 152}, {SIGVTALRM, 154}, {SIGPROF, 155}, {SIGPWR, 158},
+    {SIGINT, 130},    {SIGTERM, 143}, {SIGHUP, 129},  {SIGQUIT, 131},
+    {SIGUSR1, 138},   {SIGUSR2, 140}, {SIGALRM, 142}, {SIGXCPU, 152},
+    {SIGVTALRM, 154}, {SIGPROF, 155}, {SIGPWR, 158},
 };
 
 class InterruptSignals : public Interrupts, public ::testing::WithParamInterface<SignalCase> {};

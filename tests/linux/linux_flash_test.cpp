@@ -25,9 +25,9 @@ using Bytes = std::vector<std::uint8_t>;
 
 // A Winbond page part: erased first, so a flash has every step; 64 KB.
 constexpr const char* Part = "W29EE512";
-constexpr std::uint64_t IdentificationWrites = 6;   // software ID entry and exit
+constexpr std::uint64_t IdentificationWrites = 6;  // software ID entry and exit
 constexpr std::uint64_t EraseWrites = 6;
-constexpr std::uint64_t PageWrites = 3 + 128;       // the prefix and the page
+constexpr std::uint64_t PageWrites = 3 + 128;  // the prefix and the page
 constexpr std::uint64_t NewImagePages = 0x8000 / 128;
 constexpr std::uint64_t Second = 1'000'000'000;
 
@@ -72,8 +72,8 @@ struct SignalCase {
 };
 
 std::string Describe(const ::testing::TestParamInfo<SignalCase>& test) {
-  static const char* const steps[] = {"BeforeTheEraseCommand", "DuringTheErase", "DuringProgramming",
-                                      "DuringTheCompare"};
+  static const char* const steps[] = {"BeforeTheEraseCommand", "DuringTheErase",
+                                      "DuringProgramming", "DuringTheCompare"};
   return std::string(sigabbrev_np(test.param.signal)) + steps[static_cast<int>(test.param.step)];
 }
 
@@ -117,10 +117,12 @@ TEST_P(SignalDuringAFlash, LeavesOneWholeImageAndThePinsOff) {
     case Step::DuringProgramming:
       // Held until the last programming write, then the run ends there.
       EXPECT_TRUE(Begins(run.part, NewImage()));
-      EXPECT_NE(run.err.find("Interrupted: the EEPROM is being written"), std::string::npos) << run.err;
+      EXPECT_NE(run.err.find("Interrupted: the EEPROM is being written"), std::string::npos)
+          << run.err;
       EXPECT_NE(run.err.find("tx_prom: stopped by signal " + std::to_string(c.signal) +
                              " after programming: the EEPROM holds the new image whole, not yet "
-                             "compared; check it with: tx_prom -k " + NewFile() + "\n"),
+                             "compared; check it with: tx_prom -k " +
+                             NewFile() + "\n"),
                 std::string::npos)
           << run.err;
       EXPECT_NE(run.out.find("\nFlash Update Successful.\n"), std::string::npos);
@@ -176,7 +178,8 @@ TEST_F(LinuxFlash, ASecondRunOnTheAdapterIsRefused) {
                          card.tree.FunctionPath(SimulatedCard::Name).string() +
                          "); wait until it has finished, then run this again.\n");
   EXPECT_EQ(run.windowWrites, 0u);
-  EXPECT_EQ(card.tree.Config(SimulatedCard::Name), configBefore) << "the command register was written";
+  EXPECT_EQ(card.tree.Config(SimulatedCard::Name), configBefore)
+      << "the command register was written";
 
   // Once the other run has ended, the adapter is free again.
   EXPECT_EQ(card.Run({"-c"}).status, 0);
@@ -209,9 +212,10 @@ TEST_F(LinuxFlash, ABoundKernelDriverIsNamed) {
   std::filesystem::create_symlink("../../../bus/pci/drivers/fbdriver", function / "driver");
   const CardRunResult run = card.Run({"-c"});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "tx_prom: warning: the kernel driver fbdriver is bound to 0000:01:00.0 and "
-                     "uses the registers tx_prom switches; to unbind it first: echo 0000:01:00.0 > " +
-                         card.tree.Root().string() + "/bus/pci/drivers/fbdriver/unbind\n");
+  EXPECT_EQ(run.err,
+            "tx_prom: warning: the kernel driver fbdriver is bound to 0000:01:00.0 and "
+            "uses the registers tx_prom switches; to unbind it first: echo 0000:01:00.0 > " +
+                card.tree.Root().string() + "/bus/pci/drivers/fbdriver/unbind\n");
 }
 
 }  // namespace

@@ -36,29 +36,28 @@ TEST_P(FunctionNames, AreParsedForDomainZeroOnly) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, FunctionNames,
-    ::testing::Values(NameCase{"0000:00:00.0", true, Location(0, 0, 0)},
-                      NameCase{"0000:01:00.0", true, Location(1, 0, 0)},
-                      NameCase{"0000:00:1f.3", true, Location(0, 0x1F, 3)},
-                      NameCase{"0000:ff:1f.7", true, Location(0xFF, 0x1F, 7)},
-                      NameCase{"0000:0A:02.1", true, Location(0x0A, 2, 1)},
-                      NameCase{"0001:01:00.0", false, 0},   // another domain
-                      NameCase{"10000:00:00.0", false, 0},  // a VMD domain
-                      NameCase{"0000:00:20.0", false, 0},   // device 32
-                      NameCase{"0000:00:00.8", false, 0},   // function 8
-                      NameCase{"0000:100:00.0", false, 0},  // bus 256
-                      NameCase{"0000:00:00", false, 0},
-                      NameCase{"0000:00:00.0x", false, 0},
-                      NameCase{"pci0000:00", false, 0},
-                      NameCase{"", false, 0}));
+INSTANTIATE_TEST_SUITE_P(Table, FunctionNames,
+                         ::testing::Values(NameCase{"0000:00:00.0", true, Location(0, 0, 0)},
+                                           NameCase{"0000:01:00.0", true, Location(1, 0, 0)},
+                                           NameCase{"0000:00:1f.3", true, Location(0, 0x1F, 3)},
+                                           NameCase{"0000:ff:1f.7", true, Location(0xFF, 0x1F, 7)},
+                                           NameCase{"0000:0A:02.1", true, Location(0x0A, 2, 1)},
+                                           NameCase{"0001:01:00.0", false, 0},   // another domain
+                                           NameCase{"10000:00:00.0", false, 0},  // a VMD domain
+                                           NameCase{"0000:00:20.0", false, 0},   // device 32
+                                           NameCase{"0000:00:00.8", false, 0},   // function 8
+                                           NameCase{"0000:100:00.0", false, 0},  // bus 256
+                                           NameCase{"0000:00:00", false, 0},
+                                           NameCase{"0000:00:00.0x", false, 0},
+                                           NameCase{"pci0000:00", false, 0},
+                                           NameCase{"", false, 0}));
 
 // A name is its whole length: a NUL byte in it, at its end included, makes
 // no function's name (the fuzzer found one accepted up to the NUL).
 TEST(FunctionNames, ANulByteAnywhereIsRefused) {
   using namespace std::string_view_literals;
-  for (std::string_view name : {"0000:01:00.0\0junk"sv, "0000:01:00.0\0"sv, "0000:01:00.\0"sv,
-                                "0000:01\0:00.0"sv}) {
+  for (std::string_view name :
+       {"0000:01:00.0\0junk"sv, "0000:01:00.0\0"sv, "0000:01:00.\0"sv, "0000:01\0:00.0"sv}) {
     PciLocation location = 0xABCD;
     EXPECT_FALSE(ParsePciFunctionName(name, location)) << name.size();
     EXPECT_EQ(location, 0xABCD);
@@ -89,9 +88,13 @@ TEST_P(ResourceLines, GiveBar0FromTheFirstThreeNumbers) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ResourceLines,
     ::testing::Values(
-        ResourceCase{"Kernel", "0x00000000e0000000 0x00000000e0ffffff 0x0000000000040200\n0x0 0x0 0x0\n",
-                     true, {0xE0000000, 0xE0FFFFFF, 0x40200}},
-        ResourceCase{"Unassigned", "0x0000000000000000 0x0000000000000000 0x0000000000000000\n", true,
+        ResourceCase{"Kernel",
+                     "0x00000000e0000000 0x00000000e0ffffff 0x0000000000040200\n0x0 0x0 0x0\n",
+                     true,
+                     {0xE0000000, 0xE0FFFFFF, 0x40200}},
+        ResourceCase{"Unassigned",
+                     "0x0000000000000000 0x0000000000000000 0x0000000000000000\n",
+                     true,
                      {0, 0, 0}},
         ResourceCase{"TwoNumbers", "0x1 0x2\n", false, {}},
         ResourceCase{"Words", "start end flags\n", false, {}},
@@ -125,9 +128,9 @@ class PciTree : public ::testing::Test {
 TEST_F(PciTree, ListsDomainZeroInBusDeviceFunctionOrder) {
   std::vector<PciLocation> locations;
   for (const SysfsFunction& function : ListPciFunctions()) locations.push_back(function.location);
-  EXPECT_EQ(locations, (std::vector<PciLocation>{Location(0, 2, 0), Location(0, 2, 1),
-                                                 Location(0, 0x1E, 0), Location(1, 0, 0),
-                                                 Location(2, 0, 0), Location(0x10, 0, 0)}));
+  EXPECT_EQ(locations,
+            (std::vector<PciLocation>{Location(0, 2, 0), Location(0, 2, 1), Location(0, 0x1E, 0),
+                                      Location(1, 0, 0), Location(2, 0, 0), Location(0x10, 0, 0)}));
 }
 
 TEST_F(PciTree, FindDeviceCountsMatchesInThatOrder) {
@@ -237,8 +240,7 @@ TEST_F(PciTree, AReadPastTheEndOfTheFileFails) {
   EXPECT_TRUE(PciReadConfigWord(Location(1, 0, 0), 0x3E, value));
   EXPECT_FALSE(PciReadConfigWord(Location(1, 0, 0), 0x40, value));
   CaptureConsoleOutput(nullptr);
-  EXPECT_EQ(output, "Cannot read " +
-                        (tree.FunctionPath("0000:01:00.0") / "config").native() +
+  EXPECT_EQ(output, "Cannot read " + (tree.FunctionPath("0000:01:00.0") / "config").native() +
                         " at offset 40h: beyond its end\n");
 }
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "fake_sysfs.h"
-#include "host/console_output.h"
 #include "adapter/chip_table.h"
 #include "cli/driver.h"
+#include "fake_sysfs.h"
+#include "host/console_output.h"
 #include "host/host.h"
 #include "platform/linux/linux_host.h"
 #include "platform/sim/image_builder.h"
@@ -37,12 +37,8 @@ std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
 
 class LinuxRun : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetLinuxHost();
-  }
-  void TearDown() override {
-    CaptureConsoleOutput(nullptr);
-  }
+  void SetUp() override { ResetLinuxHost(); }
+  void TearDown() override { CaptureConsoleOutput(nullptr); }
 
   // A GeForce2 MX on bus 1 with PFB enabled, the pins off, and `image` in
   // the PROM window.
@@ -121,12 +117,15 @@ TEST_F(LinuxRun, BackupSavesTheImageFromTheWindow) {
                         " *** Enabling the NV_PMC_ENABLE_PFB ***.\n"
                         "00000200 NV_PMC_ENABLE -> 00100101\n"
                         "Chip name=GeForce2 MX, VendorID=10DEh, DeviceID=0110h\n"
-                        "Opened " + backup + " successfully.\n"
+                        "Opened " +
+                        backup +
+                        " successfully.\n"
                         "Checking for supported EEPROM...\n"
                         "EEPROM man.ID,devcode (55,AA) : Supported EEPROM not found.\n"
                         "Overriding EEPROM detection.\n"
                         "ROM size = 65536 bytes.\n"
-                        "Successfully created " + backup + ".\n");
+                        "Successfully created " +
+                        backup + ".\n");
 
   // The window took the command bytes like any memory: the last byte written
   // to each unlock address is there instead of the image's.
@@ -196,8 +195,7 @@ TEST_P(LinuxRunMappingRefused, EndsAtTheAdapterWithTheSystemsReason) {
   AddAdapter({}, c.registers);
   EXPECT_EQ(Run({"-c"}), 4);
   EXPECT_EQ(output, Banner + "Cannot map " +
-                        (tree.FunctionPath(AdapterName) / "resource0").native() + ": " +
-                        c.reason +
+                        (tree.FunctionPath(AdapterName) / "resource0").native() + ": " + c.reason +
                         "\n"
                         "DPMI mapping physical address failed.\n"
                         "ERROR: Cannot map GeForce2 MX, PCI DeviceID=0x110.\n");
@@ -205,10 +203,9 @@ TEST_P(LinuxRunMappingRefused, EndsAtTheAdapterWithTheSystemsReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, LinuxRunMappingRefused,
-    ::testing::Values(RefusedCase{"directory", FakeFunctionSpec::Registers::Directory,
-                                  "Is a directory"},
-                      RefusedCase{"missing", FakeFunctionSpec::Registers::Missing,
-                                  "No such file or directory"}),
+    ::testing::Values(
+        RefusedCase{"directory", FakeFunctionSpec::Registers::Directory, "Is a directory"},
+        RefusedCase{"missing", FakeFunctionSpec::Registers::Missing, "No such file or directory"}),
     [](const ::testing::TestParamInfo<RefusedCase>& test) { return std::string(test.param.what); });
 
 }  // namespace
@@ -241,8 +238,8 @@ TEST(LinuxProgram, ACheckOnAPcWithoutTheAdapterListsTheChipsAndWritesNothing) {
 
   std::string directory = (std::filesystem::temp_directory_path() / "txprom-run-XXXXXX").native();
   ASSERT_NE(::mkdtemp(directory.data()), nullptr);
-  const std::string command = "cd '" + directory + "' && '" TXPROM_LINUX_BINARY
-                              "' -c </dev/null 2>stderr.txt";
+  const std::string command =
+      "cd '" + directory + "' && '" TXPROM_LINUX_BINARY "' -c </dev/null 2>stderr.txt";
   std::string out;
   const int status = RunCommand(command, out);
 
@@ -270,7 +267,8 @@ TEST(LinuxProgram, HelpVersionAndMalformedRestartTouchNothing) {
                         Case{"-HELP", 0, "Long options:\n"},
                         Case{"--version", 0, "Tarnex public Flash ROM utility v03.19\n"},
                         Case{"-hello", 2, "Error: processing cmdline.\n"}}) {
-    const std::string command = std::string("'" TXPROM_LINUX_BINARY "' ") + c.argument + " </dev/null";
+    const std::string command =
+        std::string("'" TXPROM_LINUX_BINARY "' ") + c.argument + " </dev/null";
     std::string out;
     const int status = RunCommand(command, out);
     ASSERT_TRUE(WIFEXITED(status)) << c.argument;

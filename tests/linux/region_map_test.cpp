@@ -10,7 +10,7 @@
 namespace {
 
 constexpr std::uint32_t Bar0 = 0xE0000000;
-constexpr std::uint32_t ApertureSize = 0x2000000;  // what the program asks for
+constexpr std::uint32_t ApertureSize = 0x2000000;   // what the program asks for
 constexpr std::uint32_t RegisterSpace = 0x1000000;  // what the chip decodes
 
 class Mapping : public ::testing::Test {
@@ -70,11 +70,16 @@ TEST_F(Mapping, BeyondTheRegisterSpaceReadsAllOnesAndDropsWrites) {
   std::string output;
   const std::uintptr_t base = Map(Bar0, ApertureSize, output);
   ASSERT_NE(base, 0u);
-  const std::vector<std::uint8_t> lastBytes = tree.ReadRegisters("0000:01:00.0", RegisterSpace - 4, 4);
+  const std::vector<std::uint8_t> lastBytes =
+      tree.ReadRegisters("0000:01:00.0", RegisterSpace - 4, 4);
 
-  const std::uintptr_t outside[] = {base + RegisterSpace, base + RegisterSpace + 0x300000,
-                                    base + ApertureSize - 4, base + ApertureSize,
-                                    base + ApertureSize + 0x1000, base - 4, 0};
+  const std::uintptr_t outside[] = {base + RegisterSpace,
+                                    base + RegisterSpace + 0x300000,
+                                    base + ApertureSize - 4,
+                                    base + ApertureSize,
+                                    base + ApertureSize + 0x1000,
+                                    base - 4,
+                                    0};
   for (std::uintptr_t address : outside) {
     MmioWrite8(address, 0x00);
     MmioWrite32(address, 0x00000000);
@@ -137,7 +142,8 @@ struct RefusalCase {
   FakeFunctionSpec::Registers registers;
   std::uint64_t fileSize;
   std::uint32_t address;
-  const char* reason;  // after "Cannot map <resource0>: ", or the whole line when it starts with "Cannot"
+  const char*
+      reason;  // after "Cannot map <resource0>: ", or the whole line when it starts with "Cannot"
 };
 
 class MappingRefused : public ::testing::TestWithParam<RefusalCase> {};
@@ -159,11 +165,11 @@ TEST_P(MappingRefused, SaysWhyThenTheProgramsMessage) {
 
   EXPECT_EQ(base, 0u);
   const std::string reason = c.reason;
-  const std::string line =
-      reason.rfind("Cannot", 0) == 0
-          ? reason
-          : "Cannot map " + (tree.FunctionPath("0000:01:00.0") / "resource0").native() + ": " +
-                reason;
+  const std::string line = reason.rfind("Cannot", 0) == 0
+                               ? reason
+                               : "Cannot map " +
+                                     (tree.FunctionPath("0000:01:00.0") / "resource0").native() +
+                                     ": " + reason;
   EXPECT_EQ(output, line + "\nDPMI mapping physical address failed.\n");
 }
 

@@ -11,8 +11,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "host/console_output.h"
 #include "cli/driver.h"
+#include "host/console_output.h"
 #include "platform/linux/linux_host.h"
 #include "platform/sim/machine.h"
 
@@ -143,12 +143,16 @@ SimulatedCard::SimulatedCard(const std::string& partName, const std::vector<std:
 
 SimulatedCard::~SimulatedCard() = default;
 
-std::string SimulatedCard::Path(const std::string& name) const { return (tree.Root() / name).string(); }
+std::string SimulatedCard::Path(const std::string& name) const {
+  return (tree.Root() / name).string();
+}
 
-CardRunResult SimulatedCard::Run(const std::vector<std::string>& arguments, const SignalPlan& signalPlan,
-                                 StandardOutput output, uid_t asUser) {
+CardRunResult SimulatedCard::Run(const std::vector<std::string>& arguments,
+                                 const SignalPlan& signalPlan, StandardOutput output,
+                                 uid_t asUser) {
   CardRunResult result;
-  void* memory = ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  void* memory =
+      ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (memory == MAP_FAILED) return result;
   shared = static_cast<Shared*>(memory);
 

@@ -27,7 +27,7 @@ struct SignalPlan {
 enum class StandardOutput { File, ClosedPipe };
 
 struct CardRunResult {
-  int status = -1;        // the exit status, -1 when a signal ended the run
+  int status = -1;  // the exit status, -1 when a signal ended the run
   int endedBySignal = 0;
   std::string out;
   std::string err;

@@ -129,7 +129,6 @@ TEST_F(Terminal, ABackgroundRunLeavesItAlone) {
       ::testing::ExitedWithCode(7), "");
 }
 
-
 // The restart's countdown: a key on the terminal cancels it, and the
 // terminal is handed back.
 TEST_F(Terminal, AKeyCancelsTheRestart) {
@@ -143,7 +142,8 @@ TEST_F(Terminal, AKeyCancelsTheRestart) {
         CaptureConsoleOutput(&said);
         RebootMachine();
         CaptureConsoleOutput(nullptr);
-        std::_Exit(said.find("Restart cancelled.\n") != std::string::npos && RestartRequests == 0 ? 0 : 1);
+        std::_Exit(
+            said.find("Restart cancelled.\n") != std::string::npos && RestartRequests == 0 ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(LocalFlags() & LineMode, LineMode);

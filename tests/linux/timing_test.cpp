@@ -12,9 +12,15 @@ TEST(RefreshToggle, FlipsEvery15085Nanoseconds) {
   const struct {
     std::int64_t ns;
     std::uint8_t bit;
-  } cases[] = {{0, 0x00},         {15084, 0x00},       {15085, 0x10},      {30169, 0x10},
-               {30170, 0x00},     {45255, 0x10},       {15085 * 1000, 0x00},
-               {15085 * 1001, 0x10}, {15085LL * 66666 * 1000 + 15085, 0x10}};
+  } cases[] = {{0, 0x00},
+               {15084, 0x00},
+               {15085, 0x10},
+               {30169, 0x10},
+               {30170, 0x00},
+               {45255, 0x10},
+               {15085 * 1000, 0x00},
+               {15085 * 1001, 0x10},
+               {15085LL * 66666 * 1000 + 15085, 0x10}};
   for (const auto& c : cases) EXPECT_EQ(RefreshToggleBit(c.ns), c.bit) << c.ns;
 }
 
@@ -44,8 +50,8 @@ TEST(RefreshToggle, ThePortChangesWithTimeAndReadsTakeAsLongAsOnAPc) {
   const auto elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_GE(elapsed, std::chrono::microseconds(3000));
   EXPECT_GT(toggles, 20);
-  const auto periods = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count() /
-                       RefreshPeriodNs;
+  const auto periods =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count() / RefreshPeriodNs;
   EXPECT_LE(toggles, periods + 1);
 }
 

@@ -71,7 +71,8 @@ TEST_F(BackupCompare, BackupOfAnEepromWithoutAnImage) {
 TEST_F(BackupCompare, BackupToAFullDevice) {
   AddAdapter();
   EXPECT_EQ(Run({"-b", "/dev/full"}), 6) << output;
-  EXPECT_TRUE(EndsWith(output, "Error: file write error.\nERROR: Reading EEPROM to file.\n")) << output;
+  EXPECT_TRUE(EndsWith(output, "Error: file write error.\nERROR: Reading EEPROM to file.\n"))
+      << output;
   EXPECT_EQ(machine.tones.size(), 2u);
   EXPECT_FALSE(sim::PromPinsEnabled(machine.adapters[0]));
 }
@@ -94,7 +95,8 @@ TEST_F(BackupCompare, CompareWithAFileThatDiffersAtOffset10) {
   bytes[10] ^= 0x01;
   const std::string path = FileWith("differs.rom", bytes);
   EXPECT_EQ(Run({"-k", path}), 8);
-  EXPECT_TRUE(EndsWith(output, "Error: EEPROM miscompared with file.\nError: Miscompare at offset 10\n"))
+  EXPECT_TRUE(
+      EndsWith(output, "Error: EEPROM miscompared with file.\nError: Miscompare at offset 10\n"))
       << output;
   EXPECT_EQ(TonesOf(machine, 10), 2);
 }
@@ -112,7 +114,8 @@ TEST_F(BackupCompare, CompareWithAFileForAnotherChip) {
   AddAdapter();
   const std::string path = FileWith("other.rom", NewImage(0x0100));
   EXPECT_EQ(Run({"-k", path}), 9);
-  EXPECT_TRUE(EndsWith(output, "The binary wasn't written for this graphics chip. The program will abort.\n"))
+  EXPECT_TRUE(EndsWith(
+      output, "The binary wasn't written for this graphics chip. The program will abort.\n"))
       << output;
   EXPECT_TRUE(machine.tones.empty());
 }
@@ -140,8 +143,8 @@ TEST_F(BackupCompare, PercentInAFileName) {
   AddAdapter();
   const std::string path = TempPath("100%d%s.rom");
   EXPECT_EQ(Run({"-b", path}), 0);
-  EXPECT_TRUE(InOrder(output, {"Opened " + path + " successfully.\n",
-                               "Successfully created " + path + ".\n"}));
+  EXPECT_TRUE(InOrder(
+      output, {"Opened " + path + " successfully.\n", "Successfully created " + path + ".\n"}));
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // What keeps a card and the user's files safe, run whole against the bench:
 // every backup flashes back whole, an image from a pipe, the backup that
 // would overwrite the image to flash, and output that fails mid-flash.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -123,13 +123,14 @@ TEST_P(SameFile, BackupOntoTheImageToFlashIsRefused) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, SameFile,
-    ::testing::Values(
-        SameFileCase{"HardLink", [](const std::string& image, const std::string& second) {
-                       std::filesystem::create_hard_link(image, second);
-                     }},
-        SameFileCase{"SymbolicLink", [](const std::string& image, const std::string& second) {
-                       std::filesystem::create_symlink(image, second);
-                     }}),
+    ::testing::Values(SameFileCase{"HardLink",
+                                   [](const std::string& image, const std::string& second) {
+                                     std::filesystem::create_hard_link(image, second);
+                                   }},
+                      SameFileCase{"SymbolicLink",
+                                   [](const std::string& image, const std::string& second) {
+                                     std::filesystem::create_symlink(image, second);
+                                   }}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // A file that does not exist yet is the same when its path is.
@@ -145,7 +146,8 @@ TEST_F(CardSafety, BackupThenCompareOfTheSameFileRuns) {
   AddAdapter();
   const std::string path = TempPath("card.rom");
   EXPECT_EQ(Run({"-b", path, "-k", path}), 0) << output << errors;
-  EXPECT_NE(output.find("Compared EEPROM with " + path + " ok, no miscompares.\n"), std::string::npos);
+  EXPECT_NE(output.find("Compared EEPROM with " + path + " ok, no miscompares.\n"),
+            std::string::npos);
 }
 
 // ---- standard output that fails ----
@@ -179,12 +181,14 @@ TEST_P(OutputFailsDuringTheFlash, FinishesTheCardWorkFirst) {
   EXPECT_FALSE(sim::PromPinsEnabled(machine.adapters[0]));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Steps, OutputFailsDuringTheFlash,
-    ::testing::Values(LateFailureCase{"DuringTheErase", "39SF010", "erase.\n.."},
-                      LateFailureCase{"DuringByteProgramming", "39SF010", "Writing Flash with file"},
-                      LateFailureCase{"DuringPageProgramming", "29EE010", "during EEPROM write.\n.."}),
-    [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Steps, OutputFailsDuringTheFlash,
+                         ::testing::Values(LateFailureCase{"DuringTheErase", "39SF010",
+                                                           "erase.\n.."},
+                                           LateFailureCase{"DuringByteProgramming", "39SF010",
+                                                           "Writing Flash with file"},
+                                           LateFailureCase{"DuringPageProgramming", "29EE010",
+                                                           "during EEPROM write.\n.."}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // Before the erase command the run stops there: the warning went out, the
 // part was never written.

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "host/feedback.h"
 #include "host/console_output.h"
+#include "host/feedback.h"
 #include "operations/flash_protect.h"
 #include "operations/operations_fixture.h"
 
@@ -22,7 +22,8 @@ const std::string Prompt =
 
 class Flash : public ProgramRun {
  protected:
-  std::string ImageFile(const std::vector<std::uint8_t>& bytes, const std::string& name = "new.rom") {
+  std::string ImageFile(const std::vector<std::uint8_t>& bytes,
+                        const std::string& name = "new.rom") {
     const std::string path = TempPath(name);
     WriteBinaryFile(path, bytes);
     return path;
@@ -51,15 +52,15 @@ TEST_P(FullFlash, ProgramsComparesAndReports) {
 
   EXPECT_EQ(Run({"-f", path}), 0) << output;
   EXPECT_TRUE(EepromHolds(image));
-  EXPECT_TRUE(InOrder(output, {ChipLine, "Opened " + path + " successfully.\n",
-                               "Checking for supported EEPROM...\n", "EEPROM man.ID,devcode ",
-                               "ROM file and chip PCI Subsystem IDs match.\n",
-                               "Writing Flash with file " + path + ".\n",
-                               "\nFlash Update Successful.\n", "Comparing entire ROM.\n",
-                               "Compared EEPROM with " + path + " successfully, no miscompares.\n",
-                               "Getting ROM version and ~CRC32.\n",
-                               "ROM BIOS version is : 03.22.00.42.02\n", "ROM BIOS ~CRC32  is : ",
-                               "ROM BIOS SubSystemID, SubvendorID : 0000h, 10DEh\n"}));
+  EXPECT_TRUE(InOrder(
+      output,
+      {ChipLine, "Opened " + path + " successfully.\n", "Checking for supported EEPROM...\n",
+       "EEPROM man.ID,devcode ", "ROM file and chip PCI Subsystem IDs match.\n",
+       "Writing Flash with file " + path + ".\n", "\nFlash Update Successful.\n",
+       "Comparing entire ROM.\n",
+       "Compared EEPROM with " + path + " successfully, no miscompares.\n",
+       "Getting ROM version and ~CRC32.\n", "ROM BIOS version is : 03.22.00.42.02\n",
+       "ROM BIOS ~CRC32  is : ", "ROM BIOS SubSystemID, SubvendorID : 0000h, 10DEh\n"}));
   EXPECT_EQ(output.find("CONFIRM"), std::string::npos);  // -f asks nothing
   // One completion beep, the last tone.
   EXPECT_EQ(TonesOf(machine, 10), 1);
@@ -82,10 +83,10 @@ TEST_F(Flash, CompareOfOneFileThenFlashOfAnother) {
   const std::vector<std::uint8_t> image = NewImage();
   const std::string b = ImageFile(image, "b.rom");
   EXPECT_EQ(Run({"-f", b, "-k", a}), 0) << output;
-  EXPECT_TRUE(InOrder(output, {"Compared EEPROM with " + a + " ok, no miscompares.\n",
-                               "Opened " + b + " successfully.\n",
-                               "Writing Flash with file " + b + ".\n",
-                               "Compared EEPROM with " + b + " successfully, no miscompares.\n"}));
+  EXPECT_TRUE(
+      InOrder(output, {"Compared EEPROM with " + a + " ok, no miscompares.\n",
+                       "Opened " + b + " successfully.\n", "Writing Flash with file " + b + ".\n",
+                       "Compared EEPROM with " + b + " successfully, no miscompares.\n"}));
   EXPECT_TRUE(EepromHolds(image));
 }
 
@@ -116,7 +117,8 @@ TEST_F(Flash, FileForAnotherBoardNeverReachesTheEeprom) {
   const std::vector<std::uint8_t> before = sim::EepromContents(machine.adapters[0]);
   const std::string path = BareImageFile(NewImage(0x0110, 0x0000));
   EXPECT_EQ(Run({path, "-h"}), 9);
-  EXPECT_TRUE(EndsWith(output, "The binary wasn't written for this graphics adapter. The program will abort.\n"))
+  EXPECT_TRUE(EndsWith(
+      output, "The binary wasn't written for this graphics adapter. The program will abort.\n"))
       << output;
   EXPECT_EQ(output.find("CONFIRM"), std::string::npos);
   EXPECT_EQ(sim::EepromContents(machine.adapters[0]), before);
@@ -246,7 +248,8 @@ TEST_F(Flash, ReportFailureAfterAGoodFlash) {
   EXPECT_TRUE(EepromHolds(image));
   EXPECT_TRUE(InOrder(output, {"Getting ROM version and ~CRC32.\n",
                                "Error: Did not find ROM BIOS Control Block start signature.\n"}));
-  EXPECT_TRUE(EndsWith(output, "Error: Did not find ROM BIOS Control Block start signature.\n")) << output;
+  EXPECT_TRUE(EndsWith(output, "Error: Did not find ROM BIOS Control Block start signature.\n"))
+      << output;
   EXPECT_EQ(TonesOf(machine, 10), 2);
 }
 
@@ -257,10 +260,10 @@ TEST_F(Flash, SilenceLevelOneShowsOnlyWhatAlwaysShows) {
   const std::string path = ImageFile(NewImage());
   EXPECT_EQ(Run({"-s1", "-f", path}), 0) << output;
   EXPECT_TRUE(machine.tones.empty());
-  EXPECT_TRUE(InOrder(output, {Banner + ChipLine, "ROM BIOS version is : ", "ROM BIOS ~CRC32  is : ",
-                               "ROM BIOS SubSystemID, SubvendorID : "}));
-  for (const char* progress : {"Opened ", "Writing Flash", "Comparing entire ROM", "Getting ROM version",
-                               "EEPROM man.ID", "The attached monitor"}) {
+  EXPECT_TRUE(InOrder(output, {Banner + ChipLine, "ROM BIOS version is : ",
+                               "ROM BIOS ~CRC32  is : ", "ROM BIOS SubSystemID, SubvendorID : "}));
+  for (const char* progress : {"Opened ", "Writing Flash", "Comparing entire ROM",
+                               "Getting ROM version", "EEPROM man.ID", "The attached monitor"}) {
     EXPECT_EQ(output.find(progress), std::string::npos) << progress;
   }
 }
@@ -293,7 +296,8 @@ TEST_F(Flash, ProtectThenUnprotectAPageWritePart) {
   EXPECT_TRUE(InOrder(output, {ChipLine, "Write Protecting EEPROM.\n", "EEPROM man.ID,devcode "}));
   EXPECT_EQ(Run({"-r"}), 0) << output;
   EXPECT_FALSE(sim::SdpEnabled(machine.adapters[0]));
-  EXPECT_TRUE(InOrder(output, {ChipLine, "Removing EEPROM Write Protect.\n", "EEPROM man.ID,devcode "}));
+  EXPECT_TRUE(
+      InOrder(output, {ChipLine, "Removing EEPROM Write Protect.\n", "EEPROM man.ID,devcode "}));
   EXPECT_FALSE(sim::PromPinsEnabled(machine.adapters[0]));
 }
 
@@ -310,8 +314,9 @@ TEST_F(Flash, ProtectionMessagesUnderSilence) {
 TEST_F(Flash, ProtectionRunsWithTheOverride) {
   AddAdapter(CardWithPart("12:34"));
   EXPECT_EQ(Run({"-o1", "-r", "-w"}), 0) << output;
-  EXPECT_TRUE(InOrder(output, {"Write Protecting EEPROM.\n", "Overriding EEPROM detection.\n",
-                               "Removing EEPROM Write Protect.\n", "Overriding EEPROM detection.\n"}));
+  EXPECT_TRUE(
+      InOrder(output, {"Write Protecting EEPROM.\n", "Overriding EEPROM detection.\n",
+                       "Removing EEPROM Write Protect.\n", "Overriding EEPROM detection.\n"}));
 }
 
 }  // namespace

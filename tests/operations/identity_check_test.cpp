@@ -28,11 +28,12 @@ std::string ChipMismatch(const char* file, const char* chip) {
 }
 
 std::string SubsystemMismatch(const char* file, const char* chip) {
-  return std::string(IdsMatch) + "WARNING: ROMfile PCI Subsystem ID (" + file + "), doesn't match\n" +
-         "            chip PCI Subsystem ID (" + chip + ")\n" + AdapterLine3;
+  return std::string(IdsMatch) + "WARNING: ROMfile PCI Subsystem ID (" + file +
+         "), doesn't match\n" + "            chip PCI Subsystem ID (" + chip + ")\n" + AdapterLine3;
 }
 
-sim::ImageSpec Declaring(std::uint16_t vendorId, std::uint16_t deviceId, std::uint16_t subsystemId) {
+sim::ImageSpec Declaring(std::uint16_t vendorId, std::uint16_t deviceId,
+                         std::uint16_t subsystemId) {
   sim::ImageSpec fields;
   fields.vendorId = vendorId;
   fields.deviceId = deviceId;
@@ -48,7 +49,8 @@ class IdentityCheck : public ::testing::Test {
   bool Check(const std::vector<std::uint8_t>& bytes, std::int16_t chipIndex = CardChipRow,
              std::uint16_t subsystemId = 0x1234, const EepromPart& part = PartRow(Part128K)) {
     MemoryFile file(bytes);
-    return CheckFileMatchesAdapter(run.feedback, part, file.stream, run.loadedImage, chipIndex, subsystemId);
+    return CheckFileMatchesAdapter(run.feedback, part, file.stream, run.loadedImage, chipIndex,
+                                   subsystemId);
   }
 
   RunState run;
@@ -76,20 +78,21 @@ TEST_P(IdentityCases, JudgesTheFilesIds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, IdentityCases,
-    ::testing::Values(
-        IdentityCase{"AllMatch", Declaring(0x10DE, 0x0110, 0x1234), CardChipRow, true,
-                     std::string(IdsMatch) + SubsystemMatch},
-        IdentityCase{"VendorDiffers", Declaring(0x1002, 0x0110, 0x1234), CardChipRow, false,
-                     ChipMismatch("1002h,0110h", "10DEh,0110h")},
-        // The subsystem ID differs too, but is never looked at.
-        IdentityCase{"DeviceDiffers", Declaring(0x10DE, 0x0150, 0x9999), CardChipRow, false,
-                     ChipMismatch("10DEh,0150h", "10DEh,0110h")},
-        IdentityCase{"SubsystemDiffers", Declaring(0x10DE, 0x0110, 0x4321), CardChipRow, false,
-                     SubsystemMismatch("4321h", "1234h")},
-        IdentityCase{"OverriddenRowNeedsItsOwnIds", Declaring(0x10DE, 0x0110, 0x1234),
-                     OverriddenChipIndex, false, ChipMismatch("10DEh,0110h", "10DEh,0000h")},
-        IdentityCase{"OverriddenRowMatched", Declaring(0x10DE, 0x0000, 0x1234), OverriddenChipIndex,
-                     true, std::string(IdsMatch) + SubsystemMatch}),
+    ::testing::Values(IdentityCase{"AllMatch", Declaring(0x10DE, 0x0110, 0x1234), CardChipRow, true,
+                                   std::string(IdsMatch) + SubsystemMatch},
+                      IdentityCase{"VendorDiffers", Declaring(0x1002, 0x0110, 0x1234), CardChipRow,
+                                   false, ChipMismatch("1002h,0110h", "10DEh,0110h")},
+                      // The subsystem ID differs too, but is never looked at.
+                      IdentityCase{"DeviceDiffers", Declaring(0x10DE, 0x0150, 0x9999), CardChipRow,
+                                   false, ChipMismatch("10DEh,0150h", "10DEh,0110h")},
+                      IdentityCase{"SubsystemDiffers", Declaring(0x10DE, 0x0110, 0x4321),
+                                   CardChipRow, false, SubsystemMismatch("4321h", "1234h")},
+                      IdentityCase{"OverriddenRowNeedsItsOwnIds", Declaring(0x10DE, 0x0110, 0x1234),
+                                   OverriddenChipIndex, false,
+                                   ChipMismatch("10DEh,0110h", "10DEh,0000h")},
+                      IdentityCase{"OverriddenRowMatched", Declaring(0x10DE, 0x0000, 0x1234),
+                                   OverriddenChipIndex, true,
+                                   std::string(IdsMatch) + SubsystemMatch}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(IdentityCheck, UnknownPartRefusedSilentlyWithoutLoading) {

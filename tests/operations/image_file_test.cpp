@@ -56,16 +56,15 @@ TEST_P(FileLoadingSizes, LoadsTheWholeFileFromTheStart) {
   EXPECT_EQ(output, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, FileLoadingSizes,
-                         ::testing::Values(LoadCase{"OneByte", 1, 1},
-                                           LoadCase{"HundredBytes", 100, 100},
-                                           LoadCase{"Exactly64K", 65536, 65536},
-                                           LoadCase{"SeventyThousand", 70000, 70000},
-                                           LoadCase{"LargestRom", 130560, 130560},
-                                           LoadCase{"Capacity", LoadedImageCapacity, LoadedImageCapacity},
-                                           LoadCase{"PastTheCapacity", LoadedImageCapacity + 1,
-                                                    LoadedImageCapacity}),
-                         [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Files, FileLoadingSizes,
+    ::testing::Values(LoadCase{"OneByte", 1, 1}, LoadCase{"HundredBytes", 100, 100},
+                      LoadCase{"Exactly64K", 65536, 65536},
+                      LoadCase{"SeventyThousand", 70000, 70000},
+                      LoadCase{"LargestRom", 130560, 130560},
+                      LoadCase{"Capacity", LoadedImageCapacity, LoadedImageCapacity},
+                      LoadCase{"PastTheCapacity", LoadedImageCapacity + 1, LoadedImageCapacity}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(FileLoading, EmptyFileFailsWithItsMessage) {
   MemoryFile longer(Pattern(1000, 0));

@@ -73,7 +73,8 @@ inline ::testing::AssertionResult InOrder(const std::string& output,
     const std::size_t at = output.find(piece, from);
     if (at == std::string::npos) {
       return ::testing::AssertionFailure()
-             << "missing (in this order): \"" << piece << "\"\nin output:\n" << output;
+             << "missing (in this order): \"" << piece << "\"\nin output:\n"
+             << output;
     }
     from = at + piece.size();
   }
@@ -81,12 +82,14 @@ inline ::testing::AssertionResult InOrder(const std::string& output,
 }
 
 inline bool EndsWith(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 inline int Occurrences(const std::string& text, const std::string& piece) {
   int count = 0;
-  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++count;
+  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+    ++count;
   return count;
 }
 

@@ -20,7 +20,8 @@ class Replacing : public ::testing::Test {
  protected:
   void SetUp() override {
     directory = fs::temp_directory_path() /
-                ("txprom-replacing-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                ("txprom-replacing-" +
+                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(directory);
     fs::create_directories(directory);
   }
@@ -32,7 +33,8 @@ class Replacing : public ::testing::Test {
   // Nothing but the named entries: no temporary file is left behind.
   std::vector<std::string> Entries() const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(directory))
+      names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;
   }

@@ -123,8 +123,7 @@ TEST_F(RomBench, ReportFieldsPastTheRomSizeReadZero) {
 
   EXPECT_TRUE(ReportRomVersionAndCrc(run.aperture, run.feedback, Part()));
   EXPECT_EQ(output, "EEPROM size = 512 bytes\nROM BIOS version is : 03.05.00.10.00\n" +
-                        CrcLine(image, 512) +
-                        "ROM BIOS SubSystemID, SubvendorID : 5678h, 1234h\n");
+                        CrcLine(image, 512) + "ROM BIOS SubSystemID, SubvendorID : 5678h, 1234h\n");
 }
 
 TEST_F(RomBench, ReportSizeLineIsTheOnlyProgress) {
@@ -137,7 +136,8 @@ TEST_F(RomBench, ReportSizeLineIsTheOnlyProgress) {
     output.clear();
     EXPECT_TRUE(ReportRomVersionAndCrc(run.aperture, run.feedback, Part()));
     bool quiet = level >= 1 && level <= 3;
-    EXPECT_EQ(output, (quiet ? "" : "EEPROM size = 16384 bytes\n") + lines) << "level " << int(level);
+    EXPECT_EQ(output, (quiet ? "" : "EEPROM size = 16384 bytes\n") + lines)
+        << "level " << int(level);
   }
 }
 
@@ -165,7 +165,8 @@ TEST_P(ReportFailures, FailWithTheirMessagesAndPinsOff) {
   OpenBench(c.rom);
   machine.faults.pinsStuckOff = c.pinsStuck;
 
-  EXPECT_FALSE(ReportRomVersionAndCrc(run.aperture, run.feedback, c.unknownPart ? UnknownPart() : Part()));
+  EXPECT_FALSE(
+      ReportRomVersionAndCrc(run.aperture, run.feedback, c.unknownPart ? UnknownPart() : Part()));
   EXPECT_EQ(output, c.output);
   EXPECT_FALSE(PinsOn());
 }
@@ -175,8 +176,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReportFailure{"PinsDoNotSwitchOn", sim::BuildImage(WithVersion(5, 2)), true, false,
                       "Error: Could not enable the PROM pins.\n"},
-        ReportFailure{"Blank", {}, false, false,
-                      std::string(NoSignature) + "Error: Getting EEPROM size.\n"},
+        ReportFailure{
+            "Blank", {}, false, false, std::string(NoSignature) + "Error: Getting EEPROM size.\n"},
         ReportFailure{"ShortCopy", sim::BuildImage(WithVersion(5, 2)), false, true,
                       "EEPROM size = 16384 bytes\n"
                       "Error: did not copy entire EEPROM into buffer.\n"},

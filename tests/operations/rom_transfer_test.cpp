@@ -28,7 +28,8 @@ std::vector<std::uint8_t> SmallImage() {
 }
 
 std::vector<std::uint8_t> FirstBytes(const std::vector<std::uint8_t>& bytes, std::size_t count) {
-  return std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count));
+  return std::vector<std::uint8_t>(bytes.begin(),
+                                   bytes.begin() + static_cast<std::ptrdiff_t>(count));
 }
 
 std::vector<std::uint8_t> Flipped(std::vector<std::uint8_t> bytes, std::size_t at) {
@@ -69,16 +70,18 @@ TEST_P(Backup, WritesExactlyTheRomSize) {
   EXPECT_FALSE(PinsOn());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Images, Backup,
-    ::testing::Values(
-        BackupCase{"L61", Sized(0x61), SmallRomSize},
-        BackupCase{"HeaderBlockTo64K",
-                   [] { sim::ImageSpec s = Sized(0x60); s.headerBlock = sim::DisplayBlock{0xC000, 0x80};
-                        return s; }(),
-                   65536},
-        BackupCase{"Over64K", Sized(0xFF, 0x20000), 130560}),
-    [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Images, Backup,
+                         ::testing::Values(BackupCase{"L61", Sized(0x61), SmallRomSize},
+                                           BackupCase{
+                                               "HeaderBlockTo64K",
+                                               [] {
+                                                 sim::ImageSpec s = Sized(0x60);
+                                                 s.headerBlock = sim::DisplayBlock{0xC000, 0x80};
+                                                 return s;
+                                               }(),
+                                               65536},
+                                           BackupCase{"Over64K", Sized(0xFF, 0x20000), 130560}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(RomBench, BackupSilentAtLevelsOneToThree) {
   OpenBench(SmallImage());
@@ -107,7 +110,8 @@ TEST_P(BackupFailures, FailWithTheirMessagesAndPinsOff) {
   machine.faults.pinsStuckOff = c.pinsStuck;
   MemoryFile file;
 
-  EXPECT_FALSE(ReadRomToFile(run.aperture, run.feedback, c.unknownPart ? UnknownPart() : Part(), file.stream));
+  EXPECT_FALSE(ReadRomToFile(run.aperture, run.feedback, c.unknownPart ? UnknownPart() : Part(),
+                             file.stream));
   EXPECT_EQ(output, c.output);
   EXPECT_FALSE(PinsOn());
   EXPECT_TRUE(file.Contents().empty());
@@ -117,8 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BackupFailures,
     ::testing::Values(
         BackupFailure{"PinsDoNotSwitchOn", SmallImage(), true, false, PinsFailed},
-        BackupFailure{"Blank", {}, false, false,
-                      std::string(NoSignature) + "Error: Getting ROM size.\n"},
+        BackupFailure{
+            "Blank", {}, false, false, std::string(NoSignature) + "Error: Getting ROM size.\n"},
         BackupFailure{"ShortCopy", SmallImage(), false, true,
                       "ROM size = 49664 bytes.\nError: did not copy entire ROM.\n"}),
     [](const auto& test) { return std::string(test.param.name); });
@@ -135,8 +139,10 @@ TEST_F(RomBench, BackupOntoAFullDiskIsAWriteError) {
     if (buffered) std::setvbuf(full, buffer.data(), _IOFBF, buffer.size());
     output.clear();
 
-    EXPECT_FALSE(ReadRomToFile(run.aperture, run.feedback, Part(), full)) << "buffered " << buffered;
-    EXPECT_EQ(output, "ROM size = 49664 bytes.\nError: file write error.\n") << "buffered " << buffered;
+    EXPECT_FALSE(ReadRomToFile(run.aperture, run.feedback, Part(), full))
+        << "buffered " << buffered;
+    EXPECT_EQ(output, "ROM size = 49664 bytes.\nError: file write error.\n")
+        << "buffered " << buffered;
     EXPECT_FALSE(PinsOn());
     std::fclose(full);
   }
@@ -223,8 +229,9 @@ TEST_F(RomBench, CompareReadsPast64K) {
   std::int32_t offset = 0;
   EXPECT_TRUE(CompareWith(Flipped(image, 100000), offset));
   EXPECT_EQ(offset, 100000);
-  EXPECT_EQ(output, "ROM size = 130560 bytes\nROM size = 130560 bytes\n"
-                    "Error: EEPROM miscompared with file.\n");
+  EXPECT_EQ(output,
+            "ROM size = 130560 bytes\nROM size = 130560 bytes\n"
+            "Error: EEPROM miscompared with file.\n");
 }
 
 TEST_F(RomBench, CompareSizeLineIsProgress) {
@@ -254,7 +261,8 @@ TEST_P(CompareFailures, FailWithTheirMessagesAndPinsOff) {
   const std::vector<std::uint8_t> file = FirstBytes(SmallImage(), SmallRomSize);
 
   std::int32_t offset = 0;
-  EXPECT_FALSE(CompareRomWithFile(run.aperture, run.feedback, c.unknownPart ? UnknownPart() : Part(), file.data(),
+  EXPECT_FALSE(CompareRomWithFile(run.aperture, run.feedback,
+                                  c.unknownPart ? UnknownPart() : Part(), file.data(),
                                   static_cast<std::uint32_t>(file.size()), offset));
   EXPECT_EQ(output, c.output);
   EXPECT_FALSE(PinsOn());
@@ -262,13 +270,15 @@ TEST_P(CompareFailures, FailWithTheirMessagesAndPinsOff) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CompareFailures,
-    ::testing::Values(
-        CompareFailure{"PinsDoNotSwitchOn", SmallImage(), true, false, PinsFailed},
-        CompareFailure{"Blank", {}, false, false,
-                       std::string(NoSignature) + "Error: Could not get ROM size.\n"},
-        CompareFailure{"ShortCopy", SmallImage(), false, true,
-                       "ROM size = 49664 bytes\nError: did not copy entire ROM.\n"
-                       "       bytes copied=0, bytes from ROM[2] = 49664.\n"}),
+    ::testing::Values(CompareFailure{"PinsDoNotSwitchOn", SmallImage(), true, false, PinsFailed},
+                      CompareFailure{"Blank",
+                                     {},
+                                     false,
+                                     false,
+                                     std::string(NoSignature) + "Error: Could not get ROM size.\n"},
+                      CompareFailure{"ShortCopy", SmallImage(), false, true,
+                                     "ROM size = 49664 bytes\nError: did not copy entire ROM.\n"
+                                     "       bytes copied=0, bytes from ROM[2] = 49664.\n"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

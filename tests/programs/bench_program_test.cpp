@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "support/bench_process.h"
 #include "platform/sim/image_builder.h"
+#include "support/bench_process.h"
 
 namespace {
 
@@ -91,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(Bench, UtilityRefuses, ::testing::ValuesIn(RefusedLines
 TEST(BenchProgram, CheckRunsOnTheDefaultCard) {
   BenchRun run = RunBench({"-c"});
   EXPECT_EQ(run.status, 0) << run.out;
-  EXPECT_NE(run.out.find("Chip name=GeForce2 MX, VendorID=10DEh, DeviceID=0110h"), std::string::npos)
+  EXPECT_NE(run.out.find("Chip name=GeForce2 MX, VendorID=10DEh, DeviceID=0110h"),
+            std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find("39SF010"), std::string::npos) << run.out;
   EXPECT_EQ(run.err, "");
@@ -100,9 +101,9 @@ TEST(BenchProgram, CheckRunsOnTheDefaultCard) {
 TEST(BenchProgram, HelpGoesToStandardOutputAndExits0) {
   BenchRun run = RunBench({"--help"});
   EXPECT_EQ(run.status, 0);
-  for (const char* option : {"--adapter=DEV", "--eeprom=PART", "--rom=FILE", "--save=FILE",
-                             "--keys=TEXT", "--kbflags=HH", "--fault=NAME", "--summary",
-                             "--trace=FILE", "--help"}) {
+  for (const char* option :
+       {"--adapter=DEV", "--eeprom=PART", "--rom=FILE", "--save=FILE", "--keys=TEXT",
+        "--kbflags=HH", "--fault=NAME", "--summary", "--trace=FILE", "--help"}) {
     EXPECT_NE(run.out.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(run.out.find(Banner), std::string::npos) << "the utility must not run";
@@ -119,15 +120,31 @@ struct BenchFailure {
 };
 
 const BenchFailure BenchFailures[] = {
-    {"UnknownOption", [](const ScratchDirectory&) { return Args{"--bogus", "-c"}; }, "--bogus", false},
-    {"MalformedValue", [](const ScratchDirectory&) { return Args{"--kbflags=2G", "-c"}; }, "2G", false},
+    {"UnknownOption",
+     [](const ScratchDirectory&) {
+       return Args{"--bogus", "-c"};
+     },
+     "--bogus", false},
+    {"MalformedValue",
+     [](const ScratchDirectory&) {
+       return Args{"--kbflags=2G", "-c"};
+     },
+     "2G", false},
     {"OutOfRangeValue",
-     [](const ScratchDirectory&) { return Args{"--adapter=0110,device=32", "-c"}; }, "32", false},
+     [](const ScratchDirectory&) {
+       return Args{"--adapter=0110,device=32", "-c"};
+     },
+     "32", false},
     {"MissingRomFile",
-     [](const ScratchDirectory& d) { return Args{"--rom=" + d.Path("missing.rom"), "-c"}; },
+     [](const ScratchDirectory& d) {
+       return Args{"--rom=" + d.Path("missing.rom"), "-c"};
+     },
      "missing.rom", false},
     {"RomFileIsADirectory",
-     [](const ScratchDirectory& d) { return Args{"--rom=" + d.Path(""), "-c"}; }, "--rom", false},
+     [](const ScratchDirectory& d) {
+       return Args{"--rom=" + d.Path(""), "-c"};
+     },
+     "--rom", false},
     {"RomFileOfAnAdapterMissing",
      [](const ScratchDirectory& d) {
        return Args{"--adapter=0110", "--adapter=0150,rom=" + d.Path("gone.rom"), "-c"};
@@ -146,20 +163,29 @@ const BenchFailure BenchFailures[] = {
      },
      "", false},
     {"TraceFileCannotBeCreated",
-     [](const ScratchDirectory& d) { return Args{"--trace=" + d.Path("no/such/dir/t"), "-c"}; },
+     [](const ScratchDirectory& d) {
+       return Args{"--trace=" + d.Path("no/such/dir/t"), "-c"};
+     },
      "--trace", false},
     {"NoKeyForTheAdapterChoice",
-     [](const ScratchDirectory&) { return Args{"--adapter=0110", "--adapter=0150", "-c"}; },
+     [](const ScratchDirectory&) {
+       return Args{"--adapter=0110", "--adapter=0150", "-c"};
+     },
      "cut short", true},
     {"KeysRunOutAfterAnInvalidChoice",
      [](const ScratchDirectory&) {
        return Args{"--adapter=0110", "--adapter=0150", "--keys=7", "-c"};
      },
      "cut short", true},
-    {"RomFromAnEndlessDevice", [](const ScratchDirectory&) { return Args{"--rom=/dev/zero", "-c"}; },
+    {"RomFromAnEndlessDevice",
+     [](const ScratchDirectory&) {
+       return Args{"--rom=/dev/zero", "-c"};
+     },
      "larger than its 131072-byte EEPROM part", false},
     {"SaveFileCannotBeWritten",
-     [](const ScratchDirectory& d) { return Args{"--save=" + d.Path("no/such/dir/s"), "-c"}; },
+     [](const ScratchDirectory& d) {
+       return Args{"--save=" + d.Path("no/such/dir/s"), "-c"};
+     },
      "--save", true},
 };
 
@@ -190,12 +216,9 @@ struct Reply {
 };
 
 const Reply Replies[] = {
-    {"Yes", "YES\n", true},
-    {"YesAtTheEndOfInput", "YES", true},
-    {"LowerCase", "yes\n", false},
-    {"BlankBefore", " YES\n", false},
-    {"EmptyLine", "\nYES\n", false},
-    {"EndOfInput", "", false},
+    {"Yes", "YES\n", true},          {"YesAtTheEndOfInput", "YES", true},
+    {"LowerCase", "yes\n", false},   {"BlankBefore", " YES\n", false},
+    {"EmptyLine", "\nYES\n", false}, {"EndOfInput", "", false},
 };
 
 class Confirmation : public ::testing::TestWithParam<Reply> {};
@@ -248,13 +271,15 @@ TEST_P(SavedPart, IsTheFlashedFileThenTheRestOfThePart) {
   // The old contents: a valid image for the card, then filler to the end
   // of the part, so that every byte past the new image is known.
   Bytes old = sim::BuildImage(sim::ImageSpec{});
-  while (old.size() < part.capacity) old.push_back(sim::FillerByte(static_cast<std::uint32_t>(old.size())));
+  while (old.size() < part.capacity)
+    old.push_back(sim::FillerByte(static_cast<std::uint32_t>(old.size())));
   WriteFileBytes(scratch.Path("old.rom"), old);
   Bytes image = NewImage();
   WriteFileBytes(scratch.Path("new.rom"), image);
 
-  BenchRun run = RunBench({"--eeprom=" + std::string(part.eeprom), "--rom=" + scratch.Path("old.rom"),
-                           "--save=" + scratch.Path("saved.bin"), "-f", scratch.Path("new.rom")});
+  BenchRun run =
+      RunBench({"--eeprom=" + std::string(part.eeprom), "--rom=" + scratch.Path("old.rom"),
+                "--save=" + scratch.Path("saved.bin"), "-f", scratch.Path("new.rom")});
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   Bytes expected = image;
   for (std::size_t at = image.size(); at < part.capacity; ++at) {
@@ -272,7 +297,8 @@ TEST(BenchProgram, RomFileShorterThanThePartIsFollowedByErasedBytes) {
   ScratchDirectory scratch;
   Bytes image = NewImage();
   WriteFileBytes(scratch.Path("part.rom"), image);
-  BenchRun run = RunBench({"--rom=" + scratch.Path("part.rom"), "--save=" + scratch.Path("saved.bin"), "-c"});
+  BenchRun run =
+      RunBench({"--rom=" + scratch.Path("part.rom"), "--save=" + scratch.Path("saved.bin"), "-c"});
   ASSERT_EQ(run.status, 0) << run.out;
   Bytes expected = image;
   expected.resize(PartCapacity, 0xFF);
@@ -305,8 +331,9 @@ TEST(BenchProgram, SaveAddressesTheFirstAdapterGivenWhereverItSits) {
   ScratchDirectory scratch;
   Bytes image = NewImage(0x0150);
   WriteFileBytes(scratch.Path("gts.rom"), image);
-  BenchRun run = RunBench({"--adapter=0150,bus=2,eeprom=29C010A", "--adapter=0110,bus=1", "--keys=1",
-                           "--save=" + scratch.Path("saved.bin"), "-f", scratch.Path("gts.rom")});
+  BenchRun run =
+      RunBench({"--adapter=0150,bus=2,eeprom=29C010A", "--adapter=0110,bus=1", "--keys=1",
+                "--save=" + scratch.Path("saved.bin"), "-f", scratch.Path("gts.rom")});
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("29C010A"), std::string::npos) << run.out;
   Bytes saved = ReadFileBytes(scratch.Path("saved.bin"));
@@ -323,37 +350,73 @@ struct SummaryCase {
 };
 
 const SummaryCase SummaryCases[] = {
-    {"Check", [](const ScratchDirectory&) { return Args{"-c"}; }, 0,
+    {"Check",
+     [](const ScratchDirectory&) { return Args{"-c"}; },
+     0,
      {"beeps=0", "kbflags=20", "rebooted=no"}},
-    {"KeyboardFlagsAsGiven", [](const ScratchDirectory&) { return Args{"--kbflags=7f", "-c"}; }, 0,
+    {"KeyboardFlagsAsGiven",
+     [](const ScratchDirectory&) {
+       return Args{"--kbflags=7f", "-c"};
+     },
+     0,
      {"kbflags=7F"}},
-    {"Backup", [](const ScratchDirectory& d) { return Args{"-b", d.Path("b.rom")}; }, 0, {"beeps=0"}},
-    {"BackupCannotCreate", [](const ScratchDirectory& d) { return Args{"-b", d.Path("no/dir/b.rom")}; },
-     3, {"beeps=3"}},
+    {"Backup",
+     [](const ScratchDirectory& d) {
+       return Args{"-b", d.Path("b.rom")};
+     },
+     0,
+     {"beeps=0"}},
+    {"BackupCannotCreate",
+     [](const ScratchDirectory& d) {
+       return Args{"-b", d.Path("no/dir/b.rom")};
+     },
+     3,
+     {"beeps=3"}},
     {"CompareWithItsOwnBackup",
-     [](const ScratchDirectory& d) { return Args{"-b", d.Path("b.rom"), "-k", d.Path("b.rom")}; }, 0,
+     [](const ScratchDirectory& d) {
+       return Args{"-b", d.Path("b.rom"), "-k", d.Path("b.rom")};
+     },
+     0,
      {"beeps=0"}},
     {"FlashWithoutProgressBeeps",
      [](const ScratchDirectory& d) {
        WriteFileBytes(d.Path("new.rom"), NewImage());
        return Args{"-s2", "-f", d.Path("new.rom")};
      },
-     0, {"beeps=1"}},
+     0,
+     {"beeps=1"}},
     {"FlashSilenced",
      [](const ScratchDirectory& d) {
        WriteFileBytes(d.Path("new.rom"), NewImage());
        return Args{"-s1", "-f", d.Path("new.rom")};
      },
-     0, {"beeps=0"}},
-    {"WriteProtectPageEeprom", [](const ScratchDirectory&) { return Args{"--eeprom=29C010A", "-w"}; }, 0,
+     0,
+     {"beeps=0"}},
+    {"WriteProtectPageEeprom",
+     [](const ScratchDirectory&) {
+       return Args{"--eeprom=29C010A", "-w"};
+     },
+     0,
      {"sdp=on"}},
     {"RemoveProtectPageEeprom",
-     [](const ScratchDirectory&) { return Args{"--eeprom=29C010A", "--fault=sdp-on", "-r"}; }, 0,
+     [](const ScratchDirectory&) {
+       return Args{"--eeprom=29C010A", "--fault=sdp-on", "-r"};
+     },
+     0,
      {"sdp=off"}},
     {"Reboot", [](const ScratchDirectory&) { return Args{"-h"}; }, 0, {"rebooted=yes"}},
-    {"UnsupportedPart", [](const ScratchDirectory&) { return Args{"--eeprom=12:34", "-c"}; }, 5,
+    {"UnsupportedPart",
+     [](const ScratchDirectory&) {
+       return Args{"--eeprom=12:34", "-c"};
+     },
+     5,
      {"beeps=2"}},
-    {"PinsStuckOff", [](const ScratchDirectory&) { return Args{"--fault=pins-stuck-off", "-c"}; }, 6, {}},
+    {"PinsStuckOff",
+     [](const ScratchDirectory&) {
+       return Args{"--fault=pins-stuck-off", "-c"};
+     },
+     6,
+     {}},
 };
 
 class Summary : public ::testing::TestWithParam<SummaryCase> {};
@@ -387,8 +450,9 @@ TEST(BenchProgram, SummaryCountsWindowAccessesAndVirtualTime) {
   BenchRun run = RunBench({"--summary", "-f", scratch.Path("new.rom")});
   ASSERT_EQ(run.status, 0) << run.out;
   std::smatch m;
-  ASSERT_TRUE(std::regex_search(run.err, m, std::regex("time_s=([0-9]+\\.[0-9]+) window_reads=([0-9]+) "
-                                                       "window_writes=([0-9]+)")))
+  ASSERT_TRUE(std::regex_search(run.err, m,
+                                std::regex("time_s=([0-9]+\\.[0-9]+) window_reads=([0-9]+) "
+                                           "window_writes=([0-9]+)")))
       << run.err;
   EXPECT_GT(std::stod(m[1]), 10.0);
   EXPECT_GE(std::stoull(m[2]), 0x8000u);
@@ -403,7 +467,8 @@ TEST(BenchProgram, TraceGoesToItsFileAndNotToStandardOutput) {
   EXPECT_EQ(traced.out, plain.out);
   EXPECT_EQ(traced.err, "");
   std::string trace;
-  for (std::uint8_t byte : ReadFileBytes(scratch.Path("trace.txt"))) trace.push_back(static_cast<char>(byte));
+  for (std::uint8_t byte : ReadFileBytes(scratch.Path("trace.txt")))
+    trace.push_back(static_cast<char>(byte));
   // -c reads the software ID: at least the three unlock writes and the
   // two code reads, each on a line of its own.
   EXPECT_GE(CountLines(trace), 5) << trace;
@@ -475,7 +540,8 @@ TEST(BenchProgram, OutputThatCannotBeWrittenEndsWith10) {
   EXPECT_EQ(check.status, 10) << check.err;
   EXPECT_EQ(check.err, "tx_prom: standard output could not be written (No space left on device)\n");
 
-  BenchRun flash = RunBench({"--save=" + scratch.Path("part"), "-f", scratch.Path("new.rom")}, "", "", full);
+  BenchRun flash =
+      RunBench({"--save=" + scratch.Path("part"), "-f", scratch.Path("new.rom")}, "", "", full);
   EXPECT_EQ(flash.status, 10) << flash.err;
   const Bytes part = ReadFileBytes(scratch.Path("part"));
   const Bytes sample = sim::BuildSampleImage(0x0110, 0x10DE, 0x0000);
@@ -502,8 +568,8 @@ TEST(BenchProgram, ClosedStandardOutputNeverReachesTheTrace) {
 TEST(BenchProgram, ReplyWithANulByteDeclines) {
   ScratchDirectory scratch;
   WriteFileBytes(scratch.Path("new.rom"), NewImage());
-  BenchRun run = RunBench({"--save=" + scratch.Path("part"), "new.rom"}, std::string("YES\0junk\n", 9),
-                          scratch.root.string());
+  BenchRun run = RunBench({"--save=" + scratch.Path("part"), "new.rom"},
+                          std::string("YES\0junk\n", 9), scratch.root.string());
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out.find("Writing Flash"), std::string::npos) << run.out;
 }
@@ -536,10 +602,13 @@ TEST(BenchProgram, UtilityHelpAndVersionEndWith0) {
   BenchRun help = RunBench({"--", "--help"});
   EXPECT_EQ(help.status, 0) << help.err;
   EXPECT_NE(help.out.find(Banner), std::string::npos);
-  EXPECT_NE(help.out.find(" -h            Reboot the PC after other tasks completed.\n"), std::string::npos);
-  EXPECT_NE(help.out.find(" --version     Show the program's name and version.\n"), std::string::npos);
-  EXPECT_TRUE(help.out.size() > 38 &&
-              help.out.compare(help.out.size() - 38, 38, "See man tx_prom for the whole manual.\n") == 0)
+  EXPECT_NE(help.out.find(" -h            Reboot the PC after other tasks completed.\n"),
+            std::string::npos);
+  EXPECT_NE(help.out.find(" --version     Show the program's name and version.\n"),
+            std::string::npos);
+  EXPECT_TRUE(
+      help.out.size() > 38 &&
+      help.out.compare(help.out.size() - 38, 38, "See man tx_prom for the whole manual.\n") == 0)
       << help.out;
 
   BenchRun version = RunBench({"--", "--version"});

@@ -27,14 +27,13 @@ TEST_P(RomCrcRegister, IsTheStandardCrcUninverted) {
   EXPECT_EQ(reg, c.reg);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, RomCrcRegister,
-    ::testing::Values(CrcCase{"Nothing", "", 0xFFFFFFFFu},
-                      CrcCase{"Digits", "123456789", 0x340BC6D9u},
-                      CrcCase{"Abc", "abc", 0xCADBBE3Du},
-                      CrcCase{"ZeroByte", std::string(1, '\0'), ~0xD202EF8Du},
-                      CrcCase{"HighBytes", "\xFF\x80\x7F", ~0xBAE01919u}),
-    [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, RomCrcRegister,
+                         ::testing::Values(CrcCase{"Nothing", "", 0xFFFFFFFFu},
+                                           CrcCase{"Digits", "123456789", 0x340BC6D9u},
+                                           CrcCase{"Abc", "abc", 0xCADBBE3Du},
+                                           CrcCase{"ZeroByte", std::string(1, '\0'), ~0xD202EF8Du},
+                                           CrcCase{"HighBytes", "\xFF\x80\x7F", ~0xBAE01919u}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(RomCrcCount, CoversOnlyTheCountGiven) {
   const std::uint8_t bytes[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9', 'X', 'Y'};

@@ -41,8 +41,16 @@ const std::vector<BmpSearchCase>& BmpSearchCases() {
       {"ExactlyTheSignature", Bytes({0xFF, 0x7F, 0x4E, 0x56}), true, 0},
       {"TrailingPartial", Bytes({0x00, 0x11, 0xFF, 0x7F, 0x4E}), false, 0},
       {"EndsAtLastByte", WithSignatureAt(300, 296), true, 296},
-      {"FirstOfTwo", [] { auto b = WithSignatureAt(600, 500); b[100] = 0xFF; b[101] = 0x7F;
-                          b[102] = 0x4E; b[103] = 0x56; return b; }(), true, 100},
+      {"FirstOfTwo",
+       [] {
+         auto b = WithSignatureAt(600, 500);
+         b[100] = 0xFF;
+         b[101] = 0x7F;
+         b[102] = 0x4E;
+         b[103] = 0x56;
+         return b;
+       }(),
+       true, 100},
       {"BrokenPartialThenSignature", Bytes({0xFF, 0x7F, 0xFF, 0x7F, 0x4E, 0x56}), true, 2},
       {"RepeatedHead", Bytes({0xFF, 0xFF, 0xFF, 0x7F, 0x4E, 0x56, 0x00}), true, 2},
       {"WrongLastLetter", Bytes({0xFF, 0x7F, 0x4E, 0x57, 0x00}), false, 0},
@@ -82,11 +90,15 @@ TEST(BmpSearchRange, ReadsNothingBeyondTheLength) {
 
 TEST(ImageWords, LittleEndianInsideZeroBeyond) {
   const std::vector<std::uint8_t> image = {0x34, 0x12, 0x78, 0x56, 0x9A};
-  struct { std::uint32_t length; std::uint32_t offset; std::uint16_t word; } cases[] = {
-      {5, 0, 0x1234}, {5, 1, 0x7812}, {5, 3, 0x9A56},
-      {5, 4, 0},       // its high byte is not the image's
-      {5, 5, 0}, {5, 0xFFFFFFFF, 0},
-      {3, 2, 0},       // the caller's length, not the buffer's, bounds the image
+  struct {
+    std::uint32_t length;
+    std::uint32_t offset;
+    std::uint16_t word;
+  } cases[] = {
+      {5, 0, 0x1234}, {5, 1, 0x7812},
+      {5, 3, 0x9A56}, {5, 4, 0},  // its high byte is not the image's
+      {5, 5, 0},      {5, 0xFFFFFFFF, 0},
+      {3, 2, 0},  // the caller's length, not the buffer's, bounds the image
       {0, 0, 0},
   };
   for (const auto& c : cases) {
@@ -107,14 +119,32 @@ void PrintTo(const PciIdCase& c, std::ostream* os) { *os << c.name; }
 
 const std::vector<PciIdCase>& PciIdCases() {
   static const std::vector<PciIdCase> cases = {
-      {"Declared", [] { sim::ImageSpec s; s.deviceId = 0x0150; return s; }(), 0, 0x10DE, 0x0150},
+      {"Declared",
+       [] {
+         sim::ImageSpec s;
+         s.deviceId = 0x0150;
+         return s;
+       }(),
+       0, 0x10DE, 0x0150},
       // Nothing is checked: neither the 55h AAh signature nor "PCIR".
       {"NoSignatureChecked",
-       [] { sim::ImageSpec s; s.signature0 = 0; s.pciSignature = false; s.deviceId = 0x0200;
-            return s; }(), 0, 0x10DE, 0x0200},
+       [] {
+         sim::ImageSpec s;
+         s.signature0 = 0;
+         s.pciSignature = false;
+         s.deviceId = 0x0200;
+         return s;
+       }(),
+       0, 0x10DE, 0x0200},
       {"PciDataAt1C0",
-       [] { sim::ImageSpec s; s.pciDataOffset = 0x1C0; s.vendorId = 0x1234; s.deviceId = 0x5678;
-            return s; }(), 0, 0x1234, 0x5678},
+       [] {
+         sim::ImageSpec s;
+         s.pciDataOffset = 0x1C0;
+         s.vendorId = 0x1234;
+         s.deviceId = 0x5678;
+         return s;
+       }(),
+       0, 0x1234, 0x5678},
       {"DeviceWordCutOff", sim::ImageSpec{}, 0x87, 0x10DE, 0},
       {"VendorWordCutOff", sim::ImageSpec{}, 0x85, 0, 0},
       {"DeviceWordJustInside", sim::ImageSpec{}, 0x88, 0x10DE, 0x0110},

@@ -1,5 +1,5 @@
-#include "romimage/rom_layout.h"
 #include "operations/rom_copy.h"
+#include "romimage/rom_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -49,8 +49,7 @@ sim::ImageSpec WithHeaderBlock(sim::ImageSpec fields, std::uint16_t offset, std:
 }
 
 sim::ImageSpec WithBmp(sim::ImageSpec fields, std::uint8_t major, std::uint8_t minor,
-                       std::optional<sim::DisplayBlock> block,
-                       std::uint32_t offset = 0x200) {
+                       std::optional<sim::DisplayBlock> block, std::uint32_t offset = 0x200) {
   sim::BmpSpec bmp;
   bmp.offset = offset;
   bmp.major = major;
@@ -81,13 +80,18 @@ const std::vector<SizeCase>& SizeCases() {
   static const std::vector<SizeCase> cases = {
       {"L61NotRounded", Units(0x61), 49664, ""},
       {"HighLengthByteIgnored",
-       [] { sim::ImageSpec s = Units(0x40); s.lengthHigh = 0x01; return s; }(), 0x8000, ""},
+       [] {
+         sim::ImageSpec s = Units(0x40);
+         s.lengthHigh = 0x01;
+         return s;
+       }(),
+       0x8000, ""},
       {"HeaderBlockReaches64K", WithHeaderBlock(Units(0x60, 0x10000), 0xC000, 0x80), 65536, ""},
       {"HeaderBlockRoundedToC400", WithHeaderBlock(Units(0x60, 0xC100), 0xC010, 1), 0xC400, ""},
       {"HeaderBlockInsideChangesNothing", WithHeaderBlock(Units(0x60), 0x8000, 0x10), 0xC000, ""},
       {"HeaderBlockEndingAtSizeNotRounded", WithHeaderBlock(Units(0x61), 0xC100, 2), 49664, ""},
-      {"HeaderBlockIgnoredWithoutFlag", WithHeaderBlock(Units(0x60, 0xC100), 0xC010, 1), 0xC000,
-       "", [](std::vector<std::uint8_t>& image) { image[DisplayBlockFlagsOffset] = 0x7F; }},
+      {"HeaderBlockIgnoredWithoutFlag", WithHeaderBlock(Units(0x60, 0xC100), 0xC010, 1), 0xC000, "",
+       [](std::vector<std::uint8_t>& image) { image[DisplayBlockFlagsOffset] = 0x7F; }},
       {"HeaderFlagWithNullPointer", Units(0x61), 49664, "",
        [](std::vector<std::uint8_t>& image) { image[DisplayBlockFlagsOffset] = 0x80; }},
       {"Bmp0511Contributes", WithBmp(Units(0x60, 0xC100), 5, 0x11, sim::DisplayBlock{0xC010, 1}),
@@ -126,14 +130,29 @@ const std::vector<SizeCase>& SizeCases() {
       {"Blank", WithSignature(0xFF, 0xFF), 0, NoSignature},
       {"Swapped", WithSignature(0xAA, 0x55), 0, NoSignature},
       {"SecondByteWrong", WithSignature(0x55, 0x55), 0, NoSignature},
-      {"NoPcir", [] { sim::ImageSpec s; s.pciSignature = false; return s; }(), 0, NoPciSignature},
+      {"NoPcir",
+       [] {
+         sim::ImageSpec s;
+         s.pciSignature = false;
+         return s;
+       }(),
+       0, NoPciSignature},
       {"PcirLastLetterWrong", sim::ImageSpec{}, 0, NoPciSignature,
        [](std::vector<std::uint8_t>& image) { image[0x80 + 3] = 'X'; }},
-      {"PciDataElsewhere", [] { sim::ImageSpec s = Units(0x30); s.pciDataOffset = 0x1C0; return s; }(),
+      {"PciDataElsewhere",
+       [] {
+         sim::ImageSpec s = Units(0x30);
+         s.pciDataOffset = 0x1C0;
+         return s;
+       }(),
        0x6000, ""},
       {"Length0100IsZero",
-       [] { sim::ImageSpec s = Units(0x00, 0x10000); s.lengthHigh = 0x01; return s; }(), 0,
-       ZeroSize},
+       [] {
+         sim::ImageSpec s = Units(0x00, 0x10000);
+         s.lengthHigh = 0x01;
+         return s;
+       }(),
+       0, ZeroSize},
       {"LargestSize", Units(0xFF), 130560, ""},
       {"BmpBeyond64KNotSearched", WithBmp(Units(0xFF), 5, 0x11, std::nullopt, 0x10100), 130560,
        NoBmp},

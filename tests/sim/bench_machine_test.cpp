@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "support/bench_process.h"
 #include "platform/sim/bench_machine.h"
 #include "platform/sim/bench_options.h"
+#include "support/bench_process.h"
 
 namespace {
 
@@ -56,7 +56,8 @@ TEST(BenchSummary, ReadsTheMachineAndTheFirstAdapter) {
   const sim::Adapter& first = *FirstBenchAdapter(options, machine);
   EXPECT_EQ(BenchSummary(machine, first),
             "bench: time_s=0.000 window_reads=0 window_writes=0 beeps=0 pins=off kbflags=0A "
-            "sdp=" + std::string(sim::SdpEnabled(first) ? "on" : "off") + " rebooted=no");
+            "sdp=" +
+                std::string(sim::SdpEnabled(first) ? "on" : "off") + " rebooted=no");
 
   machine.counters.windowReads = 7;
   machine.counters.windowWrites = 9;
@@ -66,8 +67,8 @@ TEST(BenchSummary, ReadsTheMachineAndTheFirstAdapter) {
   machine.rebooted = true;
   machine.keyboardFlags = 0xF0;
   std::string line = BenchSummary(machine, first);
-  for (const char* pair : {" window_reads=7 ", " window_writes=9 ", " beeps=3 ", " kbflags=F0 ",
-                           " rebooted=yes"}) {
+  for (const char* pair :
+       {" window_reads=7 ", " window_writes=9 ", " beeps=3 ", " kbflags=F0 ", " rebooted=yes"}) {
     EXPECT_NE(line.find(pair), std::string::npos) << pair << " in " << line;
   }
 }
@@ -75,10 +76,10 @@ TEST(BenchSummary, ReadsTheMachineAndTheFirstAdapter) {
 TEST(BenchMachine, HoldsWhatTheOptionsDescribe) {
   ScratchDirectory scratch;
   WriteFileBytes(scratch.Path("a.rom"), {0x55, 0xAA, 0x01});
-  BenchOptions options = Parsed({"--adapter=0150,bus=3,eeprom=29C512,pci,subsys=1234",
-                                 "--adapter=0110,bus=1", "--rom=" + scratch.Path("a.rom"),
-                                 "--keys=1\\e", "--kbflags=7F", "--fault=sdp-on",
-                                 "--fault=stuck-byte=0x10"});
+  BenchOptions options =
+      Parsed({"--adapter=0150,bus=3,eeprom=29C512,pci,subsys=1234", "--adapter=0110,bus=1",
+              "--rom=" + scratch.Path("a.rom"), "--keys=1\\e", "--kbflags=7F", "--fault=sdp-on",
+              "--fault=stuck-byte=0x10"});
   sim::Machine machine;
   std::string error;
   ASSERT_TRUE(BuildBenchMachine(options, machine, error)) << error;

@@ -21,7 +21,8 @@ struct GoodCase {
 const sim::AdapterSpec& FirstSpec(const BenchOptions& o) { return o.adapters.at(0).fields; }
 
 const GoodCase GoodCases[] = {
-    {"NoOptionsIsTheDefaultCard", {},
+    {"NoOptionsIsTheDefaultCard",
+     {},
      [](const BenchOptions& o) {
        ASSERT_EQ(o.adapters.size(), 1u);
        const sim::AdapterSpec& s = FirstSpec(o);
@@ -41,20 +42,26 @@ const GoodCase GoodCases[] = {
        EXPECT_TRUE(o.keys.empty());
        EXPECT_TRUE(o.utilityArguments.empty());
      }},
-    {"FirstNonOptionEndsTheBenchOptions", {"--summary", "-c", "--rom=x", "--"},
+    {"FirstNonOptionEndsTheBenchOptions",
+     {"--summary", "-c", "--rom=x", "--"},
      [](const BenchOptions& o) {
        EXPECT_TRUE(o.summary);
        EXPECT_EQ(o.utilityArguments, (Args{"-c", "--rom=x", "--"}));
        EXPECT_FALSE(o.adapters[0].romFile);
      }},
-    {"LoneDoubleDashIsDroppedAndEnds", {"--summary", "--", "--rom=x", "-c"},
-     [](const BenchOptions& o) { EXPECT_EQ(o.utilityArguments, (Args{"--rom=x", "-c"})); }},
-    {"SingleDashArgumentGoesToTheUtility", {"-", "--summary"},
+    {"LoneDoubleDashIsDroppedAndEnds",
+     {"--summary", "--", "--rom=x", "-c"},
+     [](const BenchOptions& o) {
+       EXPECT_EQ(o.utilityArguments, (Args{"--rom=x", "-c"}));
+     }},
+    {"SingleDashArgumentGoesToTheUtility",
+     {"-", "--summary"},
      [](const BenchOptions& o) {
        EXPECT_FALSE(o.summary);
        EXPECT_EQ(o.utilityArguments, (Args{"-", "--summary"}));
      }},
-    {"BareFileNameGoesToTheUtility", {"BIOS.ROM"},
+    {"BareFileNameGoesToTheUtility",
+     {"BIOS.ROM"},
      [](const BenchOptions& o) { EXPECT_EQ(o.utilityArguments, (Args{"BIOS.ROM"})); }},
     {"AdapterWithEveryKey",
      {"--adapter=0150,subsys=1A2b,subvendor=107d,bus=3,device=31,function=7,pci,pmc=0000ABCD,"
@@ -84,14 +91,16 @@ const GoodCase GoodCases[] = {
        EXPECT_EQ(o.adapters[1].fields.bus, 0);
        EXPECT_EQ(o.adapters[1].fields.device, 4);
      }},
-    {"AdaptersWithoutBusTakeOneBusEach", {"--adapter=0110", "--adapter=0110", "--adapter=0028"},
+    {"AdaptersWithoutBusTakeOneBusEach",
+     {"--adapter=0110", "--adapter=0110", "--adapter=0028"},
      [](const BenchOptions& o) {
        ASSERT_EQ(o.adapters.size(), 3u);
        EXPECT_EQ(o.adapters[0].fields.bus, 1);
        EXPECT_EQ(o.adapters[1].fields.bus, 2);
        EXPECT_EQ(o.adapters[2].fields.bus, 3);
      }},
-    {"EepromAndRomDescribeTheDefaultCard", {"--eeprom=none", "--rom=a.rom"},
+    {"EepromAndRomDescribeTheDefaultCard",
+     {"--eeprom=none", "--rom=a.rom"},
      [](const BenchOptions& o) {
        ASSERT_EQ(o.adapters.size(), 1u);
        EXPECT_EQ(FirstSpec(o).deviceId, 0x0110);
@@ -108,18 +117,22 @@ const GoodCase GoodCases[] = {
        EXPECT_EQ(o.adapters[1].fields.eeprom, "29C512");
        EXPECT_EQ(o.adapters[1].romFile, "c.rom");
      }},
-    {"PartNamesWithPunctuation", {"--eeprom=49(H)BV/LV010"},
+    {"PartNamesWithPunctuation",
+     {"--eeprom=49(H)BV/LV010"},
      [](const BenchOptions& o) { EXPECT_EQ(FirstSpec(o).eeprom, "49(H)BV/LV010"); }},
-    {"UnknownCodesAreAPart", {"--eeprom=12:34"},
+    {"UnknownCodesAreAPart",
+     {"--eeprom=12:34"},
      [](const BenchOptions& o) { EXPECT_EQ(FirstSpec(o).eeprom, "12:34"); }},
-    {"FilesSummaryKbflags", {"--save=out.bin", "--trace=t.txt", "--summary", "--kbflags=7f"},
+    {"FilesSummaryKbflags",
+     {"--save=out.bin", "--trace=t.txt", "--summary", "--kbflags=7f"},
      [](const BenchOptions& o) {
        EXPECT_EQ(o.saveFile, "out.bin");
        EXPECT_EQ(o.traceFile, "t.txt");
        EXPECT_TRUE(o.summary);
        EXPECT_EQ(o.keyboardFlags, 0x7F);
      }},
-    {"KeysAreDecoded", {"--keys=1\\e\\x00\\xfF\\\\a"},
+    {"KeysAreDecoded",
+     {"--keys=1\\e\\x00\\xfF\\\\a"},
      [](const BenchOptions& o) {
        EXPECT_EQ(o.keys, (std::vector<std::uint8_t>{'1', 0x1B, 0x00, 0xFF, '\\', 'a'}));
      }},

@@ -68,7 +68,8 @@ TEST_F(Machine, FindDeviceAnswersInBusDeviceFunctionOrder) {
 
   std::vector<PciLocation> found;
   PciLocation location = 0;
-  for (std::uint16_t index = 0; PciFindDevice(0x10DE, 0x0110, index, location); ++index) found.push_back(location);
+  for (std::uint16_t index = 0; PciFindDevice(0x10DE, 0x0110, index, location); ++index)
+    found.push_back(location);
   EXPECT_EQ(found, (std::vector<PciLocation>{0x0048, 0x0102, 0x0118, 0x0119, 0x0200}));
 
   location = 0x7777;
@@ -244,7 +245,7 @@ TEST_F(Machine, RegisterSpaceDecodesItsRegistersAndTheWindow) {
   EXPECT_EQ(MmioRead32(aperture + sim::NvPmcEnableOffset), 0x13011111u);
   EXPECT_EQ(card.pmcEnable, 0x13011111u);
   MmioWrite32(aperture + 0x1000, 0xFFFFFFFF);
-  EXPECT_EQ(MmioRead32(aperture + 0x1000), 0u);  // other registers read 0
+  EXPECT_EQ(MmioRead32(aperture + 0x1000), 0u);              // other registers read 0
   EXPECT_EQ(MmioRead32(aperture + 0x1000000), 0xFFFFFFFFu);  // past the decoded 16 MB
   EXPECT_EQ(MmioRead8(aperture + 0x1FFFFFF), 0xFF);
   EXPECT_EQ(MmioRead8(aperture + sim::NvPmcEnableOffset + 3), 0x13);
@@ -416,14 +417,16 @@ TEST_P(Lines, ReadLineHandsOutAtMostCapacityLessOneCharacters) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Replies, Lines,
-    ::testing::Values(LineCase{"Short", {"YES", "no"}, 80, {"YES", "no"}},
-                      LineCase{"LongLineIsCutAndItsRestDropped", {"YESYESYES", "YES"}, 4, {"YES", "YES"}},
-                      LineCase{"ExactFit", {"abc"}, 4, {"abc"}},
-                      LineCase{"EndOfInput", {}, 10, {"", ""}},
-                      LineCase{"CapacityOne", {"YES"}, 1, {""}}),
-    [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Replies, Lines,
+                         ::testing::Values(LineCase{"Short", {"YES", "no"}, 80, {"YES", "no"}},
+                                           LineCase{"LongLineIsCutAndItsRestDropped",
+                                                    {"YESYESYES", "YES"},
+                                                    4,
+                                                    {"YES", "YES"}},
+                                           LineCase{"ExactFit", {"abc"}, 4, {"abc"}},
+                                           LineCase{"EndOfInput", {}, 10, {"", ""}},
+                                           LineCase{"CapacityOne", {"YES"}, 1, {""}}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(Machine, ReadLineTakesStandardInputWhenAsked) {
   std::filesystem::path path = std::filesystem::temp_directory_path() / "txprom-sim-readline.txt";

@@ -58,7 +58,8 @@ TEST(PartFacts, EverySupportedRowOfTheProgramIsOnTheBenchWithItsCodesAndSize) {
     EXPECT_EQ(sim::FindPartFacts(row.makerId, row.deviceId), facts) << row.partName;
     std::uint32_t capacity = std::string(row.organisation) == "64Kx8" ? 0x10000u : 0x20000u;
     EXPECT_EQ(facts->capacity, capacity) << row.partName;
-    EXPECT_EQ(facts->family == sim::PartFamily::PageWriteEeprom, row.writeUnit == 128) << row.partName;
+    EXPECT_EQ(facts->family == sim::PartFamily::PageWriteEeprom, row.writeUnit == 128)
+        << row.partName;
   }
   EXPECT_EQ(sim::AllPartFacts().count, static_cast<std::size_t>(supported));
 }
@@ -111,7 +112,8 @@ TEST_P(SoftwareId, AnswersWithItsCodesUntilTheExit) {
   EXPECT_EQ(Cells()[0x5555], 0xFF);  // no command byte reached the array
 }
 
-INSTANTIATE_TEST_SUITE_P(AllParts, SoftwareId, ::testing::ValuesIn(PartNames(true, true)), TestName);
+INSTANTIATE_TEST_SUITE_P(AllParts, SoftwareId, ::testing::ValuesIn(PartNames(true, true)),
+                         TestName);
 
 class SoftwareIdCodes : public SimBench {};
 
@@ -148,9 +150,10 @@ TEST_F(SoftwareIdCodes, UnlockComparesTheLow15AddressBitsAndNeedsBothCycles) {
     std::uint32_t a1, a2, a3;
     std::uint8_t d1, d2;
   };
-  for (const Broken& b : {Broken{0x5554, 0x2AAA, 0x5555, 0xAA, 0x55}, Broken{0x5555, 0x2AAB, 0x5555, 0xAA, 0x55},
-                          Broken{0x5555, 0x2AAA, 0x5556, 0xAA, 0x55}, Broken{0x5555, 0x2AAA, 0x5555, 0xAB, 0x55},
-                          Broken{0x5555, 0x2AAA, 0x5555, 0xAA, 0x54}}) {
+  for (const Broken& b :
+       {Broken{0x5554, 0x2AAA, 0x5555, 0xAA, 0x55}, Broken{0x5555, 0x2AAB, 0x5555, 0xAA, 0x55},
+        Broken{0x5555, 0x2AAA, 0x5556, 0xAA, 0x55}, Broken{0x5555, 0x2AAA, 0x5555, 0xAB, 0x55},
+        Broken{0x5555, 0x2AAA, 0x5555, 0xAA, 0x54}}) {
     Write(b.a1, b.d1);
     Write(b.a2, b.d2);
     Write(b.a3, 0x90);
@@ -213,7 +216,8 @@ TEST_P(FlashPart, ChipEraseTakesThePartsEraseTime) {
   EXPECT_EQ(busy & 0x80, 0x00);  // DQ7 shows the complement of FFh
   EXPECT_NE(busy & 0x40, Read(0x123) & 0x40);
   Wait(1 * Ms);
-  EXPECT_TRUE(std::all_of(Cells().begin(), Cells().end(), [](std::uint8_t c) { return c == 0xFF; }));
+  EXPECT_TRUE(
+      std::all_of(Cells().begin(), Cells().end(), [](std::uint8_t c) { return c == 0xFF; }));
   EXPECT_EQ(Read(0x123), 0xFF);
 }
 
@@ -243,7 +247,8 @@ TEST_P(FlashPart, TheProtectionOffSequenceIsNoCommand) {
   EXPECT_EQ(Cells()[0x20], 0x00);
 }
 
-INSTANTIATE_TEST_SUITE_P(FlashParts, FlashPart, ::testing::ValuesIn(PartNames(false, true)), TestName);
+INSTANTIATE_TEST_SUITE_P(FlashParts, FlashPart, ::testing::ValuesIn(PartNames(false, true)),
+                         TestName);
 
 // ---------------------------------------------------------------------------
 // Page-write EEPROM.
@@ -349,10 +354,12 @@ TEST_P(PagePart, ChipEraseTakesThePartsEraseTime) {
   Wait(facts.chipEraseNs - 1 * Ms);
   EXPECT_EQ(Read(0x10) & 0x80, 0x00);
   Wait(1 * Ms);
-  EXPECT_TRUE(std::all_of(Cells().begin(), Cells().end(), [](std::uint8_t c) { return c == 0xFF; }));
+  EXPECT_TRUE(
+      std::all_of(Cells().begin(), Cells().end(), [](std::uint8_t c) { return c == 0xFF; }));
 }
 
-INSTANTIATE_TEST_SUITE_P(PageParts, PagePart, ::testing::ValuesIn(PartNames(true, false)), TestName);
+INSTANTIATE_TEST_SUITE_P(PageParts, PagePart, ::testing::ValuesIn(PartNames(true, false)),
+                         TestName);
 
 // Parts shipped unprotected take a plain write as a page load.
 TEST_F(SoftwareIdCodes, AnUnprotectedPagePartTakesPlainWrites) {
@@ -501,12 +508,22 @@ TEST_F(PartFault, TheTraceShowsEveryAccessAndEveryDecodedCommand) {
     EXPECT_EQ(line.find('.'), blank - 7) << line;  // seconds with 6 decimals
     tails.push_back(line.substr(blank + 1));
   }
-  std::vector<std::string> expected{
-      "W 00305555 AA", "W 00302AAA 55", "W 00305555 90", "eeprom: software-id-entry",
-      "R 00300001 B5", "W 00305555 AA", "W 00302AAA 55", "W 00305555 F0",
-      "eeprom: software-id-exit", "W 00305555 AA", "W 00302AAA 55", "W 00305555 A0",
-      "eeprom: byte-program armed", "W 00301234 5A", "eeprom: byte-program 01234 5A",
-      "R 00001850 00000000"};
+  std::vector<std::string> expected{"W 00305555 AA",
+                                    "W 00302AAA 55",
+                                    "W 00305555 90",
+                                    "eeprom: software-id-entry",
+                                    "R 00300001 B5",
+                                    "W 00305555 AA",
+                                    "W 00302AAA 55",
+                                    "W 00305555 F0",
+                                    "eeprom: software-id-exit",
+                                    "W 00305555 AA",
+                                    "W 00302AAA 55",
+                                    "W 00305555 A0",
+                                    "eeprom: byte-program armed",
+                                    "W 00301234 5A",
+                                    "eeprom: byte-program 01234 5A",
+                                    "R 00001850 00000000"};
   EXPECT_EQ(tails, expected);
 }
 

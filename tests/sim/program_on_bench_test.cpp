@@ -51,7 +51,8 @@ TEST_P(FlashOnPart, AFreshImageIsProgrammedAndVerified) {
 INSTANTIATE_TEST_SUITE_P(AllParts, FlashOnPart, ::testing::ValuesIn(AllPartNames()),
                          [](const auto& test) {
                            std::string name;
-                           for (char c : test.param) name.push_back(std::isalnum(static_cast<unsigned char>(c)) ? c : '_');
+                           for (char c : test.param)
+                             name.push_back(std::isalnum(static_cast<unsigned char>(c)) ? c : '_');
                            return name;
                          });
 

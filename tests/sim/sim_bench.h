@@ -46,7 +46,9 @@ class SimBench : public ::testing::Test {
   sim::EepromChip& Chip() { return machine.adapters.back().eeprom; }
   const std::vector<std::uint8_t>& Cells() { return sim::EepromContents(machine.adapters.back()); }
 
-  std::uint8_t Read(std::uint32_t address) { return MmioRead8(aperture + sim::PromWindowOffset + address); }
+  std::uint8_t Read(std::uint32_t address) {
+    return MmioRead8(aperture + sim::PromWindowOffset + address);
+  }
   void Write(std::uint32_t address, std::uint8_t value) {
     MmioWrite8(aperture + sim::PromWindowOffset + address, value);
   }
@@ -72,7 +74,8 @@ class SimBench : public ::testing::Test {
   // The prefix, then the bytes back to back from address on.
   void LoadPage(std::uint32_t address, const std::vector<std::uint8_t>& bytes, bool prefix = true) {
     if (prefix) Command(0xA0);
-    for (std::size_t i = 0; i < bytes.size(); ++i) Write(address + static_cast<std::uint32_t>(i), bytes[i]);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+      Write(address + static_cast<std::uint32_t>(i), bytes[i]);
   }
 
   // Lets time pass on the bench as a busy wait on the port would.
@@ -96,7 +99,8 @@ class SimBench : public ::testing::Test {
 // Bytes that vary with the offset and never hold FFh.
 inline std::vector<std::uint8_t> PageOf(std::uint8_t seed, std::size_t length = 128) {
   std::vector<std::uint8_t> bytes(length);
-  for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<std::uint8_t>((seed + i * 7) % 0xFF);
+  for (std::size_t i = 0; i < length; ++i)
+    bytes[i] = static_cast<std::uint8_t>((seed + i * 7) % 0xFF);
   return bytes;
 }
 

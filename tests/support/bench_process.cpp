@@ -51,7 +51,9 @@ BenchRun RunBench(const std::vector<std::string>& arguments, const std::string& 
     if (setup.fileSizeLimit >= 0) {
       // A write past the limit then fails with EFBIG instead of ending the child.
       signal(SIGXFSZ, SIG_IGN);
-      struct rlimit limit {static_cast<rlim_t>(setup.fileSizeLimit), static_cast<rlim_t>(setup.fileSizeLimit)};
+      struct rlimit limit {
+        static_cast<rlim_t>(setup.fileSizeLimit), static_cast<rlim_t>(setup.fileSizeLimit)
+      };
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
     }
     execv(argv[0], argv.data());
@@ -90,7 +92,8 @@ std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
 
 void WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 std::uint32_t Crc32(const std::vector<std::uint8_t>& bytes) {

@@ -16,9 +16,9 @@ struct BenchRun {
 
 // How the child's surroundings differ from a plain run.
 struct ChildSetup {
-  bool stdoutFull = false;            // standard output is /dev/full
-  bool stdoutClosed = false;          // descriptor 1 is closed at start
-  long fileSizeLimit = -1;            // RLIMIT_FSIZE in bytes, -1 for none
+  bool stdoutFull = false;    // standard output is /dev/full
+  bool stdoutClosed = false;  // descriptor 1 is closed at start
+  long fileSizeLimit = -1;    // RLIMIT_FSIZE in bytes, -1 for none
 };
 
 // stdinText is the whole of standard input; its end is the end of input.

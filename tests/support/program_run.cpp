@@ -3,8 +3,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "host/console_output.h"
 #include "cli/driver.h"
+#include "host/console_output.h"
 
 void ProgramRun::SetUp() {
   CaptureConsoleErrors(&errors);
@@ -59,5 +59,6 @@ std::vector<std::uint8_t> ReadBinaryFile(const std::string& path) {
 
 void WriteBinaryFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }

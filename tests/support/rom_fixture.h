@@ -14,13 +14,13 @@
 #include "adapter/aperture.h"
 #include "adapter/chip_table.h"
 #include "adapter/detection.h"
+#include "cli/command_line.h"
 #include "eeprom/eeprom_part.h"
 #include "eeprom/part_table.h"
-#include "cli/command_line.h"
 #include "host/console_output.h"
+#include "operations/rom_transfer.h"
 #include "platform/sim/image_builder.h"
 #include "platform/sim/machine.h"
-#include "operations/rom_transfer.h"
 #include "support/program_run.h"
 
 namespace romimage_test {
@@ -101,7 +101,8 @@ class RomBench : public ProgramRun {
 
   // The compare of the whole ROM with a file's bytes.
   bool CompareWith(const std::vector<std::uint8_t>& file, std::int32_t& offset) {
-    return CompareRomWithFile(run.aperture, run.feedback, Part(), file.data(), static_cast<std::uint32_t>(file.size()), offset);
+    return CompareRomWithFile(run.aperture, run.feedback, Part(), file.data(),
+                              static_cast<std::uint32_t>(file.size()), offset);
   }
 };
 

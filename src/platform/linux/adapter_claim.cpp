@@ -32,8 +32,10 @@ bool PermissionDenied(int error) { return error == EACCES || error == EPERM || e
 
 // Not root (or no write access for another reason): one line that says so.
 void RefuseForPermission(const std::string& path) {
-  ConsoleErrorPrintf("cannot open %s for writing (%s); tx_prom must run as root: run it again "
-                     "with sudo.", path.c_str(), std::strerror(errno));
+  ConsoleErrorPrintf(
+      "cannot open %s for writing (%s); tx_prom must run as root: run it again "
+      "with sudo.",
+      path.c_str(), std::strerror(errno));
 }
 
 std::string LockHolderText(int fd) {
@@ -53,10 +55,10 @@ void WarnOfBoundDriver(const SysfsFunction& function) {
   const std::string target(link, static_cast<std::size_t>(length));
   const std::string driver = target.substr(target.rfind('/') + 1);
   const std::string address = function.path.substr(function.path.rfind('/') + 1);
-  ConsoleErrorPrintf("warning: the kernel driver %s is bound to %s and uses the registers "
-                     "tx_prom switches; to unbind it first: echo %s > %s/bus/pci/drivers/%s/unbind",
-                     driver.c_str(), address.c_str(), address.c_str(), SysfsRoot().c_str(),
-                     driver.c_str());
+  ConsoleErrorPrintf(
+      "warning: the kernel driver %s is bound to %s and uses the registers "
+      "tx_prom switches; to unbind it first: echo %s > %s/bus/pci/drivers/%s/unbind",
+      driver.c_str(), address.c_str(), address.c_str(), SysfsRoot().c_str(), driver.c_str());
 }
 
 }  // namespace
@@ -108,8 +110,10 @@ bool ClaimAdapter(PciLocation location) {
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const std::string holder = LockHolderText(fd);
     ::close(fd);
-    ConsoleErrorPrintf("%s is working on this adapter (%s); wait until it has finished, then "
-                       "run this again.", holder.c_str(), function.path.c_str());
+    ConsoleErrorPrintf(
+        "%s is working on this adapter (%s); wait until it has finished, then "
+        "run this again.",
+        holder.c_str(), function.path.c_str());
     return false;
   }
   lockFd = fd;

@@ -5,9 +5,9 @@ namespace {
 constexpr std::uint8_t Escape = 0x1B;
 
 // PC scan codes of the keys that arrive as escape sequences.
-constexpr std::uint8_t ScanF1 = 0x3B, ScanF2 = 0x3C, ScanF3 = 0x3D, ScanF4 = 0x3E,
-                       ScanF5 = 0x3F, ScanF6 = 0x40, ScanF7 = 0x41, ScanF8 = 0x42,
-                       ScanF9 = 0x43, ScanF10 = 0x44, ScanF11 = 0x85, ScanF12 = 0x86;
+constexpr std::uint8_t ScanF1 = 0x3B, ScanF2 = 0x3C, ScanF3 = 0x3D, ScanF4 = 0x3E, ScanF5 = 0x3F,
+                       ScanF6 = 0x40, ScanF7 = 0x41, ScanF8 = 0x42, ScanF9 = 0x43, ScanF10 = 0x44,
+                       ScanF11 = 0x85, ScanF12 = 0x86;
 constexpr std::uint8_t ScanHome = 0x47, ScanUp = 0x48, ScanPageUp = 0x49, ScanLeft = 0x4B,
                        ScanRight = 0x4D, ScanEnd = 0x4F, ScanDown = 0x50, ScanPageDown = 0x51,
                        ScanInsert = 0x52, ScanDelete = 0x53;
@@ -33,10 +33,10 @@ struct NumberedKey {
 };
 // ESC [ n ~ (VT220 style, both the xterm and the Linux console numbering).
 constexpr NumberedKey NumberedKeys[] = {
-    {1, ScanHome},    {2, ScanInsert}, {3, ScanDelete}, {4, ScanEnd},    {5, ScanPageUp},
-    {6, ScanPageDown}, {7, ScanHome},  {8, ScanEnd},    {11, ScanF1},    {12, ScanF2},
-    {13, ScanF3},     {14, ScanF4},    {15, ScanF5},    {17, ScanF6},    {18, ScanF7},
-    {19, ScanF8},     {20, ScanF9},    {21, ScanF10},   {23, ScanF11},   {24, ScanF12},
+    {1, ScanHome},     {2, ScanInsert}, {3, ScanDelete}, {4, ScanEnd},  {5, ScanPageUp},
+    {6, ScanPageDown}, {7, ScanHome},   {8, ScanEnd},    {11, ScanF1},  {12, ScanF2},
+    {13, ScanF3},      {14, ScanF4},    {15, ScanF5},    {17, ScanF6},  {18, ScanF7},
+    {19, ScanF8},      {20, ScanF9},    {21, ScanF10},   {23, ScanF11}, {24, ScanF12},
 };
 
 // ESC [ [ X: the Linux console's F1 to F5.

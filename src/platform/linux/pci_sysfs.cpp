@@ -22,8 +22,7 @@ std::string sysfsRoot = "/sys";
 // Reads hexadecimal digits up to the separator `stop`, or to the end of the
 // text when stop is '\0'; false when there are none, when anything else
 // comes first (a NUL byte included), or when the value exceeds `limit`.
-bool ParseHexField(std::string_view& text, char stop, std::uint32_t limit,
-                   std::uint32_t& value) {
+bool ParseHexField(std::string_view& text, char stop, std::uint32_t limit, std::uint32_t& value) {
   const bool toEnd = stop == '\0';
   value = 0;
   std::size_t used = 0;
@@ -55,8 +54,8 @@ bool ParseHexField(std::string_view& text, char stop, std::uint32_t limit,
 
 std::string DevicesDirectory() { return sysfsRoot + "/bus/pci/devices"; }
 
-bool ReadConfigBytes(const std::string& functionPath, std::uint16_t offset,
-                     std::uint8_t* bytes, std::size_t count, bool reportFailure) {
+bool ReadConfigBytes(const std::string& functionPath, std::uint16_t offset, std::uint8_t* bytes,
+                     std::size_t count, bool reportFailure) {
   const std::string path = functionPath + "/config";
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   ssize_t got = -1;

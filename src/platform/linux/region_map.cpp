@@ -24,9 +24,9 @@
 namespace {
 
 struct Mapping {
-  std::uintptr_t base = 0;     // the address handed out
-  std::size_t span = 0;        // bytes the caller asked for
-  std::size_t backed = 0;      // bytes from base that reach the resource
+  std::uintptr_t base = 0;  // the address handed out
+  std::size_t span = 0;     // bytes the caller asked for
+  std::size_t backed = 0;   // bytes from base that reach the resource
   void* reservation = nullptr;
   std::size_t reservationLength = 0;
 };
@@ -114,7 +114,8 @@ std::uintptr_t MapPhysicalRegion(std::uint32_t physicalAddress, std::uint32_t si
   // fault.
   const std::uint64_t offset = physicalAddress - bar0.start;
   std::uint64_t backed = bar0.end + 1 - physicalAddress;
-  const std::uint64_t fileSize = status.st_size > 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
+  const std::uint64_t fileSize =
+      status.st_size > 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
   backed = fileSize > offset ? std::min(backed, fileSize - offset) : 0;
   backed = std::min<std::uint64_t>(backed, size);
   if (size == 0 || backed == 0) {

@@ -21,8 +21,8 @@ std::string SystemReason() { return std::strerror(errno); }
 
 }  // namespace
 
-bool ReadRomFile(const std::string& path, std::uint32_t partSize,
-                 std::vector<std::uint8_t>& bytes, std::string& error) {
+bool ReadRomFile(const std::string& path, std::uint32_t partSize, std::vector<std::uint8_t>& bytes,
+                 std::string& error) {
   File file(std::fopen(path.c_str(), "rb"));
   if (!file) {
     error = "cannot open --rom file '" + path + "': " + SystemReason();
@@ -35,7 +35,8 @@ bool ReadRomFile(const std::string& path, std::uint32_t partSize,
   struct stat status {};
   if (::fstat(::fileno(file.get()), &status) == 0 && S_ISREG(status.st_mode) &&
       static_cast<std::uint64_t>(status.st_size) > partSize) {
-    error = tooLarge + " (" + std::to_string(static_cast<std::uint64_t>(status.st_size)) + " bytes)";
+    error =
+        tooLarge + " (" + std::to_string(static_cast<std::uint64_t>(status.st_size)) + " bytes)";
     return false;
   }
   std::vector<std::uint8_t> contents(std::size_t{partSize} + 1);
@@ -126,7 +127,8 @@ bool SaveEeprom(const sim::Adapter& adapter, const std::string& path, std::strin
     error = "cannot create --save file '" + path + "': " + SystemReason();
     return false;
   }
-  const bool written = std::fwrite(contents.data(), 1, contents.size(), file.stream) == contents.size();
+  const bool written =
+      std::fwrite(contents.data(), 1, contents.size(), file.stream) == contents.size();
   if (!written || !file.Close()) {
     error = "cannot write --save file '" + path + "': " + SystemReason();
     return false;

@@ -11,8 +11,8 @@
 
 // The whole file, which must fit a part of partSize bytes. False with a
 // one-line reason.
-bool ReadRomFile(const std::string& path, std::uint32_t partSize,
-                 std::vector<std::uint8_t>& bytes, std::string& error);
+bool ReadRomFile(const std::string& path, std::uint32_t partSize, std::vector<std::uint8_t>& bytes,
+                 std::string& error);
 
 // Adapters (their --rom files read), faults, keys and the keyboard flags;
 // ReadLine takes standard input. False with a one-line reason, and the

@@ -31,8 +31,16 @@ constexpr std::array<OptionRow, 10> OptionTable{{
 }};
 
 enum class FaultId {
-  PinsStuckOff, PinsStuckOn, MapFails, ConfigReadFails, StuckByte,
-  PageTimeout, PageFlaky, PageMiscompare, IgnoreCommands, SdpOn,
+  PinsStuckOff,
+  PinsStuckOn,
+  MapFails,
+  ConfigReadFails,
+  StuckByte,
+  PageTimeout,
+  PageFlaky,
+  PageMiscompare,
+  IgnoreCommands,
+  SdpOn,
 };
 
 enum class FaultValue { None, ConfigOffset, EepromAddress };
@@ -122,8 +130,8 @@ bool ParsePart(std::string_view where, std::string_view text, std::string& part,
   return true;
 }
 
-bool ParseFileName(std::string_view where, std::string_view text,
-                   std::optional<std::string>& file, std::string& error) {
+bool ParseFileName(std::string_view where, std::string_view text, std::optional<std::string>& file,
+                   std::string& error) {
   if (text.empty()) return Fail(error, std::string(where) + " wants a file name");
   file = std::string(text);
   return true;
@@ -144,7 +152,8 @@ bool ParseAdapterKey(std::string_view key, std::optional<std::string_view> value
   }
   if (key == "subsys" || key == "subvendor") {
     if (!need("HHHH")) return false;
-    if (!ParseHexNumber(*value, 0xFFFF, number)) return BadValue(error, where, *value, "HHHH (hex)");
+    if (!ParseHexNumber(*value, 0xFFFF, number))
+      return BadValue(error, where, *value, "HHHH (hex)");
     (key == "subsys" ? adapter.fields.subsystemId : adapter.fields.subsystemVendorId) =
         static_cast<std::uint16_t>(number);
     return true;
@@ -153,7 +162,8 @@ bool ParseAdapterKey(std::string_view key, std::optional<std::string_view> value
     std::uint32_t maximum = key == "bus" ? 255 : key == "device" ? 31 : 7;
     if (!need("a decimal number")) return false;
     if (!ParseDecimalNumber(*value, maximum, number)) {
-      return BadValue(error, where, *value, "a decimal number from 0 to " + std::to_string(maximum));
+      return BadValue(error, where, *value,
+                      "a decimal number from 0 to " + std::to_string(maximum));
     }
     std::uint8_t n = static_cast<std::uint8_t>(number);
     if (key == "bus") {
@@ -201,7 +211,8 @@ bool ParseAdapter(std::string_view text, std::size_t index, BenchAdapter& adapte
   while (comma != std::string_view::npos) {
     std::size_t start = comma + 1;
     comma = text.find(',', start);
-    std::string_view item = text.substr(start, comma == std::string_view::npos ? comma : comma - start);
+    std::string_view item =
+        text.substr(start, comma == std::string_view::npos ? comma : comma - start);
     std::size_t equals = item.find('=');
     std::string_view key = item.substr(0, equals);
     std::optional<std::string_view> value;
@@ -230,10 +241,12 @@ bool ParseFault(std::string_view text, sim::Faults& faults, std::string& error) 
     if (equals != std::string_view::npos) return Fail(error, where + " takes no value");
   } else {
     if (equals == std::string_view::npos) {
-      return Fail(error, where + (row->value == FaultValue::ConfigOffset ? " wants =OFF" : " wants =ADDR"));
+      return Fail(
+          error, where + (row->value == FaultValue::ConfigOffset ? " wants =OFF" : " wants =ADDR"));
     }
     std::string_view value = text.substr(equals + 1);
-    std::uint32_t maximum = row->value == FaultValue::ConfigOffset ? MaxConfigOffset : MaxEepromAddress;
+    std::uint32_t maximum =
+        row->value == FaultValue::ConfigOffset ? MaxConfigOffset : MaxEepromAddress;
     if (!ParseCNumber(value, maximum, number)) {
       return BadValue(error, where, value,
                       row->value == FaultValue::ConfigOffset
@@ -242,19 +255,37 @@ bool ParseFault(std::string_view text, sim::Faults& faults, std::string& error) 
     }
   }
   switch (row->id) {
-    case FaultId::PinsStuckOff: faults.pinsStuckOff = true; break;
-    case FaultId::PinsStuckOn: faults.pinsStuckOn = true; break;
-    case FaultId::MapFails: faults.mapFails = true; break;
+    case FaultId::PinsStuckOff:
+      faults.pinsStuckOff = true;
+      break;
+    case FaultId::PinsStuckOn:
+      faults.pinsStuckOn = true;
+      break;
+    case FaultId::MapFails:
+      faults.mapFails = true;
+      break;
     case FaultId::ConfigReadFails:
       if (faults.configReadFails) return Fail(error, "--fault=config-read-fails given twice");
       faults.configReadFails = static_cast<std::uint16_t>(number);
       break;
-    case FaultId::StuckByte: faults.stuckBytes.push_back(number); break;
-    case FaultId::PageTimeout: faults.pageTimeouts.push_back(number); break;
-    case FaultId::PageFlaky: faults.pageFlaky.push_back(number); break;
-    case FaultId::PageMiscompare: faults.pageMiscompares.push_back(number); break;
-    case FaultId::IgnoreCommands: faults.ignoreCommands = true; break;
-    case FaultId::SdpOn: faults.sdpOn = true; break;
+    case FaultId::StuckByte:
+      faults.stuckBytes.push_back(number);
+      break;
+    case FaultId::PageTimeout:
+      faults.pageTimeouts.push_back(number);
+      break;
+    case FaultId::PageFlaky:
+      faults.pageFlaky.push_back(number);
+      break;
+    case FaultId::PageMiscompare:
+      faults.pageMiscompares.push_back(number);
+      break;
+    case FaultId::IgnoreCommands:
+      faults.ignoreCommands = true;
+      break;
+    case FaultId::SdpOn:
+      faults.sdpOn = true;
+      break;
   }
   return true;
 }
@@ -342,7 +373,8 @@ bool ParseBenchOptions(const std::vector<std::string>& arguments, BenchOptions& 
     if (!row->repeatable && !seen.insert(row->id).second) {
       return Fail(error, where + " given twice");
     }
-    std::string_view value = equals == std::string_view::npos ? std::string_view() : body.substr(equals + 1);
+    std::string_view value =
+        equals == std::string_view::npos ? std::string_view() : body.substr(equals + 1);
     std::uint32_t number = 0;
     switch (row->id) {
       case OptionId::Adapter: {
@@ -376,8 +408,12 @@ bool ParseBenchOptions(const std::vector<std::string>& arguments, BenchOptions& 
       case OptionId::Fault:
         if (!ParseFault(value, parsed.faults, error)) return false;
         break;
-      case OptionId::Summary: parsed.summary = true; break;
-      case OptionId::Help: parsed.help = true; break;
+      case OptionId::Summary:
+        parsed.summary = true;
+        break;
+      case OptionId::Help:
+        parsed.help = true;
+        break;
     }
   }
 

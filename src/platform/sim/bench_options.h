@@ -35,8 +35,8 @@ struct BenchOptions {
 };
 
 // Parses arguments 1 to argc - 1. False with a one-line reason in `error`.
-bool ParseBenchOptions(const std::vector<std::string>& arguments,
-                       BenchOptions& options, std::string& error);
+bool ParseBenchOptions(const std::vector<std::string>& arguments, BenchOptions& options,
+                       std::string& error);
 
 // The decoders behind the options, each strict: the whole text or nothing.
 bool ParseHexNumber(std::string_view text, std::uint32_t maximum, std::uint32_t& value);

@@ -85,7 +85,8 @@ void SetCell(EepromChip& chip, std::uint32_t address, std::uint8_t value) {
 void FinishCycle(EepromChip& chip, const Faults& faults) {
   if (chip.pendingErase && faults.stuckBytes.empty()) {
     std::fill(chip.cells.begin(), chip.cells.end(), std::uint8_t{0xFF});
-    if (chip.mirror != nullptr) std::fill(chip.mirror, chip.mirror + chip.cells.size(), std::uint8_t{0xFF});
+    if (chip.mirror != nullptr)
+      std::fill(chip.mirror, chip.mirror + chip.cells.size(), std::uint8_t{0xFF});
   } else if (chip.pendingErase) {
     for (std::uint32_t a = 0; a < chip.cells.size(); ++a) {
       if (!FaultHits(chip, faults.stuckBytes, a)) SetCell(chip, a, 0xFF);
@@ -128,7 +129,8 @@ void StartPageWrite(EepromChip& chip, const ChipBus& bus, std::uint64_t startNs)
     } else {
       continue;
     }
-    if (FaultHits(chip, bus.faults.pageMiscompares, address)) value = static_cast<std::uint8_t>(~value);
+    if (FaultHits(chip, bus.faults.pageMiscompares, address))
+      value = static_cast<std::uint8_t>(~value);
     chip.pendingWrites.emplace_back(address, value);
   }
   bool never = FaultHitsPage(chip, bus.faults.pageTimeouts, page);
@@ -147,7 +149,8 @@ void ProgramByte(EepromChip& chip, const ChipBus& bus, std::uint32_t address, st
   chip.pendingWrites.clear();
   // Programming can only clear bits; erasing sets them.
   if (!never && !FirstWriteOfFlakyPage(chip, bus.faults, page)) {
-    chip.pendingWrites.emplace_back(address, static_cast<std::uint8_t>(chip.cells[address] & value));
+    chip.pendingWrites.emplace_back(address,
+                                    static_cast<std::uint8_t>(chip.cells[address] & value));
   }
   StartCycle(chip, bus.nowNs, never ? Forever : chip.facts.byteProgramNs, value);
 }
@@ -201,7 +204,8 @@ void Command(EepromChip& chip, const ChipBus& bus, std::uint8_t command) {
     if (command == CommandChipErase && chip.facts.chipEraseNs != 0) {
       ChipErase(chip, bus);
     } else if (command == CommandProtectionOff && page) {
-      Decoded(bus, bus.nowNs, chip.facts.sdpPermanent ? "protection-off (refused)" : "protection-off");
+      Decoded(bus, bus.nowNs,
+              chip.facts.sdpPermanent ? "protection-off (refused)" : "protection-off");
       if (!chip.facts.sdpPermanent) {
         chip.sdpEnabled = false;
         chip.protectionOffSeen = true;
@@ -265,8 +269,8 @@ bool MakeEepromChip(std::string_view partText, EepromChip& chip, std::string& er
       if (c >= 'A' && c <= 'F') return c - 'A' + 10;
       return -1;
     };
-    if (partText.size() != 5 || partText[2] != ':' || hex(partText[0]) < 0 || hex(partText[1]) < 0 ||
-        hex(partText[3]) < 0 || hex(partText[4]) < 0) {
+    if (partText.size() != 5 || partText[2] != ':' || hex(partText[0]) < 0 ||
+        hex(partText[1]) < 0 || hex(partText[3]) < 0 || hex(partText[4]) < 0) {
       error = "malformed EEPROM codes '" + std::string(partText) + "' (want MM:DD in hex)";
       return false;
     }

@@ -27,8 +27,8 @@ enum class ChipMode : std::uint8_t {
 // The part in an adapter's socket, with its cells and the state of its
 // command decoder. The fields past `cells` belong to the model.
 struct EepromChip {
-  PartFacts facts{};        // for an unknown part, made up from its codes
-  bool emptySocket = false; // every read FFh, writes ignored
+  PartFacts facts{};         // for an unknown part, made up from its codes
+  bool emptySocket = false;  // every read FFh, writes ignored
   std::vector<std::uint8_t> cells;
   bool sdpEnabled = false;
   // Every cell the part writes is written here too, when set: a test that
@@ -36,7 +36,7 @@ struct EepromChip {
   std::uint8_t* mirror = nullptr;
 
   // Decoder and write-cycle state, owned by eeprom_model.cpp.
-  bool poweredUp = false;   // the start-up faults have been applied
+  bool poweredUp = false;          // the start-up faults have been applied
   bool protectionOffSeen = false;  // ends the sdp-on fault's hold
   ChipMode mode = ChipMode::ReadArray;
   int unlockStep = 0;       // bus cycles of AAh@5555h, 55h@2AAAh seen
@@ -52,9 +52,9 @@ struct EepromChip {
   std::uint64_t lastWriteNs = 0;
 
   // The cycle in progress and what it leaves in the cells when it ends.
-  std::uint64_t busyUntilNs = 0;   // UINT64_MAX: it never ends
-  std::uint8_t busyData = 0;       // its DQ7 shows the complement of this
-  bool toggleBit = false;          // DQ6, flipped by every status read
+  std::uint64_t busyUntilNs = 0;  // UINT64_MAX: it never ends
+  std::uint8_t busyData = 0;      // its DQ7 shows the complement of this
+  bool toggleBit = false;         // DQ6, flipped by every status read
   bool pendingErase = false;
   std::vector<std::pair<std::uint32_t, std::uint8_t>> pendingWrites;
   std::vector<std::uint32_t> pagesWrittenOnce;  // for the flaky-page fault
@@ -64,7 +64,7 @@ struct EepromChip {
 struct ChipBus {
   const Faults& faults;
   std::uint64_t nowNs;
-  std::ostream* trace = nullptr;           // a line per decoded command
+  std::ostream* trace = nullptr;  // a line per decoded command
   std::uint64_t* commandsDecoded = nullptr;
 };
 

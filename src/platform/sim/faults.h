@@ -14,13 +14,13 @@ struct Faults {
   bool pinsStuckOn = false;   // reads 0 after 1 is written
   bool mapFails = false;
   std::optional<std::uint16_t> configReadFails;  // byte offset whose read fails
-  std::vector<std::uint32_t> stuckBytes;       // never change
-  std::vector<std::uint32_t> pageTimeouts;     // that page never finishes
-  std::vector<std::uint32_t> pageFlaky;        // fails its first write, then works
-  std::vector<std::uint32_t> pageMiscompares;  // byte reads back inverted after a page write
+  std::vector<std::uint32_t> stuckBytes;         // never change
+  std::vector<std::uint32_t> pageTimeouts;       // that page never finishes
+  std::vector<std::uint32_t> pageFlaky;          // fails its first write, then works
+  std::vector<std::uint32_t> pageMiscompares;    // byte reads back inverted after a page write
   bool ignoreCommands = false;
-  bool sdpOn = false;          // software data protection on at start
-  bool refreshStuck = false;   // bit 4 of port 61h never changes
+  bool sdpOn = false;         // software data protection on at start
+  bool refreshStuck = false;  // bit 4 of port 61h never changes
 };
 
 }  // namespace sim

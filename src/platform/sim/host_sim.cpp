@@ -42,7 +42,8 @@ Adapter& Decode(Machine& machine, std::uintptr_t address, std::uint32_t width,
                 std::uint32_t& offset) {
   bool mapped = false;
   for (const sim::Mapping& mapping : machine.mappings) {
-    if (address >= mapping.physical && address + width <= std::uintptr_t{mapping.physical} + mapping.size) {
+    if (address >= mapping.physical &&
+        address + width <= std::uintptr_t{mapping.physical} + mapping.size) {
       mapped = true;
       break;
     }
@@ -102,7 +103,8 @@ bool PciWriteConfigWord(PciLocation location, std::uint16_t offset, std::uint16_
   Adapter* adapter = AdapterAt(machine, location);
   if (adapter == nullptr) return true;
   if (offset == 0x04) {
-    adapter->config[0x04] = static_cast<std::uint8_t>((adapter->config[0x04] & ~0x02) | (value & 0x02));
+    adapter->config[0x04] =
+        static_cast<std::uint8_t>((adapter->config[0x04] & ~0x02) | (value & 0x02));
   }
   return true;
 }
@@ -162,9 +164,10 @@ void MmioWrite32(std::uintptr_t address, std::uint32_t value) {
 std::uint8_t ReadPort(std::uint16_t port) {
   Machine& machine = Call(sim::PortReadNs);
   ++machine.counters.portReads;
-  if (port != 0x61) return 0xFF;  // nothing else answers on this bench
+  if (port != 0x61) return 0xFF;                               // nothing else answers on this bench
   std::uint8_t value = machine.speakerSounding ? 0x03 : 0x00;  // speaker gate and data
-  if (!machine.faults.refreshStuck && ((machine.nowNs / sim::RefreshToggleNs) & 1) != 0) value |= 0x10;
+  if (!machine.faults.refreshStuck && ((machine.nowNs / sim::RefreshToggleNs) & 1) != 0)
+    value |= 0x10;
   return value;
 }
 
@@ -182,7 +185,8 @@ bool WaitPortToggles(std::uint32_t count) {
     reads = 1 + std::uint64_t{RefreshReadsWithoutChange};
     changed = false;
   } else {
-    const std::uint64_t lastEdge = (first / sim::RefreshToggleNs + count + 1) * sim::RefreshToggleNs;
+    const std::uint64_t lastEdge =
+        (first / sim::RefreshToggleNs + count + 1) * sim::RefreshToggleNs;
     reads = 1 + (lastEdge - first + sim::PortReadNs - 1) / sim::PortReadNs;
   }
   machine.counters.portReads += reads;
@@ -221,7 +225,8 @@ std::size_t ReadLine(char* buffer, std::size_t capacity) {
   Machine& machine = Call(sim::KeyboardCallNs);
   std::string line;
   if (machine.linesFromStdin) {
-    for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar()) line.push_back(static_cast<char>(c));
+    for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar())
+      line.push_back(static_cast<char>(c));
     if (!line.empty() && line.back() == '\r') line.pop_back();
   } else if (!machine.lines.empty()) {
     line = machine.lines.front();
@@ -238,7 +243,8 @@ void SpeakerOn(std::uint32_t hertz) {
   Machine& machine = Call(sim::SpeakerCallNs);
   if (machine.speakerSounding && machine.speakerHertz == hertz) return;
   if (machine.speakerSounding) {
-    machine.tones.push_back({machine.speakerHertz, machine.speakerStartNs, machine.nowNs - machine.speakerStartNs});
+    machine.tones.push_back(
+        {machine.speakerHertz, machine.speakerStartNs, machine.nowNs - machine.speakerStartNs});
   }
   machine.speakerSounding = true;
   machine.speakerHertz = hertz;
@@ -248,7 +254,8 @@ void SpeakerOn(std::uint32_t hertz) {
 void SpeakerOff() {
   Machine& machine = Call(sim::SpeakerCallNs);
   if (!machine.speakerSounding) return;
-  machine.tones.push_back({machine.speakerHertz, machine.speakerStartNs, machine.nowNs - machine.speakerStartNs});
+  machine.tones.push_back(
+      {machine.speakerHertz, machine.speakerStartNs, machine.nowNs - machine.speakerStartNs});
   machine.speakerSounding = false;
 }
 

@@ -82,8 +82,7 @@ std::vector<std::uint8_t> BuildImage(const ImageSpec& fields) {
   return image;
 }
 
-std::vector<std::uint8_t> BuildSampleImage(std::uint16_t deviceId,
-                                           std::uint16_t subsystemVendorId,
+std::vector<std::uint8_t> BuildSampleImage(std::uint16_t deviceId, std::uint16_t subsystemVendorId,
                                            std::uint16_t subsystemId) {
   ImageSpec fields;
   fields.deviceId = deviceId;

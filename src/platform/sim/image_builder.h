@@ -10,8 +10,8 @@
 namespace sim {
 
 struct DisplayBlock {
-  std::uint16_t offset;       // where the block starts
-  std::uint8_t lengthUnits;   // its byte at +1: length in units of 128 bytes
+  std::uint16_t offset;      // where the block starts
+  std::uint8_t lengthUnits;  // its byte at +1: length in units of 128 bytes
 };
 
 struct BmpSpec {
@@ -32,8 +32,8 @@ struct ImageSpec {
   bool pciSignature = true;            // "PCIR" at the PCI data structure
   std::uint16_t vendorId = 0x10DE;
   std::uint16_t deviceId = 0x0110;
-  std::uint8_t lengthUnits = 0x80;     // low byte of the image length
-  std::uint8_t lengthHigh = 0;         // its high byte, which the program ignores
+  std::uint8_t lengthUnits = 0x80;  // low byte of the image length
+  std::uint8_t lengthHigh = 0;      // its high byte, which the program ignores
   std::uint8_t codeType = 0;
   std::optional<DisplayBlock> headerBlock;  // sets bit 7 at 34h and the word at 36h
   std::uint16_t subsystemVendorId = 0x10DE;
@@ -51,8 +51,7 @@ std::uint8_t FillerByte(std::uint32_t offset);
 std::vector<std::uint8_t> BuildImage(const ImageSpec& fields);
 
 // A valid image for an adapter: its IDs, a BMP structure, 64 KB.
-std::vector<std::uint8_t> BuildSampleImage(std::uint16_t deviceId,
-                                           std::uint16_t subsystemVendorId,
+std::vector<std::uint8_t> BuildSampleImage(std::uint16_t deviceId, std::uint16_t subsystemVendorId,
                                            std::uint16_t subsystemId);
 
 }  // namespace sim

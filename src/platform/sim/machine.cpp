@@ -53,8 +53,8 @@ void BuildConfigSpace(Adapter& adapter, const AdapterSpec& fields, std::uint32_t
   if (fields.agp) {
     adapter.config[AgpCap] = CapIdAgp;
     adapter.config[AgpCap + 1] = 0x00;
-    adapter.config[AgpCap + 2] = 0x20;                       // AGP 2.0
-    PutConfigDword(adapter, AgpCap + 4, 0x1F000203);         // status: 4x, 2x, 1x
+    adapter.config[AgpCap + 2] = 0x20;                // AGP 2.0
+    PutConfigDword(adapter, AgpCap + 4, 0x1F000203);  // status: 4x, 2x, 1x
   }
 }
 

@@ -29,7 +29,7 @@ struct Adapter {
   std::uint8_t function = 0;
   std::array<std::uint8_t, 256> config{};  // configuration space
   std::uint32_t pmcEnable = DefaultPmcEnable;
-  std::uint32_t promPinsControl = 1;       // 1: PROM pins disabled
+  std::uint32_t promPinsControl = 1;  // 1: PROM pins disabled
   EepromChip eeprom;
 };
 
@@ -79,11 +79,11 @@ struct Machine {
   std::vector<Adapter> adapters;  // answered in bus, device, function order
 
   std::uint8_t keyboardFlags = 0x20;
-  std::deque<std::uint8_t> keys;        // scripted keys; extended: 0 then code
-  std::deque<std::string> lines;        // what ReadLine hands out
-  bool linesFromStdin = false;          // ReadLine reads standard input instead
+  std::deque<std::uint8_t> keys;  // scripted keys; extended: 0 then code
+  std::deque<std::string> lines;  // what ReadLine hands out
+  bool linesFromStdin = false;    // ReadLine reads standard input instead
 
-  std::vector<SpeakerTone> tones;       // finished tones
+  std::vector<SpeakerTone> tones;  // finished tones
   bool speakerSounding = false;
   std::uint32_t speakerHertz = 0;
   std::uint64_t speakerStartNs = 0;
@@ -91,22 +91,22 @@ struct Machine {
   bool rebooted = false;
   Faults faults;
   Counters counters;
-  std::ostream* trace = nullptr;        // every register and window access
+  std::ostream* trace = nullptr;  // every register and window access
 
   // Host state the program cannot see directly.
   std::vector<Mapping> mappings;
-  std::uint32_t emptyKeyPolls = 0;      // KeyAvailable on no key, in a row
+  std::uint32_t emptyKeyPolls = 0;  // KeyAvailable on no key, in a row
 };
 
 // Costs of the host calls in virtual time.
 inline constexpr std::uint64_t PortReadNs = 1000;
 inline constexpr std::uint64_t ConfigAccessNs = 1000;
-inline constexpr std::uint64_t PciFindNs = 20000;       // the BIOS walks the bus
+inline constexpr std::uint64_t PciFindNs = 20000;  // the BIOS walks the bus
 inline constexpr std::uint64_t MmioAccessNs = 200;
 inline constexpr std::uint64_t MapRegionNs = 10000;
-inline constexpr std::uint64_t KeyboardCallNs = 2000;   // a DOS console service
+inline constexpr std::uint64_t KeyboardCallNs = 2000;  // a DOS console service
 inline constexpr std::uint64_t FlagByteAccessNs = 100;
-inline constexpr std::uint64_t SpeakerCallNs = 2000;    // timer and port 61h writes
+inline constexpr std::uint64_t SpeakerCallNs = 2000;  // timer and port 61h writes
 
 // Memory-refresh requests toggle port 61h bit 4 at this period.
 inline constexpr std::uint64_t RefreshToggleNs = 15085;
@@ -116,7 +116,7 @@ inline constexpr std::uint64_t RefreshToggleNs = 15085;
 inline constexpr std::uint32_t KeyPollLimit = 10000;
 
 // The register space of an NV chip behind BAR0.
-inline constexpr std::uint32_t ApertureSize = 0x2000000;   // BAR0's size
+inline constexpr std::uint32_t ApertureSize = 0x2000000;  // BAR0's size
 inline constexpr std::uint32_t DecodedRegisterSpace = 0x1000000;
 inline constexpr std::uint32_t NvPmcEnableOffset = 0x200;
 inline constexpr std::uint32_t PromPinsControlOffset = 0x1850;
@@ -165,9 +165,11 @@ bool SdpEnabled(const Adapter& adapter);
 // chip answers it, counted and traced: what the Mmio host functions reach,
 // and what a test of another host can put behind its own mapping.
 std::uint8_t ReadRegisterSpace8(Machine& machine, Adapter& adapter, std::uint32_t offset);
-void WriteRegisterSpace8(Machine& machine, Adapter& adapter, std::uint32_t offset, std::uint8_t value);
+void WriteRegisterSpace8(Machine& machine, Adapter& adapter, std::uint32_t offset,
+                         std::uint8_t value);
 std::uint32_t ReadRegisterSpace32(Machine& machine, Adapter& adapter, std::uint32_t offset);
-void WriteRegisterSpace32(Machine& machine, Adapter& adapter, std::uint32_t offset, std::uint32_t value);
+void WriteRegisterSpace32(Machine& machine, Adapter& adapter, std::uint32_t offset,
+                          std::uint32_t value);
 
 // Where an adapter sits, as PciFindDevice reports it.
 PciLocation LocationOf(const Adapter& adapter);
@@ -198,4 +200,3 @@ inline void PassTime(Machine& machine, std::uint64_t ns) {
 }
 
 }  // namespace sim
-

@@ -13,8 +13,7 @@ constexpr std::uint32_t Kb64 = 0x10000;
 constexpr std::uint32_t Kb128 = 0x20000;
 
 constexpr PartFacts Flash(const char* name, std::uint8_t maker, std::uint8_t device,
-                          std::uint32_t capacity, std::uint32_t programNs,
-                          std::uint64_t eraseNs) {
+                          std::uint32_t capacity, std::uint32_t programNs, std::uint64_t eraseNs) {
   PartFacts f;
   f.name = name;
   f.makerId = maker;
@@ -28,9 +27,8 @@ constexpr PartFacts Flash(const char* name, std::uint8_t maker, std::uint8_t dev
 }
 
 constexpr PartFacts Page(const char* name, std::uint8_t maker, std::uint8_t device,
-                         std::uint32_t capacity, std::uint32_t writeNs,
-                         std::uint32_t loadTimeoutNs, std::uint64_t eraseNs,
-                         UnloadedBytes unloaded, bool sdpPermanent) {
+                         std::uint32_t capacity, std::uint32_t writeNs, std::uint32_t loadTimeoutNs,
+                         std::uint64_t eraseNs, UnloadedBytes unloaded, bool sdpPermanent) {
   PartFacts f;
   f.name = name;
   f.makerId = maker;
@@ -60,7 +58,8 @@ constexpr std::array<PartFacts, 23> Table{{
     Page("29C512", 0x1F, 0x5D, Kb64, 10 * Ms, 150 * Us, 20 * Ms, UnloadedBytes::BecomeFF, false),
     Page("29C010A", 0x1F, 0xD5, Kb128, 10 * Ms, 150 * Us, 20 * Ms, UnloadedBytes::BecomeFF, false),
     Page("29LV512", 0x1F, 0x3D, Kb64, 20 * Ms, 150 * Us, 20 * Ms, UnloadedBytes::Undefined, true),
-    Page("29LV/BV010A", 0x1F, 0x35, Kb128, 20 * Ms, 150 * Us, 20 * Ms, UnloadedBytes::Undefined, true),
+    Page("29LV/BV010A", 0x1F, 0x35, Kb128, 20 * Ms, 150 * Us, 20 * Ms, UnloadedBytes::Undefined,
+         true),
     Flash("49F512", 0x1F, 0x03, Kb64, 10 * Us, 10 * S),
     Flash("49F001", 0x1F, 0x05, Kb128, 50 * Us, 10 * S),
     Flash("49F001T", 0x1F, 0x04, Kb128, 50 * Us, 10 * S),

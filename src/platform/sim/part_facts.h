@@ -20,7 +20,7 @@ enum class UnloadedBytes : std::uint8_t {
 };
 
 struct PartFacts {
-  const char* name = nullptr;   // as the program's part table spells it
+  const char* name = nullptr;  // as the program's part table spells it
   std::uint8_t makerId = 0xFF;
   std::uint8_t deviceId = 0xFF;
   std::uint32_t capacity = 0x10000;

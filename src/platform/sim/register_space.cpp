@@ -25,20 +25,23 @@ bool InWindow(std::uint32_t offset) {
 }
 
 ChipBus BusOf(Machine& machine) {
-  return ChipBus{machine.faults, machine.nowNs, machine.trace,
-                      &machine.counters.commandsDecoded};
+  return ChipBus{machine.faults, machine.nowNs, machine.trace, &machine.counters.commandsDecoded};
 }
 
 // The 32-bit registers the chip decodes; the rest of its space reads 0.
 std::uint32_t RegisterValue(const Adapter& adapter, std::uint32_t alignedOffset) {
   switch (alignedOffset) {
-    case NvPmcEnableOffset: return adapter.pmcEnable;
-    case PromPinsControlOffset: return adapter.promPinsControl;
-    default: return 0;
+    case NvPmcEnableOffset:
+      return adapter.pmcEnable;
+    case PromPinsControlOffset:
+      return adapter.promPinsControl;
+    default:
+      return 0;
   }
 }
 
-void SetRegister(Machine& machine, Adapter& adapter, std::uint32_t alignedOffset, std::uint32_t value) {
+void SetRegister(Machine& machine, Adapter& adapter, std::uint32_t alignedOffset,
+                 std::uint32_t value) {
   switch (alignedOffset) {
     case NvPmcEnableOffset:
       adapter.pmcEnable = value;
@@ -95,8 +98,8 @@ void WriteByteCycle(Machine& machine, Adapter& adapter, std::uint32_t offset, st
   if (!MemoryDecodingOn(adapter) || offset >= DecodedRegisterSpace) return;
   std::uint32_t aligned = offset & ~3u;
   std::uint32_t shift = 8 * (offset & 3);
-  std::uint32_t merged = (RegisterValue(adapter, aligned) & ~(0xFFu << shift)) |
-                         (std::uint32_t{value} << shift);
+  std::uint32_t merged =
+      (RegisterValue(adapter, aligned) & ~(0xFFu << shift)) | (std::uint32_t{value} << shift);
   SetRegister(machine, adapter, aligned, merged);
 }
 
@@ -106,7 +109,8 @@ std::uint8_t ReadRegisterSpace8(Machine& machine, Adapter& adapter, std::uint32_
   return ReadByteCycle(machine, adapter, offset);
 }
 
-void WriteRegisterSpace8(Machine& machine, Adapter& adapter, std::uint32_t offset, std::uint8_t value) {
+void WriteRegisterSpace8(Machine& machine, Adapter& adapter, std::uint32_t offset,
+                         std::uint8_t value) {
   WriteByteCycle(machine, adapter, offset, value);
 }
 
@@ -114,22 +118,26 @@ std::uint32_t ReadRegisterSpace32(Machine& machine, Adapter& adapter, std::uint3
   if (!InWindow(offset) && (offset & 3) == 0) {
     ++machine.counters.registerReads;
     std::uint32_t value = 0xFFFFFFFF;
-    if (MemoryDecodingOn(adapter) && offset < DecodedRegisterSpace) value = RegisterValue(adapter, offset);
+    if (MemoryDecodingOn(adapter) && offset < DecodedRegisterSpace)
+      value = RegisterValue(adapter, offset);
     TraceAccess(machine, 'R', offset, value, 8);
     return value;
   }
   // The chip splits a wide access to the window (or an unaligned one) into
   // byte cycles, lowest address first.
   std::uint32_t value = 0;
-  for (std::uint32_t i = 0; i < 4; ++i) value |= std::uint32_t{ReadByteCycle(machine, adapter, offset + i)} << (8 * i);
+  for (std::uint32_t i = 0; i < 4; ++i)
+    value |= std::uint32_t{ReadByteCycle(machine, adapter, offset + i)} << (8 * i);
   return value;
 }
 
-void WriteRegisterSpace32(Machine& machine, Adapter& adapter, std::uint32_t offset, std::uint32_t value) {
+void WriteRegisterSpace32(Machine& machine, Adapter& adapter, std::uint32_t offset,
+                          std::uint32_t value) {
   if (!InWindow(offset) && (offset & 3) == 0) {
     ++machine.counters.registerWrites;
     TraceAccess(machine, 'W', offset, value, 8);
-    if (MemoryDecodingOn(adapter) && offset < DecodedRegisterSpace) SetRegister(machine, adapter, offset, value);
+    if (MemoryDecodingOn(adapter) && offset < DecodedRegisterSpace)
+      SetRegister(machine, adapter, offset, value);
     return;
   }
   for (std::uint32_t i = 0; i < 4; ++i) {
