@@ -6,22 +6,15 @@
 #include <cstdint>
 
 #include "eeprom/eeprom_part.h"
+#include "host/refresh_timing.h"
 #include "platform/sim/part_facts.h"
 
-// The waits of the program's algorithm, as counts.
+// The waits of the program's algorithm, as counts: the program's own.
 namespace prescribed {
-inline constexpr std::uint32_t SoftwareIdToggles = 1;      // after ID entry, after ID exit
-inline constexpr std::uint32_t ByteFirstPollToggles = 3;   // before a byte's first read
-inline constexpr std::uint32_t BytePollToggles = 1;        // between a byte's further reads
-inline constexpr std::uint32_t PagePollToggles = 13;       // between reads of a page's last byte
-inline constexpr std::uint32_t ErasePauseToggles = 66666;  // the pause before the erase command...
-inline constexpr std::uint32_t ErasePauses = 3;            // ...three times
-inline constexpr std::uint32_t EraseBeatToggles = 13333;   // a beat of the erase wait...
-inline constexpr std::uint32_t EraseBeats = 50;            // ...five a second for ten seconds
-inline constexpr std::uint32_t EraseStartBeepMs = 60;
-inline constexpr std::uint32_t EraseDotBeepMs = 5;  // after each of the ten seconds
-inline constexpr std::uint32_t EraseDots = 10;
-inline constexpr std::uint32_t CompletionBeepMs = 10;  // after a flash that worked
+using namespace refresh_timing;
+inline constexpr std::uint32_t SoftwareIdToggles = SoftwareIdSettleToggles;  // after entry, exit
+inline constexpr std::uint32_t EraseBeats = EraseSeconds * EraseBeatsPerSecond;
+inline constexpr std::uint32_t EraseDots = EraseSeconds;
 }  // namespace prescribed
 
 // A sum of waits. WaitRefreshToggles(n) waits for the next change of the

@@ -14,6 +14,7 @@
 #include "host/feedback.h"
 #include "platform/sim/image_builder.h"
 #include "platform/sim/part_facts.h"
+#include "support/silence_levels.h"
 
 namespace programming_test {
 namespace {
@@ -76,7 +77,7 @@ TEST_P(NoEraseRow, IsReportedUnnecessaryWithoutTouchingAnything) {
   EXPECT_TRUE(AdapterUntouched());
   EXPECT_EQ(ElapsedNs(), 0u);
   EXPECT_TRUE(machine.tones.empty());
-  EXPECT_EQ(run.feedback.LedPhase, 0);
+  EXPECT_EQ(machine.counters.keyboardFlagWrites, 0u);
   EXPECT_TRUE(Holds(Cells(), image));
 }
 
@@ -119,9 +120,9 @@ TEST_P(EraseRow, ErasesTheWholeChipInAbout13Seconds) {
   const std::uint64_t waits = (3 * 66666 + 50 * 13333) * ToggleNs + 110 * MsNs;
   EXPECT_GE(ElapsedNs(), waits);
   EXPECT_LE(ElapsedNs(), waits + 53 * ToggleNs + 10 * MsNs);
-  // Fifty LED advances: the last lit Caps Lock (phase 1), the next is phase 2.
-  EXPECT_EQ(run.feedback.LedPhase, 50 % 4);
-  EXPECT_EQ(machine.keyboardFlags, (flagsBefore & 0x8F) | 0x40);
+  // Fifty LED advances, five a second.
+  EXPECT_EQ(machine.counters.keyboardFlagWrites - markCounters.keyboardFlagWrites, 50u);
+  EXPECT_EQ(machine.keyboardFlags & 0x8F, flagsBefore & 0x8F);
 }
 
 INSTANTIATE_TEST_SUITE_P(PartTableRows, EraseRow,
@@ -130,33 +131,23 @@ INSTANTIATE_TEST_SUITE_P(PartTableRows, EraseRow,
 
 // The dots and the screen warning are progress text; the beeps are
 // progress beeps.
-struct EraseSilenceCase {
-  std::uint8_t level;
-  bool text;
-  bool beeps;
-};
-
-class EraseSilence : public ProgrammingBench,
-                     public ::testing::WithParamInterface<EraseSilenceCase> {};
+class EraseSilence : public ProgrammingBench, public ::testing::WithParamInterface<SilenceLevel> {};
 
 TEST_P(EraseSilence, TextAndBeepsFollowTheLevel) {
-  const EraseSilenceCase& c = GetParam();
+  const SilenceLevel& c = GetParam();
   OpenBench("39SF010", SampleImage());
   run.feedback.SilenceLevel = c.level;
 
   EXPECT_TRUE(SoftwareEraseRom(run.aperture, run.feedback, run.cardChange, PartRow("39SF010")));
-  EXPECT_EQ(output, c.text ? EraseWarning + ".........." + EraseFinished : "");
-  EXPECT_EQ(ToneLengthsMs(machine), c.beeps ? EraseTones : std::vector<std::uint64_t>{});
+  EXPECT_EQ(output, c.messages ? EraseWarning + ".........." + EraseFinished : "");
+  EXPECT_EQ(ToneLengthsMs(machine), c.progressBeeps ? EraseTones : std::vector<std::uint64_t>{});
   EXPECT_TRUE(AllErased(Cells()));
   // The LEDs run whatever the level.
-  EXPECT_EQ(run.feedback.LedPhase, 50 % 4);
+  EXPECT_EQ(machine.counters.keyboardFlagWrites, 50u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Levels, EraseSilence,
-    ::testing::Values(EraseSilenceCase{0, true, true}, EraseSilenceCase{1, false, false},
-                      EraseSilenceCase{2, false, false}, EraseSilenceCase{3, false, true},
-                      EraseSilenceCase{4, true, false}, EraseSilenceCase{5, true, false}));
+INSTANTIATE_TEST_SUITE_P(Levels, EraseSilence, ::testing::ValuesIn(SilenceLevels),
+                         [](const auto& test) { return LevelName(test.param); });
 
 TEST_F(Erase, PinsThatDoNotSwitchOnFailAfterThePause) {
   const std::vector<std::uint8_t> image = SampleImage();
@@ -174,7 +165,7 @@ TEST_F(Erase, PinsThatDoNotSwitchOnFailAfterThePause) {
   EXPECT_LE(ElapsedNs(), 3 * 66668 * ToggleNs + 100 * MsNs);
   EXPECT_EQ(WindowWrites(), 0u);
   EXPECT_TRUE(Holds(Cells(), image));
-  EXPECT_EQ(run.feedback.LedPhase, 0);
+  EXPECT_EQ(machine.counters.keyboardFlagWrites, 0u);
 }
 
 TEST_F(Erase, PinsThatDoNotSwitchOffFailAfterTheErase) {

@@ -14,6 +14,7 @@
 #include "platform/sim/image_builder.h"
 #include "platform/sim/machine.h"
 #include "support/program_run.h"
+#include "support/silence_levels.h"
 
 namespace {
 
@@ -180,16 +181,11 @@ TEST_F(Identification, APartThatDoesNotAnswerShowsItsContents) {
 // ---------------------------------------------------------------------------
 // Silence levels
 
-struct SilenceCase {
-  std::uint8_t level;
-  bool linesShown;
-};
-
 class IdentificationSilence : public Identification,
-                              public ::testing::WithParamInterface<SilenceCase> {};
+                              public ::testing::WithParamInterface<SilenceLevel> {};
 
 TEST_P(IdentificationSilence, HoldsBackOnlyTheCodeAndPartLines) {
-  const std::string prefix = GetParam().linesShown ? "EEPROM man.ID,devcode (12,34) : " : "";
+  const std::string prefix = GetParam().messages ? "EEPROM man.ID,devcode (12,34) : " : "";
   OpenCard("12:34");
   run.feedback.SilenceLevel = GetParam().level;
   const EepromPart* part = nullptr;
@@ -207,16 +203,11 @@ TEST_P(IdentificationSilence, KnownPartLine) {
   run.feedback.SilenceLevel = GetParam().level;
   const EepromPart* part = nullptr;
   EXPECT_EQ(IdentifyEeprom(run.aperture, run.feedback, part, false), Identified);
-  EXPECT_EQ(output, GetParam().linesShown ? PartCases[22].line : "");
+  EXPECT_EQ(output, GetParam().messages ? PartCases[22].line : "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, IdentificationSilence,
-                         ::testing::Values(SilenceCase{0, true}, SilenceCase{1, false},
-                                           SilenceCase{2, false}, SilenceCase{3, false},
-                                           SilenceCase{4, true}, SilenceCase{5, true}),
-                         [](const auto& test) {
-                           return "Level" + std::to_string(test.param.level);
-                         });
+INSTANTIATE_TEST_SUITE_P(Levels, IdentificationSilence, ::testing::ValuesIn(SilenceLevels),
+                         [](const auto& test) { return LevelName(test.param); });
 
 // ---------------------------------------------------------------------------
 // Access failures: row 0 whatever the part pointed at before

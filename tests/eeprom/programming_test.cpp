@@ -37,12 +37,6 @@ std::vector<std::uint8_t> SampleImage() {
 
 std::string Dots(int count) { return std::string(static_cast<std::size_t>(count), '.'); }
 
-// The lock-LED bit lit by the advance that left run.feedback.LedPhase where it is.
-std::uint8_t LastLitLed(int advances) {
-  constexpr std::uint8_t PhaseBits[4] = {0x20, 0x40, 0x10, 0x40};
-  return PhaseBits[(advances - 1) % 4];
-}
-
 bool PrefixMatches(const std::vector<std::uint8_t>& cells, const std::vector<std::uint8_t>& image,
                    std::size_t length) {
   return std::equal(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(length),
@@ -87,11 +81,11 @@ TEST_P(ImageRun, ProgramsTheImageWithADotEvery2Kb) {
       pageMode ? static_cast<std::uint64_t>(c.length) / 128 : static_cast<std::uint64_t>(c.length);
   EXPECT_EQ(WindowWrites(), cycles * (pageMode ? PageCycleWrites : ByteCycleWrites));
   EXPECT_FALSE(sim::PromPinsEnabled(Card()));
-  // One LED advance per dot.
-  EXPECT_EQ(run.feedback.LedPhase, c.dots % 4);
-  EXPECT_EQ(machine.keyboardFlags, (flagsBefore & 0x8F) | LastLitLed(c.dots));
-  EXPECT_EQ(run.feedback.progressCounter,
-            pageMode ? (c.length / 128 - 1) % 16 + 1 : (c.length - 1) % 2048 + 1);
+  // One LED advance (one write of the flag byte) per dot, keeping the
+  // other bits.
+  EXPECT_EQ(machine.counters.keyboardFlagWrites - markCounters.keyboardFlagWrites,
+            static_cast<std::uint64_t>(c.dots));
+  EXPECT_EQ(machine.keyboardFlags & 0x8F, flagsBefore & 0x8F);
 }
 
 INSTANTIATE_TEST_SUITE_P(

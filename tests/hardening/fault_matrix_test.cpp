@@ -6,7 +6,7 @@
 // every refusal that comes before the erase.
 //
 // Pins that stop switching in the middle of a run (flaky contacts) are
-// armed through the bench's access trace: at the n-th write that switches
+// armed through the bench's own fault fields: at the n-th write that switches
 // the pins off, "stuck off" makes the next switch-on fail and "stuck on"
 // makes that very switch-off fail. That reaches every failure of the pins
 // after identification, and the short copies that follow a failed switch-off.
@@ -102,7 +102,7 @@ struct Row {
   std::vector<std::pair<std::string, int>> times;  // messages printed exactly n times
   std::string ending;                              // what the output ends with
   bool pinsStayOn = false;                         // the fault holds them on
-  int pinsStickAtDisable = 0;                      // arms a pins fault mid-run (0: never)
+  std::uint32_t pinsStickAtDisable = 0;            // arms a pins fault mid-run (0: never)
   bool pinsStickOn = false;
   std::size_t outputLimit = std::string::npos;  // standard output fails past it
   std::vector<std::string> filesKept;           // hold after the run what they held before
@@ -203,35 +203,6 @@ std::vector<std::uint32_t> EraseThen(std::vector<std::uint32_t> after) {
   tones.insert(tones.end(), after.begin(), after.end());
   return tones;
 }
-
-// Reads the bench's trace line by line and switches a pins fault on at the
-// n-th write of 1 (off) to the PROM pins control register. The trace line
-// comes before the register takes the value.
-class PinsFaultArmer : public std::streambuf {
- public:
-  PinsFaultArmer(sim::Machine& machine, int atDisable, bool stuckOn)
-      : machine_(machine), atDisable_(atDisable), stuckOn_(stuckOn) {}
-
- protected:
-  int overflow(int c) override {
-    if (c != '\n') {
-      line_.push_back(static_cast<char>(c));
-      return c;
-    }
-    if (line_.find(" W 00001850 00000001") != std::string::npos && ++disables_ == atDisable_) {
-      (stuckOn_ ? machine_.faults.pinsStuckOn : machine_.faults.pinsStuckOff) = true;
-    }
-    line_.clear();
-    return c;
-  }
-
- private:
-  sim::Machine& machine_;
-  int atDisable_;
-  bool stuckOn_;
-  int disables_ = 0;
-  std::string line_;
-};
 
 class FaultMatrix : public ProgramRun, public ::testing::WithParamInterface<Row> {
  public:
@@ -1019,9 +990,8 @@ TEST_P(FaultMatrix, FailsAsItShould) {
   for (const sim::Adapter& adapter : machine.adapters)
     before.push_back(sim::EepromContents(adapter));
 
-  PinsFaultArmer armer(machine, row.pinsStickAtDisable, row.pinsStickOn);
-  std::ostream trace(&armer);
-  if (row.pinsStickAtDisable != 0) machine.trace = &trace;
+  machine.faults.pinsStickAtDisable = row.pinsStickAtDisable;
+  machine.faults.pinsStickOn = row.pinsStickOn;
 
   std::vector<Bytes> keptBefore;
   for (const std::string& file : row.filesKept) keptBefore.push_back(ReadBinaryFile(Expand(file)));
@@ -1030,7 +1000,6 @@ TEST_P(FaultMatrix, FailsAsItShould) {
   for (const std::string& argument : row.arguments) arguments.push_back(Expand(argument));
   outputLimit = row.outputLimit;
   EXPECT_EQ(Run(arguments), row.exitCode) << output << errors;
-  machine.trace = nullptr;
 
   std::vector<std::string> errorLines;
   for (const std::string& line : row.errorLines) errorLines.push_back(Expand(line));

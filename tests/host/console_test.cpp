@@ -10,6 +10,7 @@
 #include "host/console_output.h"
 #include "host/feedback.h"
 #include "support/program_run.h"
+#include "support/silence_levels.h"
 
 namespace {
 
@@ -27,18 +28,11 @@ class Console : public ProgramRun {
 
 // ---- the silence table ----
 
-struct SilenceCase {
-  int level;
-  bool messages;
-  bool errorBeeps;  // ErrorBeeps and CompletionBeep
-  bool progressBeeps;
-};
+class Silence : public Console, public ::testing::WithParamInterface<SilenceLevel> {};
 
-class SilenceLevels : public Console, public ::testing::WithParamInterface<SilenceCase> {};
-
-TEST_P(SilenceLevels, LetThroughWhatTheLevelAllows) {
-  const SilenceCase& c = GetParam();
-  run.feedback.SilenceLevel = static_cast<std::uint8_t>(c.level);
+TEST_P(Silence, LetsThroughWhatTheLevelAllows) {
+  const SilenceLevel& c = GetParam();
+  run.feedback.SilenceLevel = c.level;
 
   run.feedback.PrintProgress("progress %d\n", 7);
   EXPECT_EQ(output, c.messages ? "progress 7\n" : "");
@@ -60,12 +54,8 @@ TEST_P(SilenceLevels, LetThroughWhatTheLevelAllows) {
   EXPECT_FALSE(machine.speakerSounding);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Console, SilenceLevels,
-    ::testing::Values(SilenceCase{0, true, true, true}, SilenceCase{1, false, false, false},
-                      SilenceCase{2, false, true, false}, SilenceCase{3, false, true, true},
-                      SilenceCase{4, true, true, false}, SilenceCase{5, true, false, false}),
-    [](const auto& test) { return "Level" + std::to_string(test.param.level); });
+INSTANTIATE_TEST_SUITE_P(Console, Silence, ::testing::ValuesIn(SilenceLevels),
+                         [](const auto& test) { return LevelName(test.param); });
 
 // ---- beeps ----
 

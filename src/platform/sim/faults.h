@@ -21,6 +21,11 @@ struct Faults {
   bool ignoreCommands = false;
   bool sdpOn = false;         // software data protection on at start
   bool refreshStuck = false;  // bit 4 of port 61h never changes
+  // A pins fault that comes mid-run: pinsStuckOn (or pinsStuckOff) switches
+  // on at this write of 1 (off) to the pins register, counted from 1 (0:
+  // never).
+  std::uint32_t pinsStickAtDisable = 0;
+  bool pinsStickOn = false;
 };
 
 }  // namespace sim

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/refresh_timing.h"
 #include "platform/sim/eeprom_model.h"
 #include "platform/sim/faults.h"
 
@@ -59,6 +60,7 @@ struct Counters {
   std::uint64_t portReads = 0;
   std::uint64_t commandsDecoded = 0;
   std::uint64_t keyboardFlagWrites = 0;  // writes of the flag byte, which set the LEDs
+  std::uint64_t pinsDisableWrites = 0;   // writes of 1 to the PROM pins register
 };
 
 struct SpeakerTone {
@@ -109,7 +111,7 @@ inline constexpr std::uint64_t FlagByteAccessNs = 100;
 inline constexpr std::uint64_t SpeakerCallNs = 2000;  // timer and port 61h writes
 
 // Memory-refresh requests toggle port 61h bit 4 at this period.
-inline constexpr std::uint64_t RefreshToggleNs = 15085;
+inline constexpr std::uint64_t RefreshToggleNs = refresh_timing::RefreshTogglePeriod.count();
 
 // KeyAvailable polled this often in a row on an empty script, with no other
 // host call between, is a program waiting for a key that never comes.

@@ -48,6 +48,10 @@ void SetRegister(Machine& machine, Adapter& adapter, std::uint32_t alignedOffset
       return;
     case PromPinsControlOffset:
       // Bit 0: 0 lets the PROM window decode the EEPROM, 1 shuts it off.
+      if (value == 1 && ++machine.counters.pinsDisableWrites == machine.faults.pinsStickAtDisable) {
+        (machine.faults.pinsStickOn ? machine.faults.pinsStuckOn : machine.faults.pinsStuckOff) =
+            true;
+      }
       if (machine.faults.pinsStuckOff) value |= 1;
       if (machine.faults.pinsStuckOn && (value & 1) != 0 && !PromPinsEnabled(adapter)) {
         adapter.promPinsControl = value;  // not yet on: it still switches on later
