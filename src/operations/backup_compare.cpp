@@ -55,8 +55,8 @@ Stop RunCompare(RunState& run) {
     return ExitWrongAdapter;  // the check has said why
   }
   std::int32_t miscompareOffset = -1;
-  if (!CompareRomWithFile(run.aperture, feedback, *part, image.data(), image.LoadedImageLength(),
-                          miscompareOffset)) {
+  if (!CompareRomWithFile(run.aperture, feedback, *part, image.bytes.data(),
+                          image.LoadedImageLength(), miscompareOffset)) {
     EepromFailureBeeps(feedback);
     ConsoleWrite("ERROR: Comparing EEPROM with file.\n");
     return ExitEepromFailed;

@@ -74,7 +74,7 @@ namespace {
 // a backup would accept, exactly as long as the ROM it declares, and no
 // larger than the part. Nothing has been written to the part yet.
 bool ImageFitsForFlash(const LoadedImage& image, const EepromPart& part, const char* name) {
-  const ImageCheck check = CheckImageForFlash(image.data(), image.LoadedImageLength(),
+  const ImageCheck check = CheckImageForFlash(image.bytes.data(), image.LoadedImageLength(),
                                               image.LoadedImageCut, part.capacity);
   if (check.problem == ImageProblem::None) return true;
   ConsoleErrorPrintf("%s; nothing was written to the card. %s",
@@ -84,7 +84,7 @@ bool ImageFitsForFlash(const LoadedImage& image, const EepromPart& part, const c
 }
 
 void WarnOnImageChecksum(const LoadedImage& image, const char* name) {
-  const std::uint8_t sum = ImageChecksum(image.data(), image.LoadedImageLength());
+  const std::uint8_t sum = ImageChecksum(image.bytes.data(), image.LoadedImageLength());
   if (sum == 0) return;
   ConsoleErrorPrintf(
       "warning: the 8-bit checksum of %s over its %u bytes is %02Xh, not 00h; "
@@ -182,8 +182,8 @@ Stop RunFlash(RunState& run) {
   // The file's bytes as they were read, which a pipe could not give again.
   feedback.PrintProgress("Comparing entire ROM.\n");
   std::int32_t miscompareOffset = -1;
-  if (!CompareRomWithFile(run.aperture, feedback, *part, image.data(), image.LoadedImageLength(),
-                          miscompareOffset)) {
+  if (!CompareRomWithFile(run.aperture, feedback, *part, image.bytes.data(),
+                          image.LoadedImageLength(), miscompareOffset)) {
     EepromFailureBeeps(feedback);
     ConsoleWrite("ERROR: Comparing EEPROM with file.\n");
     AdviseAfterFailedFlash(run, name);

@@ -20,7 +20,6 @@ struct LoadedImage {
   std::vector<std::uint8_t> bytes;  // the file's first bytes, at most LoadedImageCapacity
   bool LoadedImageCut = false;      // the file went on past LoadedImageCapacity bytes
 
-  const std::uint8_t* data() const { return bytes.data(); }
   std::uint32_t LoadedImageLength() const { return static_cast<std::uint32_t>(bytes.size()); }
 };
 

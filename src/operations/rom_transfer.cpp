@@ -78,7 +78,7 @@ bool CheckFileMatchesAdapter(const Feedback& feedback, const EepromPart& part, s
   std::uint16_t vendorId = 0;
   std::uint16_t deviceId = 0;
   const std::uint32_t judged = std::min(image.LoadedImageLength(), IdentityCheckLength);
-  ReadImagePciIds(image.data(), judged, vendorId, deviceId);
+  ReadImagePciIds(image.bytes.data(), judged, vendorId, deviceId);
   const ChipEntry& chip = SupportedChipTable[static_cast<std::size_t>(chipIndex)];
   if (vendorId != chip.vendorId || deviceId != chip.deviceId) {
     ConsolePrintf("WARNING: ROMfile PCI Vendor, Device ID (%04Xh,%04Xh), doesn't match\n", vendorId,
@@ -91,7 +91,7 @@ bool CheckFileMatchesAdapter(const Feedback& feedback, const EepromPart& part, s
   }
   feedback.PrintProgress("ROM file and chip PCI Vendor, Device IDs match.\n");
 
-  std::uint16_t imageSubsystemId = ImageWord(image.data(), judged, SubsystemIdOffset);
+  std::uint16_t imageSubsystemId = ImageWord(image.bytes.data(), judged, SubsystemIdOffset);
   if (imageSubsystemId != subsystemId) {
     ConsolePrintf("WARNING: ROMfile PCI Subsystem ID (%04Xh), doesn't match\n", imageSubsystemId);
     ConsolePrintf("            chip PCI Subsystem ID (%04Xh)\n", subsystemId);
@@ -111,7 +111,7 @@ bool ProgramRomFromFile(Aperture& aperture, Feedback& feedback, const EepromPart
   if (image.LoadedImageLength() == 0 && !ReadFileIntoBuffer(file, image)) return false;
 
   const std::int32_t programmed =
-      ProgramRomImage(aperture, feedback, part, image.data(), 0,
+      ProgramRomImage(aperture, feedback, part, image.bytes.data(), 0,
                       static_cast<std::int32_t>(image.LoadedImageLength()));
   if (programmed < 0 || static_cast<std::uint32_t>(programmed) != image.LoadedImageLength()) {
     ConsoleWrite("Error: Programming cycle had an error ... Aborting.\n");
