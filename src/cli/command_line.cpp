@@ -19,7 +19,7 @@ struct OptionEntry {
   ValueKind value;
 };
 
-constexpr std::array<OptionEntry, 11> OptionTable{{
+constexpr auto OptionTable = std::to_array<OptionEntry>({
     {'?', RequestHelp, ValueKind::None},
     {'b', RequestBackup, ValueKind::FileName},
     {'c', RequestCheck, ValueKind::None},
@@ -31,9 +31,9 @@ constexpr std::array<OptionEntry, 11> OptionTable{{
     {'r', RequestRemoveProtect, ValueKind::None},
     {'s', RequestSilence, ValueKind::Number},
     {'w', RequestWriteProtect, ValueKind::None},
-}};
+});
 
-constexpr std::array<const char*, 17> UsageLines{{
+constexpr auto UsageLines = std::to_array<const char*>({
     "Example of use: TX_PROM BIOS.ROM \n",
     "                TX_PROM -s4 -f BIOS.ROM -l\n\n",
     " -f<filename>  Flash the ROM using <filename>, then do compare and ~CRC32.\n",
@@ -51,7 +51,7 @@ constexpr std::array<const char*, 17> UsageLines{{
     "   #=3           No progress messages.\n",
     "   #=4           No progress beeps.\n",
     "   #=5           No beeps.\n",
-}};
+});
 
 // The long options, named after the prefix - or / (folded): --help is
 // "-help" there, -help and /help are "help".
@@ -60,11 +60,11 @@ struct LongOption {
   std::uint32_t bit;
 };
 
-constexpr std::array<LongOption, 3> LongOptions{{
+constexpr auto LongOptions = std::to_array<LongOption>({
     {"help", RequestLongHelp},
     {"-help", RequestLongHelp},
     {"-version", RequestVersion},
-}};
+});
 
 constexpr const char* LongHelpLines[] = {
     "\nLong options:\n",

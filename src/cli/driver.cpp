@@ -24,14 +24,14 @@ struct Operation {
 
 // The order in which pending operations run, whatever the command line's
 // order. The reboot comes after all of them and is handled by the loop.
-constexpr std::array<Operation, 6> OperationTable{{
+constexpr auto OperationTable = std::to_array<Operation>({
     {RequestBackup, RunBackup},
     {RequestCompare, RunCompare},
     {RequestCheck, RunCheck},
     {RequestWriteProtect, RunWriteProtect},
     {RequestRemoveProtect, RunRemoveProtect},
     {RequestFlash, RunFlash},
-}};
+});
 
 const Operation* FirstPending(const RunOptions& options) {
   for (const Operation& operation : OperationTable) {

@@ -23,14 +23,14 @@ struct SilenceRule {
   bool errorBeeps;  // also the completion beep
   bool progressBeeps;
 };
-constexpr std::array<SilenceRule, 6> SilenceTable{{
+constexpr auto SilenceTable = std::to_array<SilenceRule>({
     {true, true, true},     // 0: nothing silenced
     {false, false, false},  // 1: no progress messages, no beeps
     {false, true, false},   // 2: no progress messages, no progress beeps
     {false, true, true},    // 3: no progress messages
     {true, true, false},    // 4: no progress beeps
     {true, false, false},   // 5: no beeps
-}};
+});
 
 // A level outside the table cannot come from the command line; treat it as
 // fully silent rather than reading past the table.

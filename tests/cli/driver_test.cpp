@@ -10,7 +10,7 @@
 
 namespace {
 
-using namespace frontend_test;
+using namespace operations_test;
 
 class Driver : public ProgramRun {};
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace frontend_test;
+using namespace operations_test;
 
 class BackupCompare : public ProgramRun {
  protected:

@@ -15,7 +15,7 @@
 
 namespace {
 
-using namespace frontend_test;
+using namespace operations_test;
 using Bytes = std::vector<std::uint8_t>;
 
 class CardSafety : public ProgramRun {

@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace frontend_test;
+using namespace operations_test;
 
 const std::string Prompt =
     "CONFIRM: You are about to write a new ROM image to the display adapter.\n"

@@ -12,7 +12,7 @@
 #include "operations/rom_transfer.h"
 #include "support/rom_fixture.h"
 
-namespace romimage_test {
+namespace rom_test {
 namespace {
 
 constexpr const char* IdsMatch = "ROM file and chip PCI Vendor, Device IDs match.\n";
@@ -179,4 +179,4 @@ TEST_F(IdentityCheck, MatchLinesAreProgress) {
 }
 
 }  // namespace
-}  // namespace romimage_test
+}  // namespace rom_test

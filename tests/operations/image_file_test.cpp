@@ -12,7 +12,7 @@
 #include "operations/run_state.h"
 #include "support/rom_fixture.h"
 
-namespace romimage_test {
+namespace rom_test {
 namespace {
 
 constexpr const char* ReadFailed = "ERROR! Error reading file into buffer.\n";
@@ -114,4 +114,4 @@ TEST(OpenFileHandle, CloseReportsTheResultOnce) {
 }
 
 }  // namespace
-}  // namespace romimage_test
+}  // namespace rom_test

@@ -14,7 +14,7 @@
 #include "support/expected_output.h"
 #include "support/program_run.h"
 
-namespace frontend_test {
+namespace operations_test {
 
 inline constexpr std::uint64_t Ms = 1'000'000;
 
@@ -93,4 +93,4 @@ inline int Occurrences(const std::string& text, const std::string& piece) {
   return count;
 }
 
-}  // namespace frontend_test
+}  // namespace operations_test

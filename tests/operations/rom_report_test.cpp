@@ -11,7 +11,7 @@
 
 #include "support/rom_fixture.h"
 
-namespace romimage_test {
+namespace rom_test {
 namespace {
 
 constexpr const char* NoSignature =
@@ -189,4 +189,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
-}  // namespace romimage_test
+}  // namespace rom_test

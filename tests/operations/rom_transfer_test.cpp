@@ -10,7 +10,7 @@
 
 #include "support/rom_fixture.h"
 
-namespace romimage_test {
+namespace rom_test {
 namespace {
 
 constexpr const char* PinsFailed = "Error: Could not enable the PROM pins.\n";
@@ -282,4 +282,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
-}  // namespace romimage_test
+}  // namespace rom_test

@@ -9,7 +9,7 @@
 
 #include "support/rom_fixture.h"
 
-namespace romimage_test {
+namespace rom_test {
 namespace {
 
 std::string EndOf(const std::string& text, std::size_t count) {
@@ -51,4 +51,4 @@ TEST_F(RomBench, BackupOntoAFullDiskFails) {
 }
 
 }  // namespace
-}  // namespace romimage_test
+}  // namespace rom_test

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-namespace romimage_test {
+namespace rom_test {
 namespace {
 
 struct CrcCase {
@@ -41,4 +41,4 @@ TEST(RomCrcCount, CoversOnlyTheCountGiven) {
 }
 
 }  // namespace
-}  // namespace romimage_test
+}  // namespace rom_test

@@ -9,7 +9,7 @@
 
 #include "support/rom_fixture.h"
 
-namespace romimage_test {
+namespace rom_test {
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -195,4 +195,4 @@ TEST(PciIdsAt18h, PointerNearTheTopOf64KNeverReadsPastTheImage) {
 }
 
 }  // namespace
-}  // namespace romimage_test
+}  // namespace rom_test

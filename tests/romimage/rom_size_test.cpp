@@ -12,7 +12,7 @@
 
 #include "support/rom_fixture.h"
 
-namespace romimage_test {
+namespace rom_test {
 namespace {
 
 constexpr const char* NoSignature =
@@ -205,4 +205,4 @@ TEST_F(RomBench, EmptySocketHasNoSignature) {
 }
 
 }  // namespace
-}  // namespace romimage_test
+}  // namespace rom_test

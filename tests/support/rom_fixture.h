@@ -23,7 +23,7 @@
 #include "platform/sim/machine.h"
 #include "support/program_run.h"
 
-namespace romimage_test {
+namespace rom_test {
 
 // The bench's default card: GeForce2 MX on bus 1, device 0, function 0.
 inline constexpr PciLocation CardLocation = 0x0100;
@@ -106,4 +106,4 @@ class RomBench : public ProgramRun {
   }
 };
 
-}  // namespace romimage_test
+}  // namespace rom_test

@@ -17,7 +17,7 @@ struct OptionRow {
   bool repeatable;
 };
 
-constexpr std::array<OptionRow, 10> OptionTable{{
+constexpr auto OptionTable = std::to_array<OptionRow>({
     {"adapter", OptionId::Adapter, true, true},
     {"eeprom", OptionId::Eeprom, true, false},
     {"rom", OptionId::Rom, true, false},
@@ -28,7 +28,7 @@ constexpr std::array<OptionRow, 10> OptionTable{{
     {"summary", OptionId::Summary, false, false},
     {"trace", OptionId::Trace, true, false},
     {"help", OptionId::Help, false, false},
-}};
+});
 
 enum class FaultId {
   PinsStuckOff,
@@ -51,7 +51,7 @@ struct FaultRow {
   FaultValue value;
 };
 
-constexpr std::array<FaultRow, 10> FaultTable{{
+constexpr auto FaultTable = std::to_array<FaultRow>({
     {"pins-stuck-off", FaultId::PinsStuckOff, FaultValue::None},
     {"pins-stuck-on", FaultId::PinsStuckOn, FaultValue::None},
     {"map-fails", FaultId::MapFails, FaultValue::None},
@@ -62,7 +62,7 @@ constexpr std::array<FaultRow, 10> FaultTable{{
     {"page-miscompare", FaultId::PageMiscompare, FaultValue::EepromAddress},
     {"ignore-commands", FaultId::IgnoreCommands, FaultValue::None},
     {"sdp-on", FaultId::SdpOn, FaultValue::None},
-}};
+});
 
 // The largest part the bench simulates is 128 KB; a fault address beyond it
 // could never be reached.

@@ -47,7 +47,7 @@ constexpr PartFacts Page(const char* name, std::uint8_t maker, std::uint8_t devi
 // page parts may start writing 100 to 200 us after the last load; 150 us sits
 // in between. The 5 V Atmel sector parts erase the bytes not loaded, the 3 V
 // ones leave them undefined and keep their protection on for good.
-constexpr std::array<PartFacts, 23> Table{{
+constexpr auto Table = std::to_array<PartFacts>({
     Page("29EE512", 0xBF, 0x5D, Kb64, 5 * Ms, 150 * Us, 20 * Ms, UnloadedBytes::Kept, false),
     Page("29LE/VE512", 0xBF, 0x3D, Kb64, 5 * Ms, 150 * Us, 20 * Ms, UnloadedBytes::Kept, false),
     Page("29EE010", 0xBF, 0x07, Kb128, 5 * Ms, 150 * Us, 20 * Ms, UnloadedBytes::Kept, false),
@@ -72,7 +72,7 @@ constexpr std::array<PartFacts, 23> Table{{
     Flash("29F001B", 0xC2, 0x19, Kb128, 7 * Us, 1 * S),
     Flash("M29W512B", 0x20, 0x27, Kb64, 10 * Us, 1 * S),
     Page("W29EE512", 0xDA, 0xC8, Kb64, 10 * Ms, 200 * Us, 50 * Ms, UnloadedBytes::BecomeFF, false),
-}};
+});
 
 }  // namespace
 
