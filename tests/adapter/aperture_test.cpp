@@ -93,6 +93,41 @@ TEST_F(RegisterSpace, PinsThatStayOnAreReported) {
 }
 
 // ---------------------------------------------------------------------------
+// The scoped guard: the pins on for its scope, off on every way out of it
+
+struct GuardCase {
+  const char* name;
+  bool stuckOff;        // the switch-on fails
+  bool switchOffEarly;  // SwitchOff before the scope ends
+  bool on;
+  std::uint64_t registerWrites;  // switch-on, then a switch-off unless it failed
+};
+
+class PinsGuard : public RegisterSpace, public ::testing::WithParamInterface<GuardCase> {};
+
+TEST_P(PinsGuard, SwitchesOffOnceAndOnlyWhatWasSwitchedOn) {
+  const GuardCase& c = GetParam();
+  sim::Adapter& card = OpenCard();
+  machine.faults.pinsStuckOff = c.stuckOff;
+  {
+    PromPins pins(run.aperture);
+    EXPECT_EQ(pins.On(), c.on);
+    EXPECT_EQ(sim::PromPinsEnabled(card), c.on);
+    if (c.switchOffEarly) {
+      EXPECT_TRUE(pins.SwitchOff());
+    }
+  }
+  EXPECT_FALSE(sim::PromPinsEnabled(card));
+  EXPECT_EQ(RegisterWrites(), c.registerWrites);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scopes, PinsGuard,
+                         ::testing::Values(GuardCase{"OffAtTheEnd", false, false, true, 2},
+                                           GuardCase{"OffWhenAsked", false, true, true, 2},
+                                           GuardCase{"NeverOn", true, false, false, 1}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// ---------------------------------------------------------------------------
 // ReadPromWindow
 
 struct WindowReadCase {
