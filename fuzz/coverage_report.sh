@@ -24,8 +24,8 @@ llvm-cov show "$build/fuzz_command_line" -instr-profile="$work/all.profdata" -sh
 # label | source file | the text of the line | what must be non-zero there:
 # "line" its count, "true" the count of its first condition being true.
 checks=(
-  "ProgramByte runs|src/eeprom/programming.cpp|bool ProgramByte(const EepromPart& part|line"
-  "ProgramPage runs|src/eeprom/programming.cpp|bool ProgramPage(const EepromPart& part|line"
+  "ProgramByte runs|src/eeprom/programming.cpp|bool ProgramByte(Aperture\& aperture, const EepromPart\& part|line"
+  "ProgramPage runs|src/eeprom/programming.cpp|bool ProgramPage(Aperture\& aperture, const EepromPart\& part|line"
   "pins-stuck-off|src/platform/sim/register_space.cpp|if (machine.faults.pinsStuckOff) value|true"
   "pins-stuck-on|src/platform/sim/register_space.cpp|if (machine.faults.pinsStuckOn \&\& (value \& 1) != 0) value|true"
   "map-fails|src/platform/sim/host_sim.cpp|if (machine.faults.mapFails|true"
@@ -42,7 +42,7 @@ missed=0
 echo "coverage of $inputs command-line inputs (seeds and corpus):"
 for check in "${checks[@]}"; do
   IFS='|' read -r label file text kind <<<"$check"
-  line=$(grep -nF -- "$(printf '%b' "${text//\\/}")" "$repo/$file" | head -1 | cut -d: -f1)
+  line=$(grep -nF -- "$(printf '%b' "${text//\\/}")" "$repo/$file" | head -1 | cut -d: -f1 || true)
   [[ -n $line ]] || { echo "  $label: the line is no longer in $file"; missed=1; continue; }
   # The file's block of the report, then that line and the branch lines after it.
   block=$(awk -v f="$repo/$file:" 'index($0, f) == 1 {on = 1; next} /^\/.*:$/ {on = 0} on' "$work/show.txt")
