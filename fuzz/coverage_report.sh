@@ -24,8 +24,8 @@ llvm-cov show "$build/fuzz_command_line" -instr-profile="$work/all.profdata" -sh
 # label | source file | the text of the line | what must be non-zero there:
 # "line" its count, "true" the count of its first condition being true.
 checks=(
-  "ProgramByte runs|src/eeprom/programming.cpp|bool ProgramByte(Aperture\& aperture, const EepromPart\& part|line"
-  "ProgramPage runs|src/eeprom/programming.cpp|bool ProgramPage(Aperture\& aperture, const EepromPart\& part|line"
+  "ProgramByte runs|src/eeprom/programming.cpp|aperture.WritePromByte(offset, value);|line"
+  "ProgramPage runs|src/eeprom/programming.cpp|const std::uint32_t lastAddress = offset + PageSize - 1;|line"
   "pins-stuck-off|src/platform/sim/register_space.cpp|if (machine.faults.pinsStuckOff) value|true"
   "pins-stuck-on|src/platform/sim/register_space.cpp|if (machine.faults.pinsStuckOn \&\& (value \& 1) != 0) value|true"
   "map-fails|src/platform/sim/host_sim.cpp|if (machine.faults.mapFails|true"
