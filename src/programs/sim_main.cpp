@@ -44,7 +44,12 @@ int main(int argc, char** argv) {
   }
 
   sim::Machine machine;
-  if (!BuildBenchMachine(options, machine, error)) return BenchFailure(error);
+  std::string notice;
+  if (!BuildBenchMachine(options, machine, error, &notice)) return BenchFailure(error);
+  if (!notice.empty()) {
+    std::fprintf(stderr, "%s\n", notice.c_str());
+    std::fflush(stderr);
+  }
   const sim::Adapter* first = FirstBenchAdapter(options, machine);
   if (first == nullptr) return BenchFailure("the first adapter is not on the bus");
 

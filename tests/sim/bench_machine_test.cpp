@@ -2,12 +2,15 @@
 // reads back from that machine after the run.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "platform/sim/bench_machine.h"
 #include "platform/sim/bench_options.h"
+#include "platform/sim/image_builder.h"
 #include "support/bench_process.h"
+#include "support/program_run.h"
 
 namespace {
 
@@ -151,5 +154,63 @@ TEST(SaveEeprom, WritesTheWholePartOrSaysWhy) {
   EXPECT_FALSE(SaveEeprom(first, scratch.Path("no/dir/s.bin"), error));
   EXPECT_NE(error.find("no/dir/s.bin"), std::string::npos) << error;
 }
+
+}  // namespace
+
+namespace {
+
+// ---- the card a --rom image was made for ----
+
+struct ImageIdsCase {
+  const char* name;
+  std::vector<std::string> arguments;  // after --rom=FILE
+  bool blank;                          // the file declares no IDs
+  std::uint16_t vendorId, deviceId, subsystemVendorId, subsystemId;
+  bool notice;
+};
+
+class ImageIds : public ::testing::TestWithParam<ImageIdsCase> {};
+
+TEST_P(ImageIds, TheDefaultCardTakesThemFromTheImage) {
+  const ImageIdsCase& c = GetParam();
+  sim::ImageSpec image;
+  image.vendorId = 0x10DE;
+  image.deviceId = 0x0150;
+  image.subsystemVendorId = 0x107D;
+  image.subsystemId = 0x2801;
+  const std::string path = ::testing::TempDir() + "txprom-image-ids.rom";
+  WriteBinaryFile(path, c.blank ? std::vector<std::uint8_t>(0x8000, 0xFF) : sim::BuildImage(image));
+  std::vector<std::string> arguments{"--rom=" + path};
+  arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+
+  sim::Machine machine;
+  BenchOptions options = Parsed(arguments);
+  std::string error;
+  std::string notice;
+  ASSERT_TRUE(BuildBenchMachine(options, machine, error, &notice)) << error;
+  const sim::Adapter& card = *FirstBenchAdapter(options, machine);
+  const auto word = [&card](std::size_t at) {
+    return static_cast<std::uint16_t>(card.config[at] | (card.config[at + 1] << 8));
+  };
+  EXPECT_EQ(word(0x00), c.vendorId);
+  EXPECT_EQ(word(0x02), c.deviceId);
+  EXPECT_EQ(word(0x2C), c.subsystemVendorId);
+  EXPECT_EQ(word(0x2E), c.subsystemId);
+  EXPECT_EQ(notice.empty(), !c.notice) << notice;
+  if (c.notice) {
+    EXPECT_EQ(notice, "tx_prom-sim: the simulated adapter takes its IDs from " + path +
+                          ": vendor 10DE, device 0150, subsystem vendor 107D, subsystem 2801 "
+                          "(--adapter describes another card)");
+  }
+  std::remove(path.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bench, ImageIds,
+    ::testing::Values(
+        ImageIdsCase{"NoAdapter", {}, false, 0x10DE, 0x0150, 0x107D, 0x2801, true},
+        ImageIdsCase{"AdapterGiven", {"--adapter=0110"}, false, 0x10DE, 0x0110, 0x10DE, 0, false},
+        ImageIdsCase{"BlankImage", {}, true, 0x10DE, 0x0110, 0x10DE, 0, false}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

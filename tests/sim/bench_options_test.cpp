@@ -123,6 +123,25 @@ const GoodCase GoodCases[] = {
     {"UnknownCodesAreAPart",
      {"--eeprom=12:34"},
      [](const BenchOptions& o) { EXPECT_EQ(FirstSpec(o).eeprom, "12:34"); }},
+    // What a user types is taken as the part table or the model spells it.
+    {"PartNameInAnyCase",
+     {"--eeprom=39sf010"},
+     [](const BenchOptions& o) { EXPECT_EQ(FirstSpec(o).eeprom, "39SF010"); }},
+    {"CodesWithPrefixesAndOneDigit",
+     {"--eeprom=0xbf:5"},
+     [](const BenchOptions& o) { EXPECT_EQ(FirstSpec(o).eeprom, "BF:05"); }},
+    {"NoneInCapitals",
+     {"--eeprom=NONE"},
+     [](const BenchOptions& o) { EXPECT_EQ(FirstSpec(o).eeprom, "none"); }},
+    {"HexWithPrefixes",
+     {"--adapter=0x0150,subsys=0X2801,subvendor=0x107d,pmc=0x00100000", "--kbflags=0x20"},
+     [](const BenchOptions& o) {
+       EXPECT_EQ(FirstSpec(o).deviceId, 0x0150);
+       EXPECT_EQ(FirstSpec(o).subsystemId, 0x2801);
+       EXPECT_EQ(FirstSpec(o).subsystemVendorId, 0x107D);
+       EXPECT_EQ(o.keyboardFlags, 0x20);
+       EXPECT_TRUE(o.adapterGiven);
+     }},
     {"FilesSummaryKbflags",
      {"--save=out.bin", "--trace=t.txt", "--summary", "--kbflags=7f"},
      [](const BenchOptions& o) {
@@ -193,13 +212,13 @@ const BadCase BadCases[] = {
     {"RepeatedSave", {"--save=a", "--save=a"}, "twice"},
     {"KbflagsNotHex", {"--kbflags=2G"}, "'2G'"},
     {"KbflagsTooLarge", {"--kbflags=100"}, "'100'"},
-    {"KbflagsWithPrefix", {"--kbflags=0x20"}, "'0x20'"},
+    {"KbflagsOnlyAPrefix", {"--kbflags=0x"}, "'0x'"},
     {"KbflagsEmpty", {"--kbflags="}, "--kbflags"},
     {"KbflagsSigned", {"--kbflags=-1"}, "'-1'"},
     {"AdapterEmpty", {"--adapter="}, "--adapter"},
     {"AdapterDeviceNotHex", {"--adapter=01G0"}, "'01G0'"},
     {"AdapterDeviceTooLarge", {"--adapter=10110"}, "'10110'"},
-    {"AdapterDeviceWithPrefix", {"--adapter=0x110"}, "'0x110'"},
+    {"AdapterDeviceDoublePrefix", {"--adapter=0x0x110"}, "'0x0x110'"},
     {"AdapterUnknownKey", {"--adapter=0110,colour=red"}, "colour"},
     {"AdapterEmptyKey", {"--adapter=0110,,bus=2"}, "empty key"},
     {"AdapterTrailingComma", {"--adapter=0110,"}, "empty key"},
@@ -218,9 +237,9 @@ const BadCase BadCases[] = {
     {"AdapterEmptyRom", {"--adapter=0110,rom="}, "rom"},
     {"TwoAdaptersOneLocation", {"--adapter=0110,bus=2", "--adapter=0150"}, "two adapters"},
     {"EepromUnknownName", {"--eeprom=39SF020"}, "'39SF020'"},
-    {"EepromNameInWrongCase", {"--eeprom=39sf010"}, "'39sf010'"},
+    {"EepromNameMisspelt", {"--eeprom=39SF01"}, "'39SF01'"},
     {"EepromRowThatIsNoPart", {"--eeprom=Overridden"}, "'Overridden'"},
-    {"EepromCodesOneDigit", {"--eeprom=B:B5"}, "'B:B5'"},
+    {"EepromCodesTooLarge", {"--eeprom=1BF:B5"}, "'1BF:B5'"},
     {"EepromCodesNotHex", {"--eeprom=BF:G5"}, "'BF:G5'"},
     {"EepromCodesThree", {"--eeprom=BF:B5:01"}, "'BF:B5:01'"},
     {"EepromEmpty", {"--eeprom="}, "--eeprom"},
@@ -280,8 +299,8 @@ struct NumberCase {
 const NumberCase NumberCases[] = {
     {"0", 0xFF, true, 0, true, 0, true, 0},
     {"46", 0xFF, true, 0x46, true, 46, true, 46},
-    {"0x2E", 0xFF, false, 0, true, 0x2E, false, 0},
-    {"0X2e", 0xFF, false, 0, true, 0x2E, false, 0},
+    {"0x2E", 0xFF, true, 0x2E, true, 0x2E, false, 0},
+    {"0X2e", 0xFF, true, 0x2E, true, 0x2E, false, 0},
     {"056", 0xFF, true, 0x56, true, 46, true, 56},
     {"2E", 0xFF, true, 0x2E, false, 0, false, 0},
     {"ff", 0xFF, true, 0xFF, false, 0, false, 0},

@@ -1,5 +1,6 @@
 #include "platform/sim/bench_machine.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -9,6 +10,8 @@
 #include <sys/stat.h>
 
 #include "operations/replacing_file.h"
+#include "romimage/rom_layout.h"
+#include "romimage/rom_size_rule.h"
 
 namespace {
 
@@ -54,7 +57,48 @@ bool ReadRomFile(const std::string& path, std::uint32_t partSize, std::vector<st
   return true;
 }
 
-bool BuildBenchMachine(const BenchOptions& options, sim::Machine& machine, std::string& error) {
+namespace {
+
+// The card an image was made for, as far as the image says: its vendor and
+// device in the PCI data structure, its subsystem IDs in the header. False
+// when it declares no PCI IDs (no signature, no PCI data structure).
+bool TakeIdsFromImage(const std::vector<std::uint8_t>& image, sim::AdapterSpec& fields) {
+  const auto judged = static_cast<std::uint32_t>(std::min<std::size_t>(image.size(), 0x10000));
+  const RomSizeResult rule = ApplyRomSizeRule(
+      [&image](std::uint32_t offset) -> std::uint8_t {
+        return offset < image.size() ? image[offset] : 0xFF;
+      },
+      static_cast<std::uint32_t>(image.size()));
+  if (rule.outcome == RomSizeOutcome::NoSignature ||
+      rule.outcome == RomSizeOutcome::NoPciSignature) {
+    return false;
+  }
+  ReadImagePciIds(image.data(), judged, fields.vendorId, fields.deviceId);
+  fields.subsystemVendorId = ImageWord(image.data(), judged, SubsystemVendorOffset);
+  fields.subsystemId = ImageWord(image.data(), judged, SubsystemIdOffset);
+  return true;
+}
+
+std::string IdsNotice(const std::string& file, const sim::AdapterSpec& fields) {
+  char text[256];
+  std::snprintf(
+      text, sizeof text,
+      "tx_prom-sim: the simulated adapter takes its IDs from %s: vendor %04X, device "
+      "%04X, subsystem vendor %04X, subsystem %04X (--adapter describes another card)",
+      file.c_str(), static_cast<unsigned>(fields.vendorId), static_cast<unsigned>(fields.deviceId),
+      static_cast<unsigned>(fields.subsystemVendorId), static_cast<unsigned>(fields.subsystemId));
+  return text;
+}
+
+bool SameIds(const sim::AdapterSpec& a, const sim::AdapterSpec& b) {
+  return a.vendorId == b.vendorId && a.deviceId == b.deviceId &&
+         a.subsystemVendorId == b.subsystemVendorId && a.subsystemId == b.subsystemId;
+}
+
+}  // namespace
+
+bool BuildBenchMachine(const BenchOptions& options, sim::Machine& machine, std::string& error,
+                       std::string* notice) {
   for (const BenchAdapter& adapter : options.adapters) {
     sim::AdapterSpec fields = adapter.fields;
     char location[64];
@@ -74,6 +118,12 @@ bool BuildBenchMachine(const BenchOptions& options, sim::Machine& machine, std::
       if (!ReadRomFile(*adapter.romFile, partSize, bytes, reason)) {
         error = location + reason;
         return false;
+      }
+      // The default card rehearses the card the image was made for.
+      if (!options.adapterGiven && &adapter == &options.adapters.front() &&
+          TakeIdsFromImage(bytes, fields) && !SameIds(fields, adapter.fields) &&
+          notice != nullptr) {
+        *notice = IdsNotice(*adapter.romFile, fields);
       }
       fields.rom = std::move(bytes);
     }

@@ -16,8 +16,11 @@ bool ReadRomFile(const std::string& path, std::uint32_t partSize, std::vector<st
 
 // Adapters (their --rom files read), faults, keys and the keyboard flags;
 // ReadLine takes standard input. False with a one-line reason, and the
-// machine is then not to be used.
-bool BuildBenchMachine(const BenchOptions& options, sim::Machine& machine, std::string& error);
+// machine is then not to be used. With --rom and no --adapter, the card
+// takes its IDs from the image; when they are not the default card's,
+// *notice (if given) says so in one line.
+bool BuildBenchMachine(const BenchOptions& options, sim::Machine& machine, std::string& error,
+                       std::string* notice = nullptr);
 
 // The adapter that --save, --summary, --eeprom and --rom address: the first
 // one given, wherever it sits on the bus.

@@ -1,6 +1,8 @@
 #include "platform/sim/bench_options.h"
 
 #include <array>
+#include <cctype>
+#include <cstdio>
 #include <set>
 #include <tuple>
 
@@ -104,16 +106,41 @@ bool BadValue(std::string& error, std::string_view where, std::string_view value
                          std::string(wanted) + " wanted");
 }
 
-// "none", two-digit "MM:DD" codes, or a name the part table spells.
-bool ValidPartText(std::string_view text) {
-  if (text == "none") return true;
-  if (text.size() == 5 && text[2] == ':') {
-    std::uint32_t code = 0;
-    return ParseHexNumber(text.substr(0, 2), 0xFF, code) &&
-           ParseHexNumber(text.substr(3, 2), 0xFF, code);
+bool SameLetters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// "none", "MM:DD" codes in hex, or a name the part table spells (in any
+// case), written as the part model reads it: "none", "BF:B5" or the table's
+// spelling. False for anything else.
+bool CanonicalPartText(std::string_view text, std::string& part) {
+  if (SameLetters(text, "none")) {
+    part = "none";
+    return true;
+  }
+  if (const std::size_t colon = text.find(':'); colon != std::string_view::npos) {
+    std::uint32_t maker = 0;
+    std::uint32_t device = 0;
+    if (!ParseHexNumber(text.substr(0, colon), 0xFF, maker) ||
+        !ParseHexNumber(text.substr(colon + 1), 0xFF, device)) {
+      return false;
+    }
+    char codes[8];
+    std::snprintf(codes, sizeof codes, "%02X:%02X", static_cast<unsigned>(maker),
+                  static_cast<unsigned>(device));
+    part = codes;
+    return true;
   }
   for (const EepromPart& row : EepromPartTable) {
-    if (row.kind == PartSupported && row.partName != nullptr && text == row.partName) {
+    if (row.kind == PartSupported && row.partName != nullptr && SameLetters(text, row.partName)) {
+      part = row.partName;
       return true;
     }
   }
@@ -122,11 +149,10 @@ bool ValidPartText(std::string_view text) {
 
 bool ParsePart(std::string_view where, std::string_view text, std::string& part,
                std::string& error) {
-  if (!ValidPartText(text)) {
+  if (!CanonicalPartText(text, part)) {
     return BadValue(error, where, text,
-                    "MM:DD JEDEC codes in hex, a part name as the part table spells it, or none");
+                    "MM:DD JEDEC codes in hex, a part name of the part table, or none");
   }
-  part = std::string(text);
   return true;
 }
 
@@ -293,6 +319,9 @@ bool ParseFault(std::string_view text, sim::Faults& faults, std::string& error) 
 }  // namespace
 
 bool ParseHexNumber(std::string_view text, std::uint32_t maximum, std::uint32_t& value) {
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    text.remove_prefix(2);
+  }
   return ParseDigits(text, 16, maximum, value);
 }
 
@@ -419,6 +448,7 @@ bool ParseBenchOptions(const std::vector<std::string>& arguments, BenchOptions& 
 
   // --eeprom and --rom describe the default card, or override the first
   // --adapter's own eeprom= and rom=.
+  parsed.adapterGiven = !parsed.adapters.empty();
   if (parsed.adapters.empty()) parsed.adapters.push_back(BenchAdapter{});
   if (eeprom) parsed.adapters.front().fields.eeprom = *eeprom;
   if (rom) parsed.adapters.front().romFile = *rom;
@@ -465,13 +495,15 @@ const char* const BenchHelpText =
     "      rom=FILE         its EEPROM contents, as for --rom (no comma in FILE)\n"
     "                     Default: one 0110 adapter on bus 1, device 0, function 0.\n"
     "  --eeprom=PART      the first adapter's part: MM:DD JEDEC codes in hex\n"
-    "                     (BF:B5), a part name as the part table spells it\n"
+    "                     (BF:B5), a part name of the part table in any case\n"
     "                     (39SF010), or none (an empty socket). Unknown codes make\n"
     "                     a 64 KB part answering with them. Default BF:B5\n"
     "  --rom=FILE         the first adapter's EEPROM contents from address 0; the\n"
     "                     rest of the part is FFh. Default: a valid sample image\n"
     "                     for the adapter, with its IDs and a BMP structure\n"
-    "                     (--eeprom and --rom override the first --adapter's keys)\n"
+    "                     (--eeprom and --rom override the first --adapter's keys).\n"
+    "                     With no --adapter, the card takes its vendor, device and\n"
+    "                     subsystem IDs from the image, and a line says so\n"
     "  --save=FILE        after the run, whatever its status, write the first\n"
     "                     adapter's whole EEPROM (not after a run cut short)\n"
     "  --keys=TEXT        keys for the adapter dialogue, in order: \\e is ESC,\n"
@@ -488,7 +520,7 @@ const char* const BenchHelpText =
     "                     virtual time, and every command the part decoded\n"
     "  --help             this text\n"
     "\n"
-    "Numbers: DEV, HHHH, HH and HHHHHHHH are hex without a prefix; ADDR and OFF\n"
+    "Numbers: DEV, HHHH, HH and HHHHHHHH are hex, with or without 0x; ADDR and OFF\n"
     "are written as in C (0x2E, 46, or 056 in octal); N is decimal.\n"
     "\n"
     "Example: tx_prom-sim --rom=card.rom --save=card.rom -- -f new.rom\n";

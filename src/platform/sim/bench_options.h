@@ -23,6 +23,7 @@ struct BenchOptions {
   // card when no --adapter was given). --eeprom and --rom are already folded
   // into the first one.
   std::vector<BenchAdapter> adapters;
+  bool adapterGiven = false;  // an --adapter was given, not only the default card
   std::optional<std::string> saveFile;
   std::optional<std::string> traceFile;
   std::vector<std::uint8_t> keys;  // decoded

@@ -30,7 +30,7 @@ constexpr std::uint8_t CapIdAgp = 0x02;
 
 void BuildConfigSpace(Adapter& adapter, const AdapterSpec& fields, std::uint32_t bar0) {
   adapter.config.fill(0);
-  PutConfigWord(adapter, 0x00, NvVendorId);
+  PutConfigWord(adapter, 0x00, fields.vendorId);
   PutConfigWord(adapter, 0x02, fields.deviceId);
   // Command: memory and I/O decoding off until the program switches them on.
   PutConfigWord(adapter, 0x04, 0x0000);

@@ -36,6 +36,7 @@ struct Adapter {
 
 // How to build an adapter; the defaults are the bench's default card.
 struct AdapterSpec {
+  std::uint16_t vendorId = NvVendorId;  // another vendor's card is on the bus, but not NV's
   std::uint16_t deviceId = 0x0110;
   std::uint16_t subsystemVendorId = NvVendorId;
   std::uint16_t subsystemId = 0x0000;
