@@ -16,6 +16,7 @@
 #include "fuzz_support.h"
 #include "host/console_output.h"
 #include "operations/loaded_image.h"
+#include "romimage/image_identity.h"
 #include "operations/rom_transfer.h"
 #include "operations/run_state.h"
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 struct ChipEntry {
@@ -51,3 +52,14 @@ inline constexpr auto SupportedChipTable = std::to_array<ChipEntry>({
 });
 
 inline constexpr int ChipTableRows = static_cast<int>(SupportedChipTable.size());
+
+// The row of a chip by its IDs, as an image or a PCI function gives them;
+// nullptr when the table does not know it. The "Overridden" row and the
+// rows without IDs stand for no chip.
+constexpr const ChipEntry* FindChip(std::uint16_t vendorId, std::uint16_t deviceId) {
+  for (std::size_t row = OverriddenChipIndex + 1; row < SupportedChipTable.size(); ++row) {
+    const ChipEntry& chip = SupportedChipTable[row];
+    if (chip.vendorId != 0 && chip.vendorId == vendorId && chip.deviceId == deviceId) return &chip;
+  }
+  return nullptr;
+}

@@ -13,9 +13,6 @@
 // much; what lies beyond this is not read.
 inline constexpr std::uint32_t LoadedImageCapacity = 0x100000;
 
-// The identity check judges a file by its first 64 KB, as it always has.
-inline constexpr std::uint32_t IdentityCheckLength = 0x10000;
-
 struct LoadedImage {
   std::vector<std::uint8_t> bytes;  // the file's first bytes, at most LoadedImageCapacity
   bool LoadedImageCut = false;      // the file went on past LoadedImageCapacity bytes

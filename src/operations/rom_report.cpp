@@ -1,10 +1,12 @@
 #include "operations/rom_report.h"
 
-#include <array>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "host/console_output.h"
 #include "operations/rom_copy.h"
+#include "romimage/bios_version.h"
 #include "romimage/rom_crc.h"
 #include "romimage/rom_layout.h"
 
@@ -23,16 +25,13 @@ std::uint32_t ImageDword(const std::vector<std::uint8_t>& image, std::uint32_t o
 }
 
 void PrintBiosVersion(const std::vector<std::uint8_t>& image, std::uint32_t bmp) {
-  std::uint8_t major = ImageByte(image, bmp + BmpMajorVersion);
-  if (major == 0) {
+  const std::optional<std::string> version =
+      BiosVersionText(image.data(), static_cast<std::uint32_t>(image.size()), bmp);
+  if (!version) {
     ConsoleWrite("ROM BIOS version is unavailable for Control Block version 0\n");
     return;
   }
-  std::uint32_t version = ImageDword(image, bmp + BmpBiosVersion);
-  ConsolePrintf("ROM BIOS version is : %02X.%02X.%02X.%02X", (version >> 24) & 0xFF,
-                (version >> 16) & 0xFF, (version >> 8) & 0xFF, version & 0xFF);
-  if (major >= 5) ConsolePrintf(".%02X", ImageByte(image, bmp + BmpFifthVersionByte));
-  ConsoleWrite("\n");
+  ConsolePrintf("ROM BIOS version is : %s\n", version->c_str());
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include "eeprom/programming.h"
 #include "host/console_output.h"
 #include "operations/rom_copy.h"
-#include "romimage/rom_layout.h"
+#include "romimage/image_identity.h"
 
 namespace {
 
@@ -75,10 +75,9 @@ bool CheckFileMatchesAdapter(const Feedback& feedback, const EepromPart& part, s
 
   // Words beyond what this file supplied read 0, so a short file is never
   // judged by the IDs of an earlier, longer one.
-  std::uint16_t vendorId = 0;
-  std::uint16_t deviceId = 0;
-  const std::uint32_t judged = std::min(image.LoadedImageLength(), IdentityCheckLength);
-  ReadImagePciIds(image.bytes.data(), judged, vendorId, deviceId);
+  const ImageIds ids = ReadIdentityIds(image.bytes.data(), image.LoadedImageLength());
+  const std::uint16_t vendorId = ids.vendorId;
+  const std::uint16_t deviceId = ids.deviceId;
   const ChipEntry& chip = SupportedChipTable[static_cast<std::size_t>(chipIndex)];
   if (vendorId != chip.vendorId || deviceId != chip.deviceId) {
     ConsolePrintf("WARNING: ROMfile PCI Vendor, Device ID (%04Xh,%04Xh), doesn't match\n", vendorId,
@@ -91,7 +90,7 @@ bool CheckFileMatchesAdapter(const Feedback& feedback, const EepromPart& part, s
   }
   feedback.PrintProgress("ROM file and chip PCI Vendor, Device IDs match.\n");
 
-  std::uint16_t imageSubsystemId = ImageWord(image.bytes.data(), judged, SubsystemIdOffset);
+  const std::uint16_t imageSubsystemId = ids.subsystemId;
   if (imageSubsystemId != subsystemId) {
     ConsolePrintf("WARNING: ROMfile PCI Subsystem ID (%04Xh), doesn't match\n", imageSubsystemId);
     ConsolePrintf("            chip PCI Subsystem ID (%04Xh)\n", subsystemId);

@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 
 #include "operations/replacing_file.h"
-#include "romimage/rom_layout.h"
+#include "romimage/image_identity.h"
 #include "romimage/rom_size_rule.h"
 
 namespace {
@@ -63,7 +63,6 @@ namespace {
 // device in the PCI data structure, its subsystem IDs in the header. False
 // when it declares no PCI IDs (no signature, no PCI data structure).
 bool TakeIdsFromImage(const std::vector<std::uint8_t>& image, sim::AdapterSpec& fields) {
-  const auto judged = static_cast<std::uint32_t>(std::min<std::size_t>(image.size(), 0x10000));
   const RomSizeResult rule = ApplyRomSizeRule(
       [&image](std::uint32_t offset) -> std::uint8_t {
         return offset < image.size() ? image[offset] : 0xFF;
@@ -73,9 +72,11 @@ bool TakeIdsFromImage(const std::vector<std::uint8_t>& image, sim::AdapterSpec& 
       rule.outcome == RomSizeOutcome::NoPciSignature) {
     return false;
   }
-  ReadImagePciIds(image.data(), judged, fields.vendorId, fields.deviceId);
-  fields.subsystemVendorId = ImageWord(image.data(), judged, SubsystemVendorOffset);
-  fields.subsystemId = ImageWord(image.data(), judged, SubsystemIdOffset);
+  const ImageIds ids = ReadIdentityIds(image.data(), static_cast<std::uint32_t>(image.size()));
+  fields.vendorId = ids.vendorId;
+  fields.deviceId = ids.deviceId;
+  fields.subsystemVendorId = ids.subsystemVendorId;
+  fields.subsystemId = ids.subsystemId;
   return true;
 }
 

@@ -1,0 +1,63 @@
+#include "romimage/image_facts.h"
+
+#include "romimage/bios_version.h"
+#include "romimage/rom_crc.h"
+#include "romimage/rom_layout.h"
+#include "romimage/rom_size_rule.h"
+
+namespace {
+
+constexpr std::uint32_t RomUnit = 512;
+constexpr std::uint32_t ChecksumUnitsOffset = 0x02;
+
+}  // namespace
+
+ImageFacts DescribeImage(const std::uint8_t* bytes, std::uint32_t length, bool longerStill) {
+  auto read = [bytes, length](std::uint32_t offset) -> std::uint8_t {
+    return offset < length ? bytes[offset] : 0xFF;
+  };
+  ImageFacts facts;
+  facts.size = length;
+  facts.longerStill = longerStill;
+  facts.check = CheckImageForFlash(bytes, length, longerStill, LargestPartBytes);
+
+  const RomSizeResult rule = ApplyRomSizeRule(read, length);
+  facts.signature = rule.outcome != RomSizeOutcome::NoSignature;
+  if (!facts.signature) return facts;
+
+  facts.checksumLength = read(ChecksumUnitsOffset) * RomUnit;
+  std::uint8_t sum = 0;
+  for (std::uint32_t i = 0; i < facts.checksumLength; ++i) {
+    sum = static_cast<std::uint8_t>(sum + read(i));
+  }
+  facts.checksum = sum;
+  if ((read(DisplayBlockFlagsOffset) & 0x80) != 0) {
+    const std::uint16_t offset = rom_size_rule::Word(read, DisplayBlockPointerOffset);
+    if (offset != 0) {
+      facts.displayBlock =
+          DisplayBlockFacts{offset, rom_size_rule::DisplayBlockEnd(read, offset) - offset};
+    }
+  }
+  if (rule.outcome == RomSizeOutcome::NoPciSignature) return facts;
+
+  facts.pciData = rule.pciData;
+  facts.codeType = read(rule.pciData + PciDataCodeType);
+  facts.ids = ReadIdentityIds(bytes, length);
+  facts.romSize = rule.romSize;
+  if (facts.romSize == 0) return facts;
+  if (facts.romSize <= 0x10000) {
+    facts.minPartKb = 64;
+  } else if (facts.romSize <= LargestPartBytes) {
+    facts.minPartKb = 128;
+  }
+
+  // What the report after a flash of this file reads: the ROM-size bytes.
+  if (length < facts.romSize) return facts;
+  std::uint16_t bmp = 0;
+  if (FindBmpStructure(bytes, facts.romSize, bmp)) {
+    facts.bmpOffset = bmp;
+    facts.biosVersion = BiosVersionText(bytes, facts.romSize, bmp);
+  }
+  facts.crc32 = ~RomCrc(bytes, facts.romSize);
+  return facts;
+}
