@@ -16,9 +16,9 @@
 #include "fuzz_support.h"
 #include "host/console_output.h"
 #include "operations/loaded_image.h"
-#include "romimage/image_identity.h"
 #include "operations/rom_transfer.h"
 #include "operations/run_state.h"
+#include "romimage/image_identity.h"
 
 namespace {
 

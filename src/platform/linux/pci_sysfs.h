@@ -3,6 +3,7 @@
 // DDDD:BB:DD.F (domain, bus, device, function in hexadecimal).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,6 +22,13 @@ bool ParsePciFunctionName(std::string_view name, PciLocation& location);
 
 // Every domain-0 function, in bus, device, function order.
 std::vector<SysfsFunction> ListPciFunctions();
+
+// count bytes of the function's configuration space from offset, from its
+// `config` file (of which a user who is not root may read only the first 64
+// bytes). False when they cannot all be read, after a line that says why if
+// reportFailure.
+bool ReadConfigBytes(const std::string& functionPath, std::uint16_t offset, std::uint8_t* bytes,
+                     std::size_t count, bool reportFailure);
 
 // The function at location; false when there is none.
 bool FindFunction(PciLocation location, SysfsFunction& found);

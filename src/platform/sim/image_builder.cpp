@@ -37,6 +37,8 @@ std::vector<std::uint8_t> BuildImage(const ImageSpec& fields) {
 
   PutByte(image, 0x00, fields.signature0);
   PutByte(image, 0x01, fields.signature1);
+  // The header's own length in 512-byte units, which a system BIOS checksums.
+  PutByte(image, 0x02, fields.lengthUnits);
   PutWord(image, 0x18, fields.pciDataOffset);
   PutByte(image, 0x34, fields.headerBlock ? 0x80 : 0x00);
   PutWord(image, 0x36, fields.headerBlock ? fields.headerBlock->offset : 0);

@@ -1,0 +1,18 @@
+// The card that --card describes: DEV[,subsys=HHHH][,subvendor=HHHH], with
+// the defaults of the simulated PC's --adapter.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct CardSpec {
+  std::uint16_t deviceId = 0;
+  std::uint16_t subsystemId = 0x0000;
+  std::uint16_t subsystemVendorId = 0x10DE;
+  int chipRow = 0;  // the supported chip of the NV vendor with that device ID
+};
+
+// False with a one-line reason: a malformed text, or a device that is no
+// chip tx_prom supports (detection would never open it).
+bool ParseCardSpec(std::string_view text, CardSpec& card, std::string& error);

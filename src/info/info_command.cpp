@@ -1,0 +1,153 @@
+#include "info/info_command.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include "info/card_list.h"
+#include "info/card_spec.h"
+#include "info/image_report.h"
+#include "platform/linux/display_functions.h"
+
+const char* const InfoHelpText =
+    "Usage: tx_prom-info [--json] [--card=DEV[,subsys=HHHH][,subvendor=HHHH]] FILE...\n"
+    "       tx_prom-info --cards\n"
+    "\n"
+    "Describes video BIOS image files without touching any card: the ROM they\n"
+    "declare, the chip they are for, the BIOS version and ~CRC32 that tx_prom\n"
+    "reports after flashing them, and whether tx_prom would flash them, in the\n"
+    "words of its own checks.\n"
+    "\n"
+    "  --json        one JSON array, an object per file\n"
+    "  --card=DEV    also judge each file for that card as a flash would: DEV\n"
+    "                its PCI device ID, subsys= and subvendor= its subsystem IDs\n"
+    "                (hex, with or without 0x; default 0000 and 10DE)\n"
+    "  --cards       list the display adapters of this PC and how to rehearse\n"
+    "                each on tx_prom-sim\n"
+    "  --help        this text\n"
+    "  --version     the program's name and version\n"
+    "\n"
+    "Exit status: 0 when every file would be flashed, 1 when one would not,\n"
+    "2 for a bad command line or a file that cannot be read.\n"
+    "See man tx_prom-info for more.\n";
+
+namespace {
+
+constexpr std::size_t ReadCapacity = 0x100000;  // as much as tx_prom reads of an image
+
+struct InfoOptions {
+  bool json = false;
+  bool cards = false;
+  bool help = false;
+  bool version = false;
+  std::optional<CardSpec> card;
+  std::vector<std::string> files;
+};
+
+bool Refuse(std::ostream& err, const std::string& reason) {
+  err << "tx_prom-info: " << reason << " (see tx_prom-info --help)\n";
+  return false;
+}
+
+bool ParseInfoOptions(const std::vector<std::string>& arguments, InfoOptions& options,
+                      std::ostream& err) {
+  bool filesOnly = false;
+  for (const std::string& argument : arguments) {
+    if (filesOnly || argument.empty() || argument[0] != '-' || argument == "-") {
+      options.files.push_back(argument);
+    } else if (argument == "--") {
+      filesOnly = true;
+    } else if (argument == "--json") {
+      options.json = true;
+    } else if (argument == "--cards") {
+      options.cards = true;
+    } else if (argument == "--help") {
+      options.help = true;
+    } else if (argument == "--version") {
+      options.version = true;
+    } else if (argument.rfind("--card=", 0) == 0) {
+      CardSpec card;
+      std::string error;
+      if (!ParseCardSpec(std::string_view(argument).substr(7), card, error)) {
+        return Refuse(err, error);
+      }
+      options.card = card;
+    } else {
+      return Refuse(err, "unknown option '" + argument + "'");
+    }
+  }
+  if (options.help || options.version) return true;
+  if (options.cards && (!options.files.empty() || options.json || options.card)) {
+    return Refuse(err, "--cards lists this PC's adapters and takes no file, --json or --card");
+  }
+  if (!options.cards && options.files.empty()) return Refuse(err, "no image file given");
+  return true;
+}
+
+// The file's first bytes, up to what tx_prom would read of it; false after
+// a line on err when it cannot be read.
+bool ReadImageFile(const std::string& name, std::vector<std::uint8_t>& bytes, bool& longerStill,
+                   std::ostream& err) {
+  std::FILE* file = std::fopen(name.c_str(), "rb");
+  if (file == nullptr) {
+    err << "tx_prom-info: cannot open " << name << ": " << std::strerror(errno) << "\n";
+    return false;
+  }
+  bytes.resize(ReadCapacity + 1);
+  const std::size_t count = std::fread(bytes.data(), 1, bytes.size(), file);
+  const bool failed = std::ferror(file) != 0;
+  const int reason = errno;
+  std::fclose(file);
+  if (failed) {
+    err << "tx_prom-info: cannot read " << name << ": " << std::strerror(reason) << "\n";
+    return false;
+  }
+  longerStill = count > ReadCapacity;
+  bytes.resize(longerStill ? ReadCapacity : count);
+  return true;
+}
+
+}  // namespace
+
+int RunInfo(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+  InfoOptions options;
+  if (!ParseInfoOptions(arguments, options, err)) return InfoBadCommandLine;
+  if (options.help) {
+    out << InfoHelpText;
+    return InfoAllFlashable;
+  }
+  if (options.version) {
+    out << "tx_prom-info, of the Tarnex public Flash ROM utility v03.19\n";
+    return InfoAllFlashable;
+  }
+  if (options.cards) {
+    out << CardListText(ListDisplayFunctions());
+    return InfoAllFlashable;
+  }
+
+  int status = InfoAllFlashable;
+  nlohmann::ordered_json array = nlohmann::ordered_json::array();
+  for (const std::string& name : options.files) {
+    std::vector<std::uint8_t> bytes;
+    bool longerStill = false;
+    if (!ReadImageFile(name, bytes, longerStill, err)) {
+      status = InfoBadCommandLine;
+      continue;
+    }
+    const ImageReport report =
+        InspectImage(name, bytes, longerStill, options.card ? &*options.card : nullptr);
+    if (!report.Flashable() && status == InfoAllFlashable) status = InfoNotFlashable;
+    if (options.json) {
+      array.push_back(ReportJson(report));
+    } else {
+      out << ReportText(report);
+    }
+  }
+  if (options.json) {
+    // File names that are not UTF-8 are written with replacement characters,
+    // so that the output is JSON whatever the names.
+    out << array.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
+  }
+  return status;
+}

@@ -1,0 +1,62 @@
+// The PCI BIOS services of the host interface, answered from each
+// function's sysfs config file.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "host/console_output.h"
+#include "host/host.h"
+#include "platform/linux/file_descriptor.h"
+#include "platform/linux/pci_sysfs.h"
+
+bool PciFindDevice(std::uint16_t vendorId, std::uint16_t deviceId, std::uint16_t index,
+                   PciLocation& location) {
+  // FFFFh is what an empty slot answers; no device has it.
+  if (vendorId == 0xFFFF) return false;
+  std::uint32_t remaining = index;
+  for (const SysfsFunction& function : ListPciFunctions()) {
+    std::uint8_t id[4];
+    if (!ReadConfigBytes(function.path, 0, id, sizeof id, false)) continue;
+    const std::uint16_t vendor = static_cast<std::uint16_t>(id[0] | (id[1] << 8));
+    const std::uint16_t device = static_cast<std::uint16_t>(id[2] | (id[3] << 8));
+    if (vendor != vendorId || device != deviceId) continue;
+    if (remaining == 0) {
+      location = function.location;
+      return true;
+    }
+    --remaining;
+  }
+  return false;
+}
+
+bool PciReadConfigWord(PciLocation location, std::uint16_t offset, std::uint16_t& value) {
+  SysfsFunction function;
+  if (!FindFunction(location, function)) {
+    // A function that is not there answers all ones, as on the bus itself,
+    // so that a scan across the bus goes on.
+    value = 0xFFFF;
+    return true;
+  }
+  std::uint8_t bytes[2];
+  if (!ReadConfigBytes(function.path, offset, bytes, sizeof bytes, true)) return false;
+  value = static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
+  return true;
+}
+
+bool PciWriteConfigWord(PciLocation location, std::uint16_t offset, std::uint16_t value) {
+  SysfsFunction function;
+  // Nothing takes a write to a function that is not there.
+  if (!FindFunction(location, function)) return true;
+  const std::string path = function.path + "/config";
+  const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(value & 0xFF),
+                                 static_cast<std::uint8_t>(value >> 8)};
+  FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+  ssize_t put = -1;
+  if (file.IsOpen()) put = ::pwrite(file.fd, bytes, sizeof bytes, offset);
+  if (put == static_cast<ssize_t>(sizeof bytes)) return true;
+  ConsolePrintf("Cannot write %s at offset %02Xh: %s\n", path.c_str(),
+                static_cast<unsigned>(offset), put >= 0 ? "beyond its end" : std::strerror(errno));
+  return false;
+}

@@ -1,0 +1,212 @@
+// tx_prom-info's report of one image: its facts by the flash's own rules,
+// the chip it names, and every reason a flash would refuse it.
+#include "info/image_report.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/sim/image_builder.h"
+#include "support/program_run.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Sample() { return sim::BuildImage(sim::ImageSpec{}); }
+
+Bytes WithIds(std::uint16_t vendorId, std::uint16_t deviceId) {
+  sim::ImageSpec fields;
+  fields.vendorId = vendorId;
+  fields.deviceId = deviceId;
+  return sim::BuildImage(fields);
+}
+
+Bytes Resized(Bytes bytes, std::size_t size) {
+  bytes.resize(size, 0x5A);
+  return bytes;
+}
+
+struct ImageCase {
+  const char* name;
+  Bytes bytes;
+  bool flashable;
+  std::size_t problems;
+  std::uint32_t romSize;     // 0: none
+  const char* chip;          // nullptr: none known
+  bool crc;                  // a ~CRC32 to show
+  const char* firstProblem;  // the start of the first reason, if any
+};
+
+void PrintTo(const ImageCase& c, std::ostream* os) { *os << c.name; }
+
+class Images : public ::testing::TestWithParam<ImageCase> {};
+
+TEST_P(Images, AreJudgedAsTheFlashWould) {
+  const ImageCase& c = GetParam();
+  const ImageReport report = InspectImage("new.rom", c.bytes, false, nullptr);
+  EXPECT_EQ(report.Flashable(), c.flashable);
+  ASSERT_EQ(report.problems.size(), c.problems);
+  if (c.problems != 0) {
+    EXPECT_EQ(report.problems[0].rfind(c.firstProblem, 0), 0u) << report.problems[0];
+  }
+  EXPECT_EQ(report.facts.romSize, c.romSize);
+  EXPECT_EQ(report.chip == nullptr ? std::string("none") : report.chip->name,
+            c.chip == nullptr ? "none" : c.chip);
+  EXPECT_EQ(report.facts.crc32.has_value(), c.crc);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Info, Images,
+    ::testing::Values(
+        ImageCase{"Sample", Sample(), true, 0, 65536, "GeForce2 MX", true, ""},
+        ImageCase{"CutShort", Resized(Sample(), 40000), false, 1, 65536, "GeForce2 MX", false,
+                  "new.rom is 40000 bytes, but the ROM inside it declares 65536 bytes"},
+        ImageCase{"StrayBytesAfter", Resized(Sample(), 66048), false, 1, 65536, "GeForce2 MX", true,
+                  "new.rom is 66048 bytes, but the ROM inside it is 65536 bytes"},
+        ImageCase{"Text", Bytes{'h', 'e', 'l', 'l', 'o'}, false, 1, 0, nullptr, false,
+                  "new.rom does not begin with the ROM signature"},
+        ImageCase{"Empty", Bytes{}, false, 1, 0, nullptr, false,
+                  "new.rom does not begin with the ROM signature"},
+        ImageCase{"UnknownChip", WithIds(0x1234, 0x1111), false, 1, 65536, nullptr, true,
+                  "vendor 1234h, device 1111h is no chip that tx_prom knows"},
+        // Listed, but no adapter of it is ever opened.
+        ImageCase{"UnsupportedChip", WithIds(0x10DE, 0x002A), false, 1, 65536, "TNT2(Unk)", true,
+                  "the TNT2(Unk) (vendor 10DEh, device 002Ah) is a chip that tx_prom does not"},
+        // The rows without IDs stand for no chip, nor does "Overridden".
+        ImageCase{"ZeroIds", WithIds(0x0000, 0x0000), false, 1, 65536, nullptr, true,
+                  "vendor 0000h, device 0000h is no chip"},
+        ImageCase{"OverriddenRowIds", WithIds(0x10DE, 0x0000), false, 1, 65536, nullptr, true,
+                  "vendor 10DEh, device 0000h is no chip"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(ImageFacts, ChecksumOverTheHeaderLengthAndTheSmallestPart) {
+  sim::ImageSpec fields;
+  fields.lengthUnits = 0xFF;  // 130,560 bytes: only a 128 KB part holds it
+  Bytes image = sim::BuildImage(fields);
+  ImageReport report = InspectImage("big.rom", image, false, nullptr);
+  EXPECT_EQ(report.facts.checksumLength, 0xFFu * 512);
+  EXPECT_EQ(report.facts.checksum, 0);
+  EXPECT_EQ(report.facts.minPartKb, 128u);
+  EXPECT_TRUE(report.Flashable());
+
+  image[0x100] ^= 0x01;
+  report = InspectImage("big.rom", image, false, nullptr);
+  EXPECT_NE(report.facts.checksum, 0);
+  EXPECT_TRUE(report.Flashable()) << "a wrong checksum is a warning, as in the flash";
+  EXPECT_NE(ReportText(report).find("warning: not 00h"), std::string::npos);
+  EXPECT_EQ(InspectImage("s.rom", Sample(), false, nullptr).facts.minPartKb, 64u);
+}
+
+// ---- --card: the identity check as the flash decides it ----
+
+struct CardCase {
+  const char* name;
+  const char* card;
+  bool flashable;
+  const char* problem;
+};
+
+class AgainstCard : public ::testing::TestWithParam<CardCase> {};
+
+TEST_P(AgainstCard, AddsTheIdentityVerdict) {
+  const CardCase& c = GetParam();
+  CardSpec card;
+  std::string error;
+  ASSERT_TRUE(ParseCardSpec(c.card, card, error)) << error;
+  sim::ImageSpec fields;
+  fields.subsystemId = 0x1234;
+  const ImageReport report = InspectImage("new.rom", sim::BuildImage(fields), false, &card);
+  EXPECT_EQ(report.Flashable(), c.flashable);
+  if (!c.flashable) {
+    ASSERT_FALSE(report.problems.empty());
+    EXPECT_EQ(report.problems[0], c.problem);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Info, AgainstCard,
+    ::testing::Values(
+        CardCase{"Matches", "0110,subsys=1234", true, ""},
+        CardCase{"MatchesWithPrefixes", "0x0110,subsys=0x1234,subvendor=0x10de", true, ""},
+        CardCase{"OtherChip", "0150,subsys=1234", false,
+                 "ROMfile PCI Vendor, Device ID (10DEh,0110h), doesn't match chip PCI Vendor, "
+                 "Device ID (10DEh,0150h): the binary wasn't written for this graphics chip"},
+        CardCase{"OtherSubsystem", "0110", false,
+                 "ROMfile PCI Subsystem ID (1234h), doesn't match chip PCI Subsystem ID (0000h): "
+                 "the binary wasn't written for this graphics adapter"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(CardSpecs, AreRefusedWithAReason) {
+  for (const char* text :
+       {"", "zz", "12345", "0110,subsys", "0110,subsys=xyz", "0110,bus=1", "002A", "0400"}) {
+    CardSpec card;
+    std::string error;
+    EXPECT_FALSE(ParseCardSpec(text, card, error)) << text;
+    EXPECT_FALSE(error.empty()) << text;
+  }
+}
+
+// ---- the same version and ~CRC32 as the flash of a backup prints ----
+
+std::string After(const std::string& output, const std::string& label) {
+  const std::size_t at = output.find(label);
+  if (at == std::string::npos) return {};
+  const std::size_t start = at + label.size();
+  return output.substr(start, output.find('\n', start) - start);
+}
+
+struct BackupCase {
+  const char* name;
+  const char* part;
+  sim::ImageSpec image;
+};
+
+sim::ImageSpec Image(std::uint8_t units, std::uint8_t major, std::uint32_t version) {
+  sim::ImageSpec fields;
+  fields.lengthUnits = units;
+  fields.bmp = sim::BmpSpec{};
+  fields.bmp->major = major;
+  fields.bmp->biosVersion = version;
+  return fields;
+}
+
+class BackupThenFlash : public ProgramRun, public ::testing::WithParamInterface<BackupCase> {};
+
+TEST_P(BackupThenFlash, InfoShowsWhatTheFlashReports) {
+  const BackupCase& c = GetParam();
+  sim::AdapterSpec card;
+  card.eeprom = c.part;
+  card.rom = sim::BuildImage(c.image);
+  AddAdapter(card);
+  const std::string backup = TempPath("backup.rom");
+  ASSERT_EQ(Run({"-b", backup}), 0) << output;
+  ASSERT_EQ(Run({"-f", backup}), 0) << output;
+  const std::string version = After(output, "ROM BIOS version is : ");
+  const std::string crc = After(output, "ROM BIOS ~CRC32  is : ");
+  ASSERT_FALSE(crc.empty()) << output;
+
+  const nlohmann::ordered_json info =
+      ReportJson(InspectImage(backup, ReadBinaryFile(backup), false, nullptr));
+  EXPECT_EQ(info["crc32"], crc.substr(0, crc.size() - 1));  // without the h
+  if (version.empty()) {
+    EXPECT_NE(output.find("ROM BIOS version is unavailable"), std::string::npos);
+    EXPECT_TRUE(info["bios_version"].is_null());
+  } else {
+    EXPECT_EQ(info["bios_version"], version);
+  }
+  EXPECT_TRUE(info["flashable"]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Info, BackupThenFlash,
+    ::testing::Values(BackupCase{"ByteMode64K", "39SF010", Image(0x80, 5, 0x03050010)},
+                      BackupCase{"PageMode32K", "29EE010", Image(0x40, 5, 0x03220042)},
+                      BackupCase{"FourByteVersion", "W29EE512", Image(0x80, 4, 0x02100301)},
+                      BackupCase{"VersionZero", "39VF512", Image(0x60, 0, 0)},
+                      BackupCase{"Largest", "39SF010", Image(0xFF, 5, 0x03050010)}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace

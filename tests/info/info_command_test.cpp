@@ -1,0 +1,179 @@
+// tx_prom-info as a command: its JSON, its exit status, and Debian's own
+// option ROMs, which no card that tx_prom supports carries.
+#include "info/info_command.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/sim/image_builder.h"
+#include "support/program_run.h"
+
+namespace {
+
+struct InfoRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+InfoRun RunInfoWith(const std::vector<std::string>& arguments) {
+  std::ostringstream out;
+  std::ostringstream err;
+  InfoRun run;
+  run.status = RunInfo(arguments, out, err);
+  run.out = out.str();
+  run.err = err.str();
+  return run;
+}
+
+class InfoCommand : public ::testing::Test {
+ protected:
+  std::string File(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    const std::string path = (directory / name).native();
+    WriteBinaryFile(path, bytes);
+    return path;
+  }
+  std::filesystem::path directory =
+      std::filesystem::temp_directory_path() /
+      ("txprom-info-" +
+       std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+  void SetUp() override { std::filesystem::create_directories(directory); }
+  void TearDown() override { std::filesystem::remove_all(directory); }
+};
+
+const char* const Keys[] = {"file",         "size",         "rom_size",  "vendor_id",
+                            "device_id",    "chip",         "supported", "subsystem_vendor_id",
+                            "subsystem_id", "bios_version", "crc32",     "checksum_ok",
+                            "min_part_kb",  "flashable",    "problems"};
+
+TEST_F(InfoCommand, JsonHasEveryKeyForAnImageACutOneAndAnotherFile) {
+  std::vector<std::uint8_t> image = sim::BuildImage(sim::ImageSpec{});
+  const std::string good = File("good.rom", image);
+  image.resize(40000);
+  const std::string cut = File("cut.rom", image);
+  const std::string text = File("notes.txt", {'n', 'o', 't', 'e', 's'});
+
+  const InfoRun run = RunInfoWith({"--json", good, cut, text});
+  EXPECT_EQ(run.status, InfoNotFlashable) << run.err;
+  const nlohmann::ordered_json array = nlohmann::ordered_json::parse(run.out);
+  ASSERT_EQ(array.size(), 3u);
+  for (const nlohmann::ordered_json& object : array) {
+    std::vector<std::string> keys;
+    for (const auto& item : object.items()) keys.push_back(item.key());
+    EXPECT_EQ(keys, std::vector<std::string>(std::begin(Keys), std::end(Keys)));
+  }
+  EXPECT_EQ(array[0]["vendor_id"], "10DE");
+  EXPECT_EQ(array[0]["device_id"], "0110");
+  EXPECT_EQ(array[0]["chip"], "GeForce2 MX");
+  EXPECT_EQ(array[0]["flashable"], true);
+  EXPECT_EQ(array[0]["crc32"].get<std::string>().size(), 8u);
+  EXPECT_EQ(array[1]["rom_size"], 65536);
+  EXPECT_TRUE(array[1]["crc32"].is_null());
+  EXPECT_EQ(array[1]["flashable"], false);
+  EXPECT_TRUE(array[2]["rom_size"].is_null());
+  EXPECT_TRUE(array[2]["vendor_id"].is_null());
+  EXPECT_TRUE(array[2]["checksum_ok"].is_null());
+  EXPECT_EQ(array[2]["problems"].size(), 1u);
+}
+
+TEST_F(InfoCommand, AFileNameThatIsNotUtf8StillGivesJson) {
+  const std::string name =
+      File(std::string("card-\xff\xfe.rom"), sim::BuildImage(sim::ImageSpec{}));
+  const InfoRun run = RunInfoWith({"--json", name});
+  EXPECT_EQ(run.status, InfoAllFlashable) << run.err;
+  const nlohmann::json array = nlohmann::json::parse(run.out);  // throws on invalid JSON
+  EXPECT_EQ(array.size(), 1u);
+}
+
+struct StatusCase {
+  const char* name;
+  std::vector<std::string> arguments;  // GOOD and BAD stand for the two files
+  int status;
+  const char* error;  // what standard error holds, in part
+};
+
+class Statuses : public InfoCommand, public ::testing::WithParamInterface<StatusCase> {};
+
+TEST_P(Statuses, SayWhatTheRunFound) {
+  const StatusCase& c = GetParam();
+  const std::string good = File("good.rom", sim::BuildImage(sim::ImageSpec{}));
+  const std::string bad = File("bad.rom", {0x00, 0x01});
+  std::vector<std::string> arguments;
+  for (const std::string& argument : c.arguments) {
+    arguments.push_back(argument == "GOOD" ? good : argument == "BAD" ? bad : argument);
+  }
+  const InfoRun run = RunInfoWith(arguments);
+  EXPECT_EQ(run.status, c.status) << run.out << run.err;
+  EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Info, Statuses,
+    ::testing::Values(
+        StatusCase{"AllFlashable", {"GOOD", "GOOD"}, InfoAllFlashable, ""},
+        StatusCase{"OneNot", {"GOOD", "BAD"}, InfoNotFlashable, ""},
+        StatusCase{"Unreadable",
+                   {"GOOD", "/nonexistent/x.rom"},
+                   InfoBadCommandLine,
+                   "tx_prom-info: cannot open /nonexistent/x.rom: "},
+        StatusCase{"NoFile", {"--json"}, InfoBadCommandLine, "no image file given"},
+        StatusCase{"UnknownOption", {"--jsn", "GOOD"}, InfoBadCommandLine, "unknown option"},
+        StatusCase{"BadCard",
+                   {"--card=0400", "GOOD"},
+                   InfoBadCommandLine,
+                   "no chip that tx_prom supports"},
+        StatusCase{"CardsWithAFile", {"--cards", "GOOD"}, InfoBadCommandLine, "takes no file"},
+        StatusCase{"CardMismatch", {"--card=0150", "GOOD"}, InfoNotFlashable, ""},
+        StatusCase{"Help", {"--help"}, InfoAllFlashable, ""}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// ---- Debian's option ROMs (packages seabios and ipxe-qemu) ----
+
+struct OptionRom {
+  const char* path;
+  const char* vendorId;  // nullptr: no PCI data structure
+  const char* deviceId;
+};
+
+const OptionRom OptionRoms[] = {
+    {"/usr/share/seabios/vgabios-stdvga.bin", "1234", "1111"},
+    {"/usr/share/seabios/vgabios-cirrus.bin", "1013", "00B8"},
+    {"/usr/share/seabios/vgabios-qxl.bin", "1B36", "0100"},
+    {"/usr/share/seabios/vgabios-virtio.bin", "1AF4", "1050"},
+    {"/usr/share/seabios/vgabios-vmware.bin", "15AD", "0405"},
+    {"/usr/share/seabios/vgabios-ati.bin", "1002", "5159"},
+    {"/usr/share/seabios/vgabios.bin", nullptr, nullptr},
+    {"/usr/lib/ipxe/qemu/pxe-e1000.rom", "8086", "100E"},
+    {"/usr/lib/ipxe/qemu/pxe-rtl8139.rom", "10EC", "8139"},
+    {"/usr/lib/ipxe/qemu/pxe-virtio.rom", "1AF4", "1041"},
+    {"/usr/lib/ipxe/qemu/efi-e1000.rom", "8086", "100E"},
+};
+
+TEST(DebianOptionRoms, AreDescribedAndNeverFlashable) {
+  int seen = 0;
+  for (const OptionRom& rom : OptionRoms) {
+    if (!std::filesystem::exists(rom.path)) continue;
+    ++seen;
+    const InfoRun run = RunInfoWith({"--json", rom.path});
+    EXPECT_EQ(run.status, InfoNotFlashable) << rom.path << run.err;
+    const nlohmann::json object = nlohmann::json::parse(run.out).at(0);
+    EXPECT_EQ(object["size"], std::filesystem::file_size(rom.path)) << rom.path;
+    if (rom.vendorId == nullptr) {
+      EXPECT_TRUE(object["vendor_id"].is_null()) << rom.path;
+    } else {
+      EXPECT_EQ(object["vendor_id"], rom.vendorId) << rom.path;
+      EXPECT_EQ(object["device_id"], rom.deviceId) << rom.path;
+    }
+    EXPECT_TRUE(object["chip"].is_null()) << rom.path;
+    EXPECT_EQ(object["supported"], false) << rom.path;
+    EXPECT_EQ(object["flashable"], false) << rom.path;
+  }
+  if (seen == 0) GTEST_SKIP() << "neither seabios nor ipxe-qemu is installed";
+}
+
+}  // namespace
