@@ -58,18 +58,22 @@ constexpr auto UsageLines = std::to_array<const char*>({
 struct LongOption {
   std::string_view name;
   std::uint32_t bit;
+  bool takesValue = false;  // written name=VALUE, with a value
 };
 
 constexpr auto LongOptions = std::to_array<LongOption>({
     {"help", RequestLongHelp},
     {"-help", RequestLongHelp},
     {"-version", RequestVersion},
+    {"-dump", RequestDump, true},
 });
 
 constexpr const char* LongHelpLines[] = {
     "\nLong options:\n",
     " --help        Show this text.\n",
     " --version     Show the program's name and version.\n",
+    " --dump=FILE   Save every cell of the EEPROM part to FILE, whatever it\n",
+    "               holds, before any other operation.\n",
     "See man tx_prom for the whole manual.\n",
 };
 
@@ -94,19 +98,32 @@ bool IsConversionSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-const LongOption* FindLongOption(const char* afterPrefix) {
+// The long option named after the prefix, and where its value begins (the
+// end of the argument when it takes none).
+const LongOption* FindLongOption(const char* afterPrefix, const char*& value) {
   for (const LongOption& option : LongOptions) {
     std::size_t i = 0;
     while (i < option.name.size() && FoldLetter(afterPrefix[i]) == option.name[i]) ++i;
-    if (i == option.name.size() && afterPrefix[i] == '\0') return &option;
+    if (i != option.name.size()) continue;
+    if (!option.takesValue && afterPrefix[i] == '\0') {
+      value = afterPrefix + i;
+      return &option;
+    }
+    if (option.takesValue && afterPrefix[i] == '=') {
+      value = afterPrefix + i + 1;
+      return &option;
+    }
   }
   return nullptr;
 }
 
 // Applies one option argument at argv[index]; index may move onto its value.
 void ApplyOption(char** argv, int& index, int argc, RunOptions& options) {
-  if (const LongOption* option = FindLongOption(argv[index] + 1)) {
-    options.Requests |= option->bit;
+  const char* longValue = nullptr;
+  if (const LongOption* option = FindLongOption(argv[index] + 1, longValue)) {
+    // A value must be there: --dump= names no file.
+    options.Requests |= option->takesValue && *longValue == '\0' ? RequestError : option->bit;
+    if (option->bit == RequestDump) options.DumpFile = longValue;
     return;
   }
   const char letter = FoldLetter(argv[index][1]);
@@ -142,6 +159,27 @@ void ApplyOption(char** argv, int& index, int argc, RunOptions& options) {
       break;
   }
 }
+
+// Two operations that may not name one file, and why.
+struct SameFileRule {
+  std::uint32_t first;
+  const char* RunOptions::*firstFile;
+  std::uint32_t second;
+  const char* RunOptions::*secondFile;
+  const char* message;  // with the two names
+};
+
+constexpr auto SameFileRules = std::to_array<SameFileRule>({
+    {RequestBackup, &RunOptions::BackupFile, RequestFlash, &RunOptions::FlashFile,
+     "the backup file %s and the image to flash %s are the same file; the backup would "
+     "overwrite the image before it is read. Give -b another name."},
+    {RequestDump, &RunOptions::DumpFile, RequestFlash, &RunOptions::FlashFile,
+     "the dump file %s and the image to flash %s are the same file; the dump would overwrite "
+     "the image before it is read. Give --dump another name."},
+    {RequestDump, &RunOptions::DumpFile, RequestBackup, &RunOptions::BackupFile,
+     "the dump file %s and the backup file %s are the same file; the backup would overwrite "
+     "the dump. Give them two names."},
+});
 
 Stop RefuseWithUsage() {
   PrintUsage();
@@ -281,16 +319,17 @@ Stop ParseCommandLine(int argc, char** argv, RunState& run) {
     return ExitCommandLine;
   }
 
-  // The backup runs first: onto the image to flash, it would replace the new
-  // image with the card's own before the flash reads it.
-  const std::uint32_t backupAndFlash = RequestBackup | RequestFlash;
-  if ((options.Requests & backupAndFlash) == backupAndFlash &&
-      NameSameFile(options.BackupFile, options.FlashFile)) {
-    ConsoleErrorPrintf(
-        "the backup file %s and the image to flash %s are the same file; the "
-        "backup would overwrite the image before it is read. Give -b another name.",
-        options.BackupFile, options.FlashFile);
-    return ExitCommandLine;
+  // The dump and the backup run first: onto the image to flash, either would
+  // replace the new image with the card's own before the flash reads it; and
+  // the backup would replace the dump.
+  for (const SameFileRule& rule : SameFileRules) {
+    if ((options.Requests & rule.first) == 0 || (options.Requests & rule.second) == 0) continue;
+    const char* first = options.*rule.firstFile;
+    const char* second = options.*rule.secondFile;
+    if (NameSameFile(first, second)) {
+      ConsoleErrorPrintf(rule.message, first, second);
+      return ExitCommandLine;
+    }
   }
   return GoOn;
 }

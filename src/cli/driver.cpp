@@ -11,6 +11,7 @@
 #include "host/host.h"
 #include "operations/backup_compare.h"
 #include "operations/check.h"
+#include "operations/dump.h"
 #include "operations/failure_beeps.h"
 #include "operations/flash_protect.h"
 #include "operations/run_state.h"
@@ -25,6 +26,7 @@ struct Operation {
 // The order in which pending operations run, whatever the command line's
 // order. The reboot comes after all of them and is handled by the loop.
 constexpr auto OperationTable = std::to_array<Operation>({
+    {RequestDump, RunDump},
     {RequestBackup, RunBackup},
     {RequestCompare, RunCompare},
     {RequestCheck, RunCheck},

@@ -15,6 +15,7 @@
 
 // Request bits of RunOptions::Requests.
 enum RequestBit : std::uint32_t {
+  RequestDump = 0x1,  // --dump=FILE: every cell of the part
   RequestCheck = 0x2,
   RequestWriteProtect = 0x4,
   RequestRemoveProtect = 0x8,
@@ -30,7 +31,7 @@ enum RequestBit : std::uint32_t {
   RequestHelp = 0x40000000,
   RequestError = 0x80000000,
 };
-inline constexpr std::uint32_t OperationBits = RequestCheck | RequestWriteProtect |
+inline constexpr std::uint32_t OperationBits = RequestDump | RequestCheck | RequestWriteProtect |
                                                RequestRemoveProtect | RequestFlash | RequestReboot |
                                                RequestBackup | RequestCompare;
 
@@ -42,6 +43,7 @@ struct RunOptions {
   const char* CompareFile = nullptr;
   const char* SilenceText = nullptr;
   const char* OverrideText = nullptr;
+  const char* DumpFile = nullptr;
 };
 
 struct RunState {

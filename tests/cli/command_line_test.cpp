@@ -37,6 +37,9 @@ const std::string LongHelpText = UsageText +
                                  "\nLong options:\n"
                                  " --help        Show this text.\n"
                                  " --version     Show the program's name and version.\n"
+                                 " --dump=FILE   Save every cell of the EEPROM part to FILE, "
+                                 "whatever it\n"
+                                 "               holds, before any other operation.\n"
                                  "See man tx_prom for the whole manual.\n";
 
 // Runs the parse over arguments (argument 0 is added); keeps the argument

@@ -1,0 +1,88 @@
+#include "operations/dump.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "adapter/detection.h"
+#include "eeprom/prom_read.h"
+#include "host/console_output.h"
+#include "operations/check.h"
+#include "operations/failure_beeps.h"
+#include "operations/operation_file.h"
+#include "romimage/rom_size_rule.h"
+
+namespace {
+
+// What the cells hold, in words for the line after the dump.
+std::string WhatTheCellsHold(const std::vector<std::uint8_t>& cells) {
+  const auto size = static_cast<std::uint32_t>(cells.size());
+  const RomSizeResult rule = ApplyRomSizeRule(
+      [&cells](std::uint32_t offset) -> std::uint8_t {
+        return offset < cells.size() ? cells[offset] : 0xFF;
+      },
+      size);
+  switch (rule.outcome) {
+    case RomSizeOutcome::NoSignature:
+      return "no valid image (no ROM signature 55h AAh)";
+    case RomSizeOutcome::NoPciSignature:
+      return "no valid image (no PCI data structure)";
+    case RomSizeOutcome::ZeroLength:
+      return "no valid image (a ROM size of 0)";
+    case RomSizeOutcome::Sized:
+      break;
+  }
+  if (rule.romSize > size) {
+    return "no valid image (it declares " + std::to_string(rule.romSize) +
+           " bytes, more than the part holds)";
+  }
+  return "a valid image of " + std::to_string(rule.romSize) + " bytes";
+}
+
+}  // namespace
+
+Stop RunDump(RunState& run) {
+  const Feedback& feedback = run.feedback;
+  const char* name = run.TheRunOptions.DumpFile;
+  PrintChipInfo(run.TheAdapterInfo.chipIndex);
+  // A run that fails leaves an existing file as it was.
+  ReplacingFile file;
+  if (!OpenBackupFile(feedback, file, name)) return ExitFileNotOpened;
+
+  const EepromPart* part = nullptr;
+  if (Stop stop = IdentifyForOperation(run, nullptr, "Error: accessing EEPROM.\n", part)) {
+    return stop;
+  }
+  // An overridden detection names no part, and so no size to read.
+  if (part->capacity == 0) {
+    ConsoleErrorPrintf(
+        "the EEPROM part was not identified, so how many cells it has is "
+        "unknown; nothing was saved to %s. Run --dump without -o1 or -o3.",
+        name);
+    return ExitNoSupportedEeprom;
+  }
+  std::vector<std::uint8_t> cells(part->capacity);
+  const auto wanted = static_cast<std::int32_t>(cells.size());
+  if (ReadPromWindow(run.aperture, *part, cells.data(), 0, wanted) != wanted) {
+    EepromFailureBeeps(feedback);
+    ConsoleWrite("ERROR: Reading EEPROM to file.\n");
+    return ExitEepromFailed;
+  }
+  // The block write may only fill the stream's buffer; the flush shows a
+  // full disk as a write error.
+  if (std::fwrite(cells.data(), 1, cells.size(), file.stream) != cells.size() ||
+      std::fflush(file.stream) != 0) {
+    EepromFailureBeeps(feedback);
+    ConsoleWrite("Error: file write error.\n");
+    return ExitEepromFailed;
+  }
+  if (!file.Close()) {
+    SurroundingsFailureBeeps(feedback);
+    ConsoleWrite("ERROR: Closing image file.\n");
+    return ExitFileNotClosed;
+  }
+  feedback.PrintProgress("Saved all %u bytes of the %s %s to %s; they hold %s.\n",
+                         static_cast<unsigned>(cells.size()), part->makerName, part->partName, name,
+                         WhatTheCellsHold(cells).c_str());
+  return GoOn;
+}
