@@ -13,7 +13,7 @@ target_include_directories(txprom_table_lists
 add_executable(txprom_lists ${PROJECT_SOURCE_DIR}/tools/txprom_lists.cpp)
 target_link_libraries(txprom_lists PRIVATE txprom_table_lists)
 
-set(TXPROM_MAN_PAGES tx_prom tx_prom-sim)
+set(TXPROM_MAN_PAGES tx_prom tx_prom-sim tx_prom-info)
 set(TXPROM_MAN_DIR ${CMAKE_BINARY_DIR}/docs)
 set(TXPROM_MAN_OUTPUTS)
 foreach(page IN LISTS TXPROM_MAN_PAGES)

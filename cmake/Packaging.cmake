@@ -9,7 +9,9 @@ set(CPACK_PACKAGE_DESCRIPTION
     "Saves, compares, checks, write-protects and re-programs the video BIOS
 EEPROM of PCI and AGP display adapters built on NV-family chips (TNT to
 NV20). tx_prom works on a real card as root; tx_prom-sim runs the same
-program on a simulated PC, to rehearse a flash before touching hardware.")
+program on a simulated PC, to rehearse a flash before touching hardware;
+tx_prom-info looks at an image file, and at the PC's display adapters,
+before anything is flashed.")
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

@@ -28,8 +28,10 @@ name=tx-prom-$version-linux-i686-static
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
 mkdir "$folder/$name"
-install -m 0755 -s build/i686-static/tx_prom build/i686-static/tx_prom-sim "$folder/$name/"
+install -m 0755 -s build/i686-static/tx_prom build/i686-static/tx_prom-sim \
+  build/i686-static/tx_prom-info "$folder/$name/"
 install -m 0644 build/i686-static/docs/tx_prom.1 build/i686-static/docs/tx_prom-sim.1 \
+  build/i686-static/docs/tx_prom-info.1 \
   README.md "$folder/$name/"
 sed "s/@VERSION@/$version/" docs/INSTALL.release >"$folder/$name/INSTALL"
 chmod 0644 "$folder/$name/INSTALL"

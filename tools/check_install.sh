@@ -14,7 +14,7 @@ set -euo pipefail
 build=${1:?usage: tools/check_install.sh BUILD_DIR}
 build=$(cd "$build" && pwd)
 package=tx-prom
-pages=(tx_prom tx_prom-sim)
+pages=(tx_prom tx_prom-sim tx_prom-info)
 
 fail() { echo "check_install: $*" >&2; exit 1; }
 as_root() {
@@ -34,6 +34,7 @@ fi
 # The programs that the tree built: tx_prom only once its host exists.
 programs=(tx_prom-sim)
 [[ -x $build/tx_prom ]] && programs+=(tx_prom)
+[[ -x $build/tx_prom-info ]] && programs+=(tx_prom-info)
 static=no
 file -b "$build/tx_prom-sim" | grep -q 'statically linked' && static=yes
 

@@ -24,10 +24,10 @@ tar -C "$work" -xzf "${tarballs[0]}"
 folder=("$work"/tx-prom-*-linux-i686-static)
 [[ -d ${folder[0]} ]] || fail "the tarball holds no tx-prom-*-linux-i686-static folder"
 cd "${folder[0]}"
-for file in tx_prom tx_prom-sim tx_prom.1 tx_prom-sim.1 README.md INSTALL; do
+for file in tx_prom tx_prom-sim tx_prom-info tx_prom.1 tx_prom-sim.1 tx_prom-info.1 README.md INSTALL; do
   [[ -f $file ]] || fail "the tarball lacks $file"
 done
-for program in tx_prom tx_prom-sim; do
+for program in tx_prom tx_prom-sim tx_prom-info; do
   description=$(file -b "$program")
   [[ $description == *"ELF 32-bit"* && $description == *"statically linked"* ]] ||
     fail "$program is not a 32-bit static program: $description"
@@ -49,4 +49,8 @@ rehearse 0 -- -k backup.rom
 rehearse 0 --rom=backup.rom --save=card.part -- -f backup.rom
 grep -q 'ROM BIOS ~CRC32' "$work/out" || fail "the rehearsed flash reported no ~CRC32"
 cmp -n "$(wc -c <backup.rom)" backup.rom card.part || fail "the rehearsed part does not hold the backup"
+# The info tool on the rehearsal's backup: the version and ~CRC32 the flash reported.
+env -i ./tx_prom-info backup.rom >"$work/info" || fail "tx_prom-info found backup.rom unflashable"
+crc=$(sed -n 's/^ROM BIOS ~CRC32  is : \([0-9A-F]*\)h$/\1/p' "$work/out")
+grep -q "~CRC32: ${crc}h" "$work/info" || fail "tx_prom-info does not show the ~CRC32 $crc"
 echo "-- release checked: $(cd "$dist" && ls | tr '\n' ' ')"

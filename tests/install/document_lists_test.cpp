@@ -222,7 +222,8 @@ TEST_P(BuiltManPage, HoldsBothListsAndNoPlaceholder) {
   EXPECT_EQ(page.find("@PROJECT_VERSION@"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, BuiltManPage, ::testing::Values("tx_prom", "tx_prom-sim"),
+INSTANTIATE_TEST_SUITE_P(Pages, BuiltManPage,
+                         ::testing::Values("tx_prom", "tx_prom-sim", "tx_prom-info"),
                          [](const auto& test) {
                            std::string name = test.param;
                            for (char& c : name)
