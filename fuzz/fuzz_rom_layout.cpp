@@ -12,6 +12,7 @@
 
 #include "fuzz_support.h"
 #include "romimage/image_check.h"
+#include "romimage/image_facts.h"
 #include "romimage/rom_crc.h"
 #include "romimage/rom_layout.h"
 
@@ -69,5 +70,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                 ImageChecksum(data + half, length - half));
   if (halves != ImageChecksum(data, length))
     fuzz::Finding("a checksum that is not the sum of its halves");
+
+  // What tx_prom-info shows agrees with the flash's own check of the file.
+  const ImageFacts facts = DescribeImage(data, length, false);
+  if ((facts.check.problem == ImageProblem::None) != (check.problem == ImageProblem::None)) {
+    fuzz::Finding("tx_prom-info and the flash judge one image apart");
+  }
+  if (facts.crc32 && (facts.romSize == 0 || facts.romSize > length)) {
+    fuzz::Finding("a ~CRC32 of bytes the file does not hold");
+  }
+  if (check.problem == ImageProblem::None &&
+      (!facts.crc32 || *facts.crc32 != ~RomCrc(data, length) || !facts.minPartKb)) {
+    fuzz::Finding("a flashable image without the ~CRC32 or the part the flash would give it");
+  }
   return 0;
 }
