@@ -15,7 +15,7 @@ const char* BusText(BusKind bus) {
     case BusKind::UnknownNeedsRoot:
       break;
   }
-  return "AGP or PCI unknown, needs root";
+  return "unknown, needs root";
 }
 
 }  // namespace
@@ -32,14 +32,15 @@ std::string CardListText(const std::vector<DisplayFunction>& cards) {
                              : supported     ? std::string(chip->name) + ", supported by tx_prom"
                                          : std::string(chip->name) + ", not supported by tx_prom";
     char line[512];
-    std::snprintf(
-        line, sizeof line, "%02x:%02x.%x  %04X:%04X  subsystem %04X:%04X  %s  %s  driver: %s\n",
-        static_cast<unsigned>(card.location >> 8),
-        static_cast<unsigned>((card.location >> 3) & 0x1F),
-        static_cast<unsigned>(card.location & 0x7), static_cast<unsigned>(card.vendorId),
-        static_cast<unsigned>(card.deviceId), static_cast<unsigned>(card.subsystemVendorId),
-        static_cast<unsigned>(card.subsystemId), name.c_str(), BusText(card.bus),
-        card.driver.empty() ? "none" : card.driver.c_str());
+    std::snprintf(line, sizeof line,
+                  "%02x:%02x.%x  %04X:%04X  subsystem %04X:%04X  %s  bus: %s  driver: %s\n",
+                  static_cast<unsigned>(card.location >> 8),
+                  static_cast<unsigned>((card.location >> 3) & 0x1F),
+                  static_cast<unsigned>(card.location & 0x7), static_cast<unsigned>(card.vendorId),
+                  static_cast<unsigned>(card.deviceId),
+                  static_cast<unsigned>(card.subsystemVendorId),
+                  static_cast<unsigned>(card.subsystemId), name.c_str(), BusText(card.bus),
+                  card.driver.empty() ? "none" : card.driver.c_str());
     text += line;
     if (!supported) continue;
     std::snprintf(line, sizeof line,

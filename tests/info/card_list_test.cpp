@@ -1,0 +1,47 @@
+// --cards as text: each display adapter, what tx_prom calls it, and the
+// bench options that rehearse it.
+#include "info/card_list.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+DisplayFunction Card(std::uint16_t vendorId, std::uint16_t deviceId, BusKind bus,
+                     const char* driver) {
+  DisplayFunction card;
+  card.location = 0x0100;
+  card.vendorId = vendorId;
+  card.deviceId = deviceId;
+  card.subsystemVendorId = 0x107D;
+  card.subsystemId = 0x2801;
+  card.bus = bus;
+  card.driver = driver;
+  return card;
+}
+
+TEST(CardList, SaysSoWhenThereIsNone) {
+  EXPECT_EQ(CardListText({}),
+            "No display adapter (PCI class 03h) is in the PCI tree under /sys/bus/pci/devices.\n");
+}
+
+TEST(CardList, NamesEachCardAndRehearsesTheSupportedOnes) {
+  const std::string text = CardListText({Card(0x10DE, 0x0150, BusKind::Agp, "nouveau"),
+                                         Card(0x10DE, 0x0110, BusKind::Pci, ""),
+                                         Card(0x1234, 0x1111, BusKind::UnknownNeedsRoot, "bochs")});
+  EXPECT_EQ(
+      text,
+      "01:00.0  10DE:0150  subsystem 107D:2801  GeForce2 GTS, supported by tx_prom  bus: AGP  "
+      "driver: nouveau\n"
+      "  rehearse it: tx_prom-sim --adapter=0150,subsys=2801,subvendor=107D --eeprom=PART "
+      "(sudo tx_prom -c tells the part)\n"
+      "01:00.0  10DE:0110  subsystem 107D:2801  GeForce2 MX, supported by tx_prom  bus: PCI  "
+      "driver: none\n"
+      "  rehearse it: tx_prom-sim --adapter=0110,subsys=2801,subvendor=107D,pci --eeprom=PART "
+      "(sudo tx_prom -c tells the part)\n"
+      "01:00.0  1234:1111  subsystem 107D:2801  a chip tx_prom does not know  bus: unknown, "
+      "needs root  driver: bochs\n");
+}
+
+}  // namespace
