@@ -14,26 +14,15 @@
 Stop RunBackup(RunState& run) {
   const Feedback& feedback = run.feedback;
   const char* name = run.TheRunOptions.BackupFile;
-  PrintChipInfo(run.TheAdapterInfo.chipIndex);
-  // A run that fails leaves an existing file as it was.
   ReplacingFile file;
-  if (!OpenBackupFile(feedback, file, name)) return ExitFileNotOpened;
-
   const EepromPart* part = nullptr;
-  if (Stop stop = IdentifyForOperation(run, nullptr, "Error: accessing EEPROM.\n", part)) {
-    return stop;
-  }
+  if (Stop stop = BeginSavingPart(run, name, file, part)) return stop;
   if (!ReadRomToFile(run.aperture, feedback, *part, file.stream)) {
     EepromFailureBeeps(feedback);
     ConsoleWrite("ERROR: Reading EEPROM to file.\n");
     return ExitEepromFailed;
   }
-  // The close is where buffered data reaches the disk, so it is judged.
-  if (!file.Close()) {
-    SurroundingsFailureBeeps(feedback);
-    ConsoleWrite("ERROR: Closing image file.\n");
-    return ExitFileNotClosed;
-  }
+  if (Stop stop = CloseSavedFile(feedback, file)) return stop;
   feedback.PrintProgress("Successfully created %s.\n", name);
   return GoOn;
 }

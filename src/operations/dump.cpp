@@ -4,10 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "adapter/detection.h"
 #include "eeprom/prom_read.h"
 #include "host/console_output.h"
-#include "operations/check.h"
 #include "operations/failure_beeps.h"
 #include "operations/operation_file.h"
 #include "romimage/rom_size_rule.h"
@@ -44,15 +42,9 @@ std::string WhatTheCellsHold(const std::vector<std::uint8_t>& cells) {
 Stop RunDump(RunState& run) {
   const Feedback& feedback = run.feedback;
   const char* name = run.TheRunOptions.DumpFile;
-  PrintChipInfo(run.TheAdapterInfo.chipIndex);
-  // A run that fails leaves an existing file as it was.
   ReplacingFile file;
-  if (!OpenBackupFile(feedback, file, name)) return ExitFileNotOpened;
-
   const EepromPart* part = nullptr;
-  if (Stop stop = IdentifyForOperation(run, nullptr, "Error: accessing EEPROM.\n", part)) {
-    return stop;
-  }
+  if (Stop stop = BeginSavingPart(run, name, file, part)) return stop;
   // An overridden detection names no part, and so no size to read.
   if (part->capacity == 0) {
     ConsoleErrorPrintf(
@@ -76,11 +68,7 @@ Stop RunDump(RunState& run) {
     ConsoleWrite("Error: file write error.\n");
     return ExitEepromFailed;
   }
-  if (!file.Close()) {
-    SurroundingsFailureBeeps(feedback);
-    ConsoleWrite("ERROR: Closing image file.\n");
-    return ExitFileNotClosed;
-  }
+  if (Stop stop = CloseSavedFile(feedback, file)) return stop;
   feedback.PrintProgress("Saved all %u bytes of the %s %s to %s; they hold %s.\n",
                          static_cast<unsigned>(cells.size()), part->makerName, part->partName, name,
                          WhatTheCellsHold(cells).c_str());

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
+#include "adapter/detection.h"
 #include "host/console_output.h"
+#include "operations/check.h"
 #include "operations/failure_beeps.h"
 
 namespace {
@@ -28,4 +30,19 @@ bool OpenBackupFile(const Feedback& feedback, ReplacingFile& file, const char* n
   const bool opened = file.Open(name);
   if (!opened) SurroundingsFailureBeeps(feedback);
   return ReportOpened(feedback, opened, name);
+}
+
+Stop BeginSavingPart(RunState& run, const char* name, ReplacingFile& file,
+                     const EepromPart*& part) {
+  PrintChipInfo(run.TheAdapterInfo.chipIndex);
+  // A run that fails leaves an existing file as it was.
+  if (!OpenBackupFile(run.feedback, file, name)) return ExitFileNotOpened;
+  return IdentifyForOperation(run, nullptr, "Error: accessing EEPROM.\n", part);
+}
+
+Stop CloseSavedFile(const Feedback& feedback, ReplacingFile& file) {
+  if (file.Close()) return GoOn;
+  SurroundingsFailureBeeps(feedback);
+  ConsoleWrite("ERROR: Closing image file.\n");
+  return ExitFileNotClosed;
 }

@@ -2,9 +2,12 @@
 // begins: the failure reason, or the progress lines that say it is open.
 #pragma once
 
+#include "eeprom/eeprom_part.h"
 #include "host/feedback.h"
 #include "operations/loaded_image.h"
+#include "operations/operation_result.h"
 #include "operations/replacing_file.h"
+#include "operations/run_state.h"
 
 // The file of a compare or flash, to read; a failure sounds no beep.
 bool OpenOperationFile(const Feedback& feedback, OpenFile& file, const char* name);
@@ -12,3 +15,11 @@ bool OpenOperationFile(const Feedback& feedback, OpenFile& file, const char* nam
 // The backup's file, written whole or not at all; a failure is one of the
 // surroundings (beeps 3).
 bool OpenBackupFile(const Feedback& feedback, ReplacingFile& file, const char* name);
+
+// The start of an operation that saves the part to a file (-b, --dump): the
+// chip line, the file opened to be written whole or not at all, the part
+// identified. GoOn with part set.
+Stop BeginSavingPart(RunState& run, const char* name, ReplacingFile& file, const EepromPart*& part);
+
+// Its end: the close, where buffered data reaches the disk, is judged.
+Stop CloseSavedFile(const Feedback& feedback, ReplacingFile& file);
