@@ -26,10 +26,10 @@ ImageFacts DescribeImage(const std::uint8_t* bytes, std::uint32_t length, bool l
   if (!facts.signature) return facts;
 
   facts.checksumLength = read(ChecksumUnitsOffset) * RomUnit;
-  std::uint8_t sum = 0;
-  for (std::uint32_t i = 0; i < facts.checksumLength; ++i) {
-    sum = static_cast<std::uint8_t>(sum + read(i));
-  }
+  // The bytes beyond the file each add FFh.
+  const std::uint32_t present = facts.checksumLength < length ? facts.checksumLength : length;
+  const auto sum = static_cast<std::uint8_t>(ImageChecksum(bytes, present) +
+                                             (facts.checksumLength - present) * 0xFFu);
   facts.checksum = sum;
   if ((read(DisplayBlockFlagsOffset) & 0x80) != 0) {
     const std::uint16_t offset = rom_size_rule::Word(read, DisplayBlockPointerOffset);
