@@ -1,6 +1,7 @@
 // The -b and -k handlers: the EEPROM and an image file, the EEPROM unchanged.
 #include "operations/backup_compare.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 
@@ -17,12 +18,12 @@ Stop RunBackup(RunState& run) {
   ReplacingFile file;
   const EepromPart* part = nullptr;
   if (Stop stop = BeginSavingPart(run, name, file, part)) return stop;
-  if (!ReadRomToFile(run.aperture, feedback, *part, file.stream)) {
+  if (!ReadRomToFile(run.aperture, feedback, *part, file.stream, name)) {
     EepromFailureBeeps(feedback);
     ConsoleWrite("ERROR: Reading EEPROM to file.\n");
     return ExitEepromFailed;
   }
-  if (Stop stop = CloseSavedFile(feedback, file)) return stop;
+  if (Stop stop = CloseSavedFile(run, file, name)) return stop;
   feedback.PrintProgress("Successfully created %s.\n", name);
   return GoOn;
 }
@@ -52,8 +53,10 @@ Stop RunCompare(RunState& run) {
   }
   // The compare closes its file before it judges the offset.
   if (!file.Close()) {
+    const int error = errno;
     SurroundingsFailureBeeps(feedback);
     ConsolePrintf("ERROR: Closing file %s.\n", name);
+    ReportFileError("close", name, error);
     return ExitFileNotClosed;
   }
   if (miscompareOffset != -1) {

@@ -1,5 +1,6 @@
 #include "operations/dump.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -40,7 +41,7 @@ std::string WhatTheCellsHold(const std::vector<std::uint8_t>& cells) {
 }  // namespace
 
 Stop RunDump(RunState& run) {
-  const Feedback& feedback = run.feedback;
+  Feedback& feedback = run.feedback;
   const char* name = run.TheRunOptions.DumpFile;
   ReplacingFile file;
   const EepromPart* part = nullptr;
@@ -64,11 +65,13 @@ Stop RunDump(RunState& run) {
   // full disk as a write error.
   if (std::fwrite(cells.data(), 1, cells.size(), file.stream) != cells.size() ||
       std::fflush(file.stream) != 0) {
+    const int error = errno;
     EepromFailureBeeps(feedback);
     ConsoleWrite("Error: file write error.\n");
+    ReportFileError("write", name, error);
     return ExitEepromFailed;
   }
-  if (Stop stop = CloseSavedFile(feedback, file)) return stop;
+  if (Stop stop = CloseSavedFile(run, file, name)) return stop;
   feedback.PrintProgress("Saved all %u bytes of the %s %s to %s; they hold %s.\n",
                          static_cast<unsigned>(cells.size()), part->makerName, part->partName, name,
                          WhatTheCellsHold(cells).c_str());

@@ -1,6 +1,8 @@
 #include "operations/operation_file.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "adapter/detection.h"
 #include "host/console_output.h"
@@ -11,7 +13,9 @@ namespace {
 
 bool ReportOpened(const Feedback& feedback, bool opened, const char* name) {
   if (!opened) {
+    const int error = errno;
     ConsolePrintf("Cannot open file: %s.\n", name);
+    ReportFileError("open", name, error);
     return false;
   }
   feedback.PrintProgress("Opened %s successfully.\n", name);
@@ -28,7 +32,9 @@ bool OpenOperationFile(const Feedback& feedback, OpenFile& file, const char* nam
 
 bool OpenBackupFile(const Feedback& feedback, ReplacingFile& file, const char* name) {
   const bool opened = file.Open(name);
+  const int error = errno;
   if (!opened) SurroundingsFailureBeeps(feedback);
+  errno = error;
   return ReportOpened(feedback, opened, name);
 }
 
@@ -40,9 +46,18 @@ Stop BeginSavingPart(RunState& run, const char* name, ReplacingFile& file,
   return IdentifyForOperation(run, nullptr, "Error: accessing EEPROM.\n", part);
 }
 
-Stop CloseSavedFile(const Feedback& feedback, ReplacingFile& file) {
-  if (file.Close()) return GoOn;
-  SurroundingsFailureBeeps(feedback);
+Stop CloseSavedFile(RunState& run, ReplacingFile& file, const char* name) {
+  if (file.Close()) {
+    if (WarnIfFileMayNotLast(name, file.Storage())) run.fileLostAtRestart = name;
+    return GoOn;
+  }
+  const int error = errno;
+  SurroundingsFailureBeeps(run.feedback);
   ConsoleWrite("ERROR: Closing image file.\n");
+  ReportFileError("write", name, error);
   return ExitFileNotClosed;
+}
+
+void ReportFileError(const char* action, const char* name, int error) {
+  ConsoleErrorPrintf("cannot %s %s: %s", action, name, std::strerror(error));
 }

@@ -21,5 +21,11 @@ bool OpenBackupFile(const Feedback& feedback, ReplacingFile& file, const char* n
 // identified. GoOn with part set.
 Stop BeginSavingPart(RunState& run, const char* name, ReplacingFile& file, const EepromPart*& part);
 
-// Its end: the close, where buffered data reaches the disk, is judged.
-Stop CloseSavedFile(const Feedback& feedback, ReplacingFile& file);
+// Its end: the close, where buffered data reaches the disk, is judged. A
+// file that may not outlast a restart is said so, and keeps the run from
+// restarting the PC.
+Stop CloseSavedFile(RunState& run, ReplacingFile& file, const char* name);
+
+// The system's reason why a named file could not be opened, read or
+// written: one line on standard error after the program's own message.
+void ReportFileError(const char* action, const char* name, int error);

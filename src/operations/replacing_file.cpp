@@ -97,9 +97,12 @@ bool ReplacingFile::Close() {
   if (temporary.empty()) return std::fclose(closing) == 0;
 
   bool written = std::fflush(closing) == 0 && ::fsync(::fileno(closing)) == 0;
+  storage = StorageOfFile(::fileno(closing));
   written = std::fclose(closing) == 0 && written;
   if (!written || ::rename(temporary.c_str(), target.c_str()) != 0) {
+    const int error = errno;
     Discard();
+    errno = error;
     return false;
   }
   temporary.clear();

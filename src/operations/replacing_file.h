@@ -7,8 +7,11 @@
 #pragma once
 
 #include <sys/types.h>
+
 #include <cstdio>
 #include <string>
+
+#include "operations/file_storage.h"
 
 class ReplacingFile {
  public:
@@ -20,9 +23,13 @@ class ReplacingFile {
   // False, with errno telling why, when no file could be made.
   bool Open(const std::string& name);
 
-  // Flushes and closes the file and puts it in the target's place. False
-  // when any of that failed; the target then keeps its old bytes.
+  // Flushes and closes the file and puts it in the target's place. False,
+  // with errno telling why, when any of that failed; the target then keeps
+  // its old bytes.
   bool Close();
+
+  // Where the closed file lives: whether it outlasts a restart.
+  FileStorage Storage() const { return storage; }
 
   std::FILE* stream = nullptr;
 
@@ -31,4 +38,5 @@ class ReplacingFile {
 
   std::string target;
   std::string temporary;  // empty when the target is written directly
+  FileStorage storage = FileStorage::Lasting;
 };

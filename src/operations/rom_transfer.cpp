@@ -1,11 +1,13 @@
 #include "operations/rom_transfer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 #include "adapter/chip_table.h"
 #include "eeprom/programming.h"
 #include "host/console_output.h"
+#include "operations/operation_file.h"
 #include "operations/rom_copy.h"
 #include "romimage/image_identity.h"
 
@@ -22,7 +24,7 @@ constexpr RomCopyMessages CompareCopy{"Error: Could not get ROM size.\n", "ROM s
 }  // namespace
 
 bool ReadRomToFile(const Aperture& aperture, const Feedback& feedback, const EepromPart& part,
-                   std::FILE* file) {
+                   std::FILE* file, const char* name) {
   std::vector<std::uint8_t> rom;
   PromPins pins(aperture);
   if (!CopyRomFromEeprom(aperture, feedback, pins, part, BackupCopy, rom)) return false;
@@ -31,7 +33,9 @@ bool ReadRomToFile(const Aperture& aperture, const Feedback& feedback, const Eep
   // full disk show up as a write error instead of a backup that looks saved.
   std::size_t written = std::fwrite(rom.data(), 1, rom.size(), file);
   if (written != rom.size() || std::fflush(file) != 0) {
+    const int error = errno;
     ConsoleWrite("Error: file write error.\n");
+    ReportFileError("write", name, error);
     return false;
   }
   return pins.SwitchOff();

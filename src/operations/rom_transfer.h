@@ -10,9 +10,10 @@
 #include "host/feedback.h"
 #include "operations/loaded_image.h"
 
-// Writes exactly the ROM-size bytes from EEPROM offset 0 to file.
+// Writes exactly the ROM-size bytes from EEPROM offset 0 to file, which is
+// named `name` in the reason of a failed write.
 bool ReadRomToFile(const Aperture& aperture, const Feedback& feedback, const EepromPart& part,
-                   std::FILE* file);
+                   std::FILE* file, const char* name);
 
 // Compares the ROM with the file's bytes as loaded. miscompareOffset: -1
 // when equal, else the first differing offset (or the ROM size for a longer

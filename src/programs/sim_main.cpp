@@ -81,7 +81,14 @@ int main(int argc, char** argv) {
     trace.flush();
     if (!trace) return BenchFailure("cannot write --trace file '" + *options.traceFile + "'");
   }
-  if (options.saveFile && !SaveEeprom(*first, *options.saveFile, error)) return BenchFailure(error);
+  FileStorage saved = FileStorage::Lasting;
+  if (options.saveFile && !SaveEeprom(*first, *options.saveFile, saved, error)) {
+    return BenchFailure(error);
+  }
+  if (options.saveFile) {
+    const std::string lost = FileMayNotLastText("--save file '" + *options.saveFile + "'", saved);
+    if (!lost.empty()) std::fprintf(stderr, "tx_prom-sim: %s\n", lost.c_str());
+  }
   if (options.summary) {
     std::fprintf(stderr, "%s\n", BenchSummary(machine, *first).c_str());
     std::fflush(stderr);

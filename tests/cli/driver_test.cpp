@@ -1,7 +1,9 @@
 // The operation driver run whole against the bench: start, detection, the
 // fixed order of operations, the identification step and the reboot.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -81,6 +83,52 @@ TEST_F(Driver, RebootComesAfterTheOtherOperations) {
   EXPECT_EQ(Run({"-h", "-c"}), 0);
   EXPECT_TRUE(machine.rebooted);
   EXPECT_TRUE(EndsWith(output, PartLine));
+}
+
+// A live system keeps /tmp and the home folder in memory: the backup that a
+// restart would lose keeps the run from restarting.
+struct LostFileCase {
+  const char* name;
+  const char* option;  // the operation that saves the part
+};
+
+class RestartAfterASave : public Driver, public ::testing::WithParamInterface<LostFileCase> {};
+
+TEST_P(RestartAfterASave, WaitsWhileTheFileIsInMemory) {
+  if (!std::filesystem::is_directory("/dev/shm")) GTEST_SKIP() << "no /dev/shm here";
+  AddAdapter();
+  const std::string file =
+      "/dev/shm/txprom-" + std::string(GetParam().name) + "-" + std::to_string(::getpid()) + ".rom";
+  const std::string option = GetParam().option;
+  const std::vector<std::string> saving = option == "-b" ? std::vector<std::string>{"-b", file}
+                                                         : std::vector<std::string>{option + file};
+  std::vector<std::string> arguments = saving;
+  arguments.push_back("-h");
+  const int status = Run(arguments);
+  const bool saved = std::filesystem::exists(file);
+  std::filesystem::remove(file);
+  EXPECT_EQ(status, 0) << output << errors;
+  EXPECT_TRUE(saved);
+  EXPECT_FALSE(machine.rebooted);
+  EXPECT_EQ(errors, "tx_prom: " + file +
+                        " is in memory (a tmpfs or ramfs file system) and is lost at the next "
+                        "restart; copy it to a USB stick or a disk.\ntx_prom: not restarting the "
+                        "PC: " +
+                        file +
+                        " would be lost with it; copy it to a USB stick or a disk, then "
+                        "restart.\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, RestartAfterASave,
+                         ::testing::Values(LostFileCase{"backup", "-b"},
+                                           LostFileCase{"dump", "--dump="}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(Driver, ABackupOnDiskLetsTheRestartGoOn) {
+  AddAdapter();
+  EXPECT_EQ(Run({"-b", TempPath("kept.rom"), "-h"}), 0);
+  EXPECT_TRUE(machine.rebooted);
+  EXPECT_EQ(errors, "");
 }
 
 // The command-line order does not matter: backup, compare, check,

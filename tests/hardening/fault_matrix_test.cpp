@@ -572,6 +572,7 @@ std::vector<Row> ImageAndBackupRows() {
   return {
       Case("backup_cannot_create", DefaultCard, {"-b", "@missing/x.rom"}, 3)
           .Says({"Cannot open file: @missing/x.rom.\n"})
+          .Errs({"tx_prom: cannot open @missing/x.rom: No such file or directory\n"})
           .Lacks({"EEPROM man.ID"})
           .Tones(Beeps(3))
           .Unchanged(),
@@ -608,6 +609,7 @@ std::vector<Row> ImageAndBackupRows() {
           .Unchanged(),
       Case("backup_file_write_error", DefaultCard, {"-b", "/dev/full"}, 6)
           .Says({"Error: file write error.\n", readFailed})
+          .Errs({"tx_prom: cannot write /dev/full: No space left on device\n"})
           .Lacks({"Closing"})
           .Tones(Beeps(2))
           .Unchanged(),
@@ -619,6 +621,7 @@ std::vector<Row> CompareRows() {
   return {
       Case("compare_cannot_open", WithFiles, {"-k", "@missing.rom"}, 3)
           .Says({"Cannot open file: @missing.rom.\n"})
+          .Errs({"tx_prom: cannot open @missing.rom: No such file or directory\n"})
           .Lacks({"EEPROM man.ID"})
           .Unchanged(),
       Case("compare_empty_file", WithFiles, {"-k", "@e.rom"}, 9)
@@ -673,6 +676,7 @@ std::vector<Row> FlashRows() {
   return {
       Case("flash_cannot_open", WithFiles, {"-f", "@missing.rom"}, 3)
           .Says({"Cannot open file: @missing.rom.\n"})
+          .Errs({"tx_prom: cannot open @missing.rom: No such file or directory\n"})
           .Lacks({"EEPROM man.ID"})
           .Unchanged(),
       Case("flash_with_override", WithFiles, {"-o1", "-f", "@new.rom"}, 2)

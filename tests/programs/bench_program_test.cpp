@@ -431,7 +431,10 @@ TEST_P(Summary, IsOneLineOnStandardErrorWithThePinsOff) {
   static const std::regex line(
       "bench: time_s=[0-9]+\\.[0-9]{3} window_reads=[0-9]+ window_writes=[0-9]+ beeps=[0-9]+ "
       "pins=(on|off) kbflags=[0-9A-F]{2} sdp=(on|off) rebooted=(yes|no)\n");
-  EXPECT_TRUE(std::regex_match(run.err, line)) << run.err;
+  // The summary is the last line; a reason the run gave may stand before it.
+  const std::size_t start = run.err.rfind('\n', run.err.size() >= 2 ? run.err.size() - 2 : 0);
+  const std::string last = start == std::string::npos ? run.err : run.err.substr(start + 1);
+  EXPECT_TRUE(std::regex_match(last, line)) << run.err;
   EXPECT_NE(run.err.find(" pins=off "), std::string::npos) << run.err;
   for (const std::string& pair : c.expected) {
     EXPECT_NE(run.err.find(" " + pair), std::string::npos) << pair << " in " << run.err;

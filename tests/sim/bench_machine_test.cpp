@@ -2,7 +2,10 @@
 // reads back from that machine after the run.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -147,12 +150,27 @@ TEST(SaveEeprom, WritesTheWholePartOrSaysWhy) {
   std::string error;
   ASSERT_TRUE(BuildBenchMachine(options, machine, error)) << error;
   const sim::Adapter& first = *FirstBenchAdapter(options, machine);
-  ASSERT_TRUE(SaveEeprom(first, scratch.Path("s.bin"), error)) << error;
+  FileStorage storage = FileStorage::MaybeInMemory;
+  ASSERT_TRUE(SaveEeprom(first, scratch.Path("s.bin"), storage, error)) << error;
   EXPECT_TRUE(ReadFileBytes(scratch.Path("s.bin")) == sim::EepromContents(first));
   EXPECT_EQ(ReadFileBytes(scratch.Path("s.bin")).size(), 0x20000u);
 
-  EXPECT_FALSE(SaveEeprom(first, scratch.Path("no/dir/s.bin"), error));
+  EXPECT_FALSE(SaveEeprom(first, scratch.Path("no/dir/s.bin"), storage, error));
   EXPECT_NE(error.find("no/dir/s.bin"), std::string::npos) << error;
+}
+
+// In memory: what a live system's /tmp is, and /dev/shm is everywhere.
+TEST(SaveEeprom, SaysWhereTheFileIsInMemory) {
+  if (!std::filesystem::is_directory("/dev/shm")) GTEST_SKIP() << "no /dev/shm here";
+  const std::string path = "/dev/shm/txprom-save-" + std::to_string(::getpid()) + ".bin";
+  sim::Machine machine;
+  BenchOptions options = Parsed({});
+  std::string error;
+  ASSERT_TRUE(BuildBenchMachine(options, machine, error)) << error;
+  FileStorage storage = FileStorage::Lasting;
+  ASSERT_TRUE(SaveEeprom(*FirstBenchAdapter(options, machine), path, storage, error)) << error;
+  std::filesystem::remove(path);
+  EXPECT_EQ(storage, FileStorage::InMemory);
 }
 
 }  // namespace

@@ -169,7 +169,8 @@ std::string BenchSummary(const sim::Machine& machine, const sim::Adapter& first)
   return line;
 }
 
-bool SaveEeprom(const sim::Adapter& adapter, const std::string& path, std::string& error) {
+bool SaveEeprom(const sim::Adapter& adapter, const std::string& path, FileStorage& storage,
+                std::string& error) {
   const std::vector<std::uint8_t>& contents = sim::EepromContents(adapter);
   // The file may be the one the simulated card was loaded from: a save cut
   // short must leave it as it was.
@@ -184,5 +185,6 @@ bool SaveEeprom(const sim::Adapter& adapter, const std::string& path, std::strin
     error = "cannot write --save file '" + path + "': " + SystemReason();
     return false;
   }
+  storage = file.Storage();
   return true;
 }

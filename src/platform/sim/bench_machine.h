@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "operations/file_storage.h"
 #include "platform/sim/bench_options.h"
 #include "platform/sim/machine.h"
 
@@ -30,4 +31,5 @@ const sim::Adapter* FirstBenchAdapter(const BenchOptions& options, const sim::Ma
 std::string BenchSummary(const sim::Machine& machine, const sim::Adapter& first);
 
 // Writes the adapter's whole EEPROM. False with a one-line reason.
-bool SaveEeprom(const sim::Adapter& adapter, const std::string& path, std::string& error);
+bool SaveEeprom(const sim::Adapter& adapter, const std::string& path, FileStorage& storage,
+                std::string& error);
