@@ -68,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   sim::UseMachine(&machine);
   const EepromPart* part = nullptr;
   CaptureConsoleOutput(&output);
-  if (!DetectAdapter(false, run.aperture, run.TheAdapterInfo)) fuzz::Finding("no adapter found");
+  if (!DetectAdapter(false, true, run.aperture, run.TheAdapterInfo))
+    fuzz::Finding("no adapter found");
   if (IdentifyEeprom(run.aperture, run.feedback, part, false) != Identified) {
     fuzz::Finding("the part was not identified");
   }

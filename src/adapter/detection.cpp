@@ -120,9 +120,26 @@ bool ChooseAdapter(const AdapterScan& scan, int foundTotal, FoundDevice& chosen)
   }
 }
 
-bool OpenAdapter(Aperture& aperture, PciLocation location, std::int16_t chipIndex,
+namespace {
+
+void PrintMappingFailure(std::int16_t chipIndex) {
+  const ChipEntry& chip = SupportedChipTable[chipIndex];
+  ConsolePrintf("ERROR: Cannot map %s, PCI DeviceID=0x%02x.\n", chip.name, chip.deviceId);
+}
+
+}  // namespace
+
+bool OpenAdapter(Aperture& aperture, PciLocation location, std::int16_t chipIndex, bool changesPart,
                  std::uint16_t& subsystemId) {
-  if (!ClaimAdapter(location)) return false;
+  switch (ClaimAdapter(location, changesPart)) {
+    case AdapterClaim::Claimed:
+      break;
+    case AdapterClaim::Refused:
+      return false;
+    case AdapterClaim::NoRegisters:
+      PrintMappingFailure(chipIndex);
+      return false;
+  }
   std::uint32_t subsystem = 0;
   if (!ReadConfigDword(location, ConfigSubsystem, subsystem)) return false;
 
@@ -136,8 +153,7 @@ bool OpenAdapter(Aperture& aperture, PciLocation location, std::int16_t chipInde
   if (!ReadConfigDword(location, ConfigBar0, bar0)) return false;
   aperture.RegisterAperture = MapPhysicalRegion(bar0, RegisterApertureSize);
   if (aperture.RegisterAperture == 0) {
-    const ChipEntry& chip = SupportedChipTable[chipIndex];
-    ConsolePrintf("ERROR: Cannot map %s, PCI DeviceID=0x%02x.\n", chip.name, chip.deviceId);
+    PrintMappingFailure(chipIndex);
     return false;
   }
 
@@ -153,7 +169,8 @@ bool OpenAdapter(Aperture& aperture, PciLocation location, std::int16_t chipInde
   return true;
 }
 
-bool DetectAdapter(bool chipDetectOverride, Aperture& aperture, AdapterInfo& info) {
+bool DetectAdapter(bool chipDetectOverride, bool changesPart, Aperture& aperture,
+                   AdapterInfo& info) {
   AdapterScan scan;
   const int found = ScanSupportedChips(scan);
   FoundDevice chosen{};
@@ -175,7 +192,8 @@ bool DetectAdapter(bool chipDetectOverride, Aperture& aperture, AdapterInfo& inf
   }
 
   std::uint16_t subsystemId = 0;
-  if (!OpenAdapter(aperture, chosen.location, chosen.chipIndex, subsystemId)) return false;
+  if (!OpenAdapter(aperture, chosen.location, chosen.chipIndex, changesPart, subsystemId))
+    return false;
   info.chipIndex = chosen.chipIndex;
   info.subsystemId = subsystemId;
   return true;

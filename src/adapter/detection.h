@@ -31,7 +31,10 @@ struct AdapterInfo {
 
 // True with info filled and the adapter open (memory decoding on, registers
 // mapped into aperture, PFB enabled); false after its own messages.
-bool DetectAdapter(bool chipDetectOverride, Aperture& aperture, AdapterInfo& info);
+// changesPart: the run asks for an operation that writes the part, which a
+// host may refuse where it would allow reading it.
+bool DetectAdapter(bool chipDetectOverride, bool changesPart, Aperture& aperture,
+                   AdapterInfo& info);
 
 // Fills scan.FoundDeviceList in table-row order; returns how many were found.
 int ScanSupportedChips(AdapterScan& scan);
@@ -39,7 +42,7 @@ int ScanSupportedChips(AdapterScan& scan);
 // The dialogue for two or more adapters; false on ESC.
 bool ChooseAdapter(const AdapterScan& scan, int foundTotal, FoundDevice& chosen);
 
-bool OpenAdapter(Aperture& aperture, PciLocation location, std::int16_t chipIndex,
+bool OpenAdapter(Aperture& aperture, PciLocation location, std::int16_t chipIndex, bool changesPart,
                  std::uint16_t& subsystemId);
 
 void PrintChipInfo(std::int16_t chipIndex);

@@ -59,6 +59,14 @@ int RunOperationLoop(RunState& run) {
     // Whatever was printed must reach the screen before the PC restarts.
     ConsoleFlush();
     if (ConsoleOutputFailed()) return ExitConsoleFailed;
+    // A backup that lives in memory would go with the restart.
+    if (run.fileLostAtRestart != nullptr) {
+      ConsoleErrorPrintf(
+          "not restarting the PC: %s would be lost with it; copy it to a USB stick or a disk, "
+          "then restart.",
+          run.fileLostAtRestart);
+      return ExitSuccess;
+    }
     RebootMachine();
   }
   return ExitSuccess;
@@ -70,7 +78,8 @@ int RunStartAndOperations(int argc, char** argv, RunState& run) {
     return *stop;
   }
   run.feedback.PrintFlickerWarning();
-  if (!DetectAdapter(run.ChipDetectOverride, run.aperture, run.TheAdapterInfo)) {
+  const bool changesPart = (run.TheRunOptions.Requests & PartChangingBits) != 0;
+  if (!DetectAdapter(run.ChipDetectOverride, changesPart, run.aperture, run.TheAdapterInfo)) {
     SurroundingsFailureBeeps(run.feedback);
     return ExitNoAdapter;
   }
@@ -81,6 +90,7 @@ int RunStartAndOperations(int argc, char** argv, RunState& run) {
 
 int RunOperations(int argc, char** argv) {
   RunState run;
+  run.adviceCommand = CommandForAdvice(argc > 0 ? argv[0] : nullptr);
   const int exitCode = RunStartAndOperations(argc, argv, run);
   // Output that never arrived is a failure of its own, unless the run had
   // already failed for another reason.

@@ -3,6 +3,7 @@
 #include "eeprom/jedec_commands.h"
 #include "eeprom/refresh_wait.h"
 #include "host/console_output.h"
+#include "host/host.h"
 #include "host/refresh_timing.h"
 
 namespace {
@@ -66,10 +67,13 @@ bool ProgramPage(Aperture& aperture, const EepromPart& part, const std::uint8_t*
   for (int attempt = 1; attempt <= PageAttempts && !succeeded; ++attempt) {
     const bool lastAttempt = attempt == PageAttempts;
 
-    SendJedecCommand(aperture, CommandProgram);
     // The part ends its page load when no byte comes for about 100-200 us,
-    // so the loads go out in one tight run.
+    // so the command and the loads go out in one tight run that the host
+    // keeps other work away from.
+    PageLoadBegins();
+    SendJedecCommand(aperture, CommandProgram);
     for (std::uint32_t i = 0; i < PageSize; ++i) aperture.WritePromByte(offset + i, source[i]);
+    PageLoadEnds();
 
     bool clockStuck = false;
     if (!PollPageEnd(aperture, lastAddress, source[PageSize - 1], clockStuck)) {

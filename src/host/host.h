@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // One PCI function: bus in bits 15..8, device in bits 7..3, function in 2..0.
 using PciLocation = std::uint16_t;
@@ -16,10 +17,22 @@ bool PciFindDevice(std::uint16_t vendorId, std::uint16_t deviceId, std::uint16_t
 bool PciReadConfigWord(PciLocation location, std::uint16_t offset, std::uint16_t& value);
 bool PciWriteConfigWord(PciLocation location, std::uint16_t offset, std::uint16_t value);
 
-// Called before the program first writes to the adapter at location. A host
-// may refuse it after printing one line why (another run holds the adapter,
-// the user may not write to it); nothing has been written then.
-bool ClaimAdapter(PciLocation location);
+// Called before the program first writes to the adapter at location, with
+// whether the run asks for an operation that changes the part. Refused: the
+// host has printed why (another run holds the adapter, the user may not
+// write to it, the kernel keeps it for itself) and nothing has been written.
+// NoRegisters: the adapter's register space cannot be mapped (its BAR0 is
+// unassigned); the host has said why and printed the mapping failure line
+// of MapPhysicalRegion, and nothing has been written either.
+enum class AdapterClaim { Claimed, Refused, NoRegisters };
+AdapterClaim ClaimAdapter(PciLocation location, bool changesPart);
+
+// Whether the open adapter still decodes its memory and answers at its
+// registers (register 0 reads something other than all ones); registers is
+// what MapPhysicalRegion returned. A host whose adapters cannot lose their
+// decoding answers from its own model.
+enum class CardAccess { Answers, DecodingOff, NoAnswer };
+CardAccess CheckCardAccess(std::uintptr_t registers);
 
 // Maps a physical region for reads and writes through the Mmio accessors.
 // On failure the host prints "DPMI mapping physical address failed.\n"
@@ -81,9 +94,22 @@ void DelayMs(std::uint32_t milliseconds);
 // caller goes on.
 void RebootMachine();
 
+// How the user types this program again in the advice the program prints
+// (flash again, compare), from the argument 0 it was started with.
+std::string CommandForAdvice(const char* argumentZero);
+
+// Whether the keyboard's lock LEDs and the speaker reach the user, the only
+// signs of life while the screen may be blank.
+bool ConsoleSignsAvailable();
+
 // The card change, from the erase command (or the first programming write)
 // to the last programming write: a signal that would end the program waits
 // meanwhile. CardChangeEnds returns the number of one that came, 0 if none;
 // the caller ends the run for it.
 void CardChangeBegins();
 int CardChangeEnds();
+
+// Around one page's command and its byte loads, which the part must receive
+// without a pause: the host may keep other work off the processor meanwhile.
+void PageLoadBegins();
+void PageLoadEnds();

@@ -2,6 +2,7 @@
 // flash with its confirmation and the LED bracket around erase and program.
 #include "operations/flash_protect.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -101,8 +102,25 @@ void AdviseAfterFailedFlash(const RunState& run, const char* name) {
   const char* good = backup != nullptr ? backup : name;
   ConsoleErrorPrintf(
       "the card may not start with what its EEPROM holds now; do not restart or "
-      "switch off the PC, and flash a good image now: tx_prom -f %s",
-      ShellQuoted(good).c_str());
+      "switch off the PC, and flash a good image now: %s -f %s",
+      run.adviceCommand.c_str(), ShellQuoted(good).c_str());
+}
+
+// Where the screen may stay blank with nothing else to show the run is
+// alive, the user must know how long to wait.
+void WarnOfNoSignsOfLife(const EepromPart& part, const LoadedImage& image) {
+  if (ConsoleSignsAvailable()) return;
+  ConsoleErrorPrintf(
+      "no lock LEDs or tone here; the screen may stay blank for about %u seconds; do not "
+      "restart or switch off the PC until tx_prom says it has finished.",
+      static_cast<unsigned>(CardChangeSeconds(part, image.LoadedImageLength())));
+}
+
+// The card change could not begin, or a step of it failed, because the card
+// itself could no longer be reached.
+Stop EndForLostAccess(Feedback& feedback) {
+  EepromFailureBeeps(feedback);
+  return ExitEepromFailed;
 }
 
 // Standard output failed before the card change could begin: the run stops
@@ -142,19 +160,23 @@ Stop RunFlash(RunState& run) {
     return ExitSuccess;  // declined: nothing more runs
   }
 
+  WarnOfNoSignsOfLife(*part, image);
   feedback.LedProgress(LedSave);
   if (!SoftwareEraseRom(run.aperture, feedback, run.cardChange, *part)) {
     feedback.LedProgress(LedRestore);
     if (StoppedBeforeCardChange(run)) return ExitConsoleFailed;
+    if (run.cardChange.AccessLost()) return EndForLostAccess(feedback);
     run.cardChange.EndCardChange();
     EepromFailureBeeps(feedback);
     ConsoleWrite("\nEEPROM erase Failed.\n");
+    ReportLostCardAccess(run.aperture);
     AdviseAfterFailedFlash(run, name);
     return ExitEepromFailed;
   }
   // Parts that need no erase change from their first programming write on.
   if (!run.cardChange.BeginCardChange(run.aperture)) {
     feedback.LedProgress(LedRestore);
+    if (run.cardChange.AccessLost()) return EndForLostAccess(feedback);
     return ExitConsoleFailed;
   }
   feedback.PrintProgress("Writing Flash with file %s.\n", name);
@@ -164,6 +186,7 @@ Stop RunFlash(RunState& run) {
     feedback.LedProgress(LedRestore);
     EepromFailureBeeps(feedback);
     ConsoleWrite("\nFlash Update Failed.\n");
+    ReportLostCardAccess(run.aperture);
     AdviseAfterFailedFlash(run, name);
     return ExitProgrammingFailed;
   }
@@ -174,8 +197,8 @@ Stop RunFlash(RunState& run) {
   if (heldSignal != 0) {
     ConsoleErrorPrintf(
         "stopped by signal %d after programming: the EEPROM holds the new image "
-        "whole, not yet compared; check it with: tx_prom -k %s",
-        heldSignal, ShellQuoted(name).c_str());
+        "whole, not yet compared; check it with: %s -k %s",
+        heldSignal, run.adviceCommand.c_str(), ShellQuoted(name).c_str());
     return 128 + heldSignal;
   }
 
@@ -202,8 +225,10 @@ Stop RunFlash(RunState& run) {
     return ExitEepromFailed;
   }
   if (!file.Close()) {
+    const int error = errno;
     SurroundingsFailureBeeps(feedback);
     ConsolePrintf("ERROR: Closing file %s.\n", name);
+    ReportFileError("close", name, error);
     return ExitFileNotClosed;
   }
   feedback.CompletionBeep(refresh_timing::CompletionBeepMs);

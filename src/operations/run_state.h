@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "adapter/aperture.h"
 #include "adapter/detection.h"
@@ -34,6 +35,9 @@ enum RequestBit : std::uint32_t {
 inline constexpr std::uint32_t OperationBits = RequestDump | RequestCheck | RequestWriteProtect |
                                                RequestRemoveProtect | RequestFlash | RequestReboot |
                                                RequestBackup | RequestCompare;
+// The operations that write the part.
+inline constexpr std::uint32_t PartChangingBits =
+    RequestWriteProtect | RequestRemoveProtect | RequestFlash;
 
 // What the command line asked for.
 struct RunOptions {
@@ -55,5 +59,7 @@ struct RunState {
   AdapterInfo TheAdapterInfo;         // the adapter detection chose
   Aperture aperture;                  // its register space and PROM window
   CardChange cardChange;
-  LoadedImage loadedImage;  // the image file of the current compare or flash
+  LoadedImage loadedImage;                  // the image file of the current compare or flash
+  std::string adviceCommand = "tx_prom";    // how the user starts tx_prom again, in advice
+  const char* fileLostAtRestart = nullptr;  // a file written that a restart would lose
 };

@@ -30,7 +30,7 @@ class RegisterSpace : public AdapterBench {
     fields.rom = rom;
     AddAdapter(fields);
     std::uint16_t subsystemId = 0;
-    EXPECT_TRUE(OpenAdapter(run.aperture, DefaultLocation, GeForce2MxRow, subsystemId));
+    EXPECT_TRUE(OpenAdapter(run.aperture, DefaultLocation, GeForce2MxRow, true, subsystemId));
     output.clear();
     Mark();
     return machine.adapters.back();

@@ -39,7 +39,7 @@ TEST_P(NoSupportedDevice, ListsTheSupportedChipsAndFails) {
   for (std::uint16_t deviceId : GetParam().deviceIds) AddCard(deviceId, bus++);
   AdapterInfo info;
   Mark();
-  EXPECT_FALSE(DetectAdapter(false, run.aperture, info));
+  EXPECT_FALSE(DetectAdapter(false, true, run.aperture, info));
   EXPECT_EQ(output, NoDeviceList);
   EXPECT_EQ(ConfigWrites(), 0u);
   EXPECT_EQ(run.aperture.RegisterAperture, 0u);
@@ -126,7 +126,7 @@ TEST_F(Detection, OneAdapterOpensSilently) {
   fields.subsystemId = 0x4D21;
   sim::Adapter& card = AddAdapter(fields);
   AdapterInfo info;
-  EXPECT_TRUE(DetectAdapter(false, run.aperture, info));
+  EXPECT_TRUE(DetectAdapter(false, true, run.aperture, info));
   EXPECT_EQ(output, "");
   EXPECT_EQ(info.chipIndex, GeForce2MxRow);
   EXPECT_EQ(info.subsystemId, 0x4D21);
@@ -138,7 +138,7 @@ TEST_F(Detection, OneAdapterOpensSilently) {
 TEST_F(Detection, OverrideWithASupportedAdapterDetectsIt) {
   AddCard(0x0150, 1);
   AdapterInfo info;
-  EXPECT_TRUE(DetectAdapter(true, run.aperture, info));
+  EXPECT_TRUE(DetectAdapter(true, true, run.aperture, info));
   EXPECT_EQ(output, "");
   EXPECT_EQ(info.chipIndex, GeForce2GtsRow);
 }
@@ -153,7 +153,7 @@ TEST_F(Detection, OverrideOpensTheFirstNvDisplayFunction) {
 
   AdapterInfo info;
   info.chipIndex = 7;
-  EXPECT_TRUE(DetectAdapter(true, run.aperture, info));
+  EXPECT_TRUE(DetectAdapter(true, true, run.aperture, info));
   EXPECT_EQ(output, "NV chip detect overridden.\n");
   EXPECT_EQ(info.chipIndex, 0);
   EXPECT_EQ(info.subsystemId, 0x1122);
@@ -165,7 +165,7 @@ TEST_F(Detection, OverrideWithNoNvDisplayFails) {
   sim::Adapter& card = AddCard(0x002A, 3);
   card.config[0x0B] = 0x04;  // multimedia
   AdapterInfo info;
-  EXPECT_FALSE(DetectAdapter(true, run.aperture, info));
+  EXPECT_FALSE(DetectAdapter(true, true, run.aperture, info));
   EXPECT_EQ(output,
             "NV chip detect overridden.\nError: No NV display adapter found to override.\n");
   EXPECT_EQ(run.aperture.RegisterAperture, 0u);
@@ -173,7 +173,7 @@ TEST_F(Detection, OverrideWithNoNvDisplayFails) {
 
 TEST_F(Detection, OverrideOnAnEmptyBusFails) {
   AdapterInfo info;
-  EXPECT_FALSE(DetectAdapter(true, run.aperture, info));
+  EXPECT_FALSE(DetectAdapter(true, true, run.aperture, info));
   EXPECT_EQ(output,
             "NV chip detect overridden.\nError: No NV display adapter found to override.\n");
 }
@@ -208,7 +208,7 @@ const std::string DialogueHead =
 TEST_F(Dialogue, RefusesWhatIsNotAListedNumberThenTakesOne) {
   machine.keys = {'2', 'x', 1, 200, 0, 0x3B, '9', '1'};
   AdapterInfo info;
-  EXPECT_TRUE(DetectAdapter(false, run.aperture, info));
+  EXPECT_TRUE(DetectAdapter(false, true, run.aperture, info));
   const std::string prompt = "Select a number, or ESC to quit ";
   EXPECT_EQ(output, DialogueHead + " {2} is not valid\n" + prompt + " <x> is not valid\n" + prompt +
                         " <.> is not valid\n" + prompt + " <H> is not valid\n" + prompt +
@@ -223,7 +223,7 @@ TEST_F(Dialogue, RefusesWhatIsNotAListedNumberThenTakesOne) {
 TEST_F(Dialogue, TheChosenEntryIsTheOneOpened) {
   machine.keys = {'0'};
   AdapterInfo info;
-  EXPECT_TRUE(DetectAdapter(false, run.aperture, info));
+  EXPECT_TRUE(DetectAdapter(false, true, run.aperture, info));
   EXPECT_EQ(output,
             DialogueHead + "\nSelected <0> : TNT              Bus=2bh, Device=03h, Function=01h\n");
   EXPECT_EQ(info.chipIndex, TntRow);
@@ -244,7 +244,7 @@ TEST_P(DialogueQuit, EscapeEndsDetection) {
   machine.keys.assign(GetParam().keys.begin(), GetParam().keys.end());
   AdapterInfo info;
   Mark();
-  EXPECT_FALSE(DetectAdapter(false, run.aperture, info));
+  EXPECT_FALSE(DetectAdapter(false, true, run.aperture, info));
   EXPECT_EQ(output, DialogueHead + GetParam().afterPrompt);
   EXPECT_EQ(ConfigWrites(), 0u);
   EXPECT_EQ(run.aperture.RegisterAperture, 0u);
@@ -264,7 +264,7 @@ TEST_F(Dialogue, AFailedCapabilityReadTagsTheAdapterPci) {
   machine.faults.configReadFails = 0x34;
   machine.keys = {27};
   AdapterInfo info;
-  EXPECT_FALSE(DetectAdapter(false, run.aperture, info));
+  EXPECT_FALSE(DetectAdapter(false, true, run.aperture, info));
   // The read comes after the start of the line, so its message breaks it.
   EXPECT_EQ(output,
             "Found multiple supported devices...\n"
@@ -284,7 +284,7 @@ TEST_F(Detection, OpenSetsMemoryDecodingAndReturnsTheSubsystem) {
   sim::Adapter& card = AddAdapter(fields);
   std::uint16_t subsystemId = 0;
   Mark();
-  EXPECT_TRUE(OpenAdapter(run.aperture, DefaultLocation, GeForce2MxRow, subsystemId));
+  EXPECT_TRUE(OpenAdapter(run.aperture, DefaultLocation, GeForce2MxRow, true, subsystemId));
   EXPECT_EQ(subsystemId, 0xBEEF);
   EXPECT_TRUE(MemoryDecodingOn(card));
   EXPECT_EQ(ConfigWrites(), 1u);
@@ -299,7 +299,7 @@ TEST_F(Detection, CommandRegisterIsWrittenEvenWhenDecodingIsOn) {
   card.config[0x04] = 0x02;
   std::uint16_t subsystemId = 0;
   Mark();
-  EXPECT_TRUE(OpenAdapter(run.aperture, DefaultLocation, GeForce2MxRow, subsystemId));
+  EXPECT_TRUE(OpenAdapter(run.aperture, DefaultLocation, GeForce2MxRow, true, subsystemId));
   EXPECT_EQ(ConfigWrites(), 1u);
   EXPECT_TRUE(MemoryDecodingOn(card));
 }
@@ -319,7 +319,7 @@ TEST_P(PfbEnable, SetsOnlyThePfbBit) {
   sim::Adapter& card = AddAdapter(fields);
   std::uint16_t subsystemId = 0;
   Mark();
-  EXPECT_TRUE(OpenAdapter(run.aperture, DefaultLocation, GeForce2MxRow, subsystemId));
+  EXPECT_TRUE(OpenAdapter(run.aperture, DefaultLocation, GeForce2MxRow, true, subsystemId));
   EXPECT_EQ(card.pmcEnable, GetParam().after);
   EXPECT_EQ(output, GetParam().output);
   EXPECT_EQ(RegisterWrites(), GetParam().before == GetParam().after ? 0u : 1u);
@@ -351,7 +351,7 @@ TEST_P(OpenReadFailure, StopsAtTheFailedRead) {
   machine.faults.configReadFails = GetParam().failingOffset;
   std::uint16_t subsystemId = 0x5555;
   Mark();
-  EXPECT_FALSE(OpenAdapter(run.aperture, DefaultLocation, GeForce2MxRow, subsystemId));
+  EXPECT_FALSE(OpenAdapter(run.aperture, DefaultLocation, GeForce2MxRow, true, subsystemId));
   EXPECT_EQ(output, GetParam().message);
   EXPECT_EQ(ConfigWrites(), GetParam().configWrites);
   EXPECT_EQ(run.aperture.RegisterAperture, 0u);
@@ -383,7 +383,7 @@ TEST_P(MapFailure, NamesTheChipRow) {
   machine.faults.mapFails = true;
   std::uint16_t subsystemId = 0;
   Mark();
-  EXPECT_FALSE(OpenAdapter(run.aperture, DefaultLocation, GetParam().row, subsystemId));
+  EXPECT_FALSE(OpenAdapter(run.aperture, DefaultLocation, GetParam().row, true, subsystemId));
   EXPECT_EQ(output, "DPMI mapping physical address failed.\n" + GetParam().message);
   EXPECT_EQ(run.aperture.RegisterAperture, 0u);
   EXPECT_EQ(RegisterWrites(), 0u);
@@ -403,7 +403,7 @@ TEST_F(Detection, DetectionFailsWhenTheOpenFails) {
   AddCard(0x0150, 1);
   machine.faults.mapFails = true;
   AdapterInfo info;
-  EXPECT_FALSE(DetectAdapter(false, run.aperture, info));
+  EXPECT_FALSE(DetectAdapter(false, true, run.aperture, info));
   EXPECT_EQ(output,
             "DPMI mapping physical address failed.\n"
             "ERROR: Cannot map GeForce2 GTS, PCI DeviceID=0x150.\n");

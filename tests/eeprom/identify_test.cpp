@@ -32,7 +32,7 @@ class Identification : public ProgramRun {
     fields.eeprom = eeprom;
     AddAdapter(fields);
     std::uint16_t subsystemId = 0;
-    ASSERT_TRUE(OpenAdapter(run.aperture, CardLocation, GeForce2MxRow, subsystemId));
+    ASSERT_TRUE(OpenAdapter(run.aperture, CardLocation, GeForce2MxRow, true, subsystemId));
     CaptureConsoleOutput(&output);
     marked = machine.counters;
   }

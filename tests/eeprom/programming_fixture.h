@@ -61,7 +61,7 @@ class ProgrammingBench : public ProgramRun {
     fields.rom = std::move(rom);
     AddAdapter(fields);
     std::uint16_t subsystemId = 0;
-    EXPECT_TRUE(OpenAdapter(run.aperture, FirstAdapterLocation, ChipRow(FirstAdapterDeviceId),
+    EXPECT_TRUE(OpenAdapter(run.aperture, FirstAdapterLocation, ChipRow(FirstAdapterDeviceId), true,
                             subsystemId));
     output.clear();
     CaptureConsoleOutput(&output);

@@ -123,6 +123,35 @@ std::vector<std::uint8_t> FakeSysfs::Config(const std::string& name) const {
   return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file), {});
 }
 
+std::uint16_t FakeSysfs::CommandWord(const std::string& name) const {
+  const std::vector<std::uint8_t> config = Config(name);
+  return static_cast<std::uint16_t>(config.at(4) | (config.at(5) << 8));
+}
+
+void FakeSysfs::WriteConfig(const std::string& name, std::uint16_t offset,
+                            const std::vector<std::uint8_t>& bytes) const {
+  std::fstream file(FunctionPath(name) / "config", std::ios::binary | std::ios::in | std::ios::out);
+  file.seekp(offset);
+  file.write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  if (!file) throw std::runtime_error("config write failed");
+}
+
+void FakeSysfs::BindDriver(const std::string& name, const std::string& driver) const {
+  std::filesystem::create_directories(root / "bus/pci/drivers" / driver);
+  std::filesystem::create_symlink("../../../bus/pci/drivers/" + driver,
+                                  FunctionPath(name) / "driver");
+}
+
+void FakeSysfs::SetBootVga(const std::string& name, bool bootVga) const {
+  WriteWholeFile(FunctionPath(name) / "boot_vga", bootVga ? "1\n" : "0\n", 2);
+}
+
+void FakeSysfs::SetLockdown(const std::string& text) const {
+  std::filesystem::create_directories(root / "kernel/security");
+  WriteWholeFile(root / "kernel/security/lockdown", text.data(), text.size());
+}
+
 std::vector<std::uint8_t> FakeSysfs::ReadRegisters(const std::string& name, std::uint64_t offset,
                                                    std::size_t length) const {
   RegisterFile file(FunctionPath(name) / "resource0");

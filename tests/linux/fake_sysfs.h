@@ -40,6 +40,17 @@ class FakeSysfs {
 
   // The 256 bytes of a function's configuration space as the file holds them.
   std::vector<std::uint8_t> Config(const std::string& name) const;
+  std::uint16_t CommandWord(const std::string& name) const;
+  void WriteConfig(const std::string& name, std::uint16_t offset,
+                   const std::vector<std::uint8_t>& bytes) const;
+
+  // A kernel driver bound to the function (its `driver` link), and the
+  // function's `boot_vga` file.
+  void BindDriver(const std::string& name, const std::string& driver) const;
+  void SetBootVga(const std::string& name, bool bootVga) const;
+
+  // The kernel's lockdown file, as securityfs shows it under the root.
+  void SetLockdown(const std::string& text) const;
 
   // Bytes of a function's register file.
   std::vector<std::uint8_t> ReadRegisters(const std::string& name, std::uint64_t offset,

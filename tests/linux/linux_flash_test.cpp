@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/image_builder.h"
+#include "card_images.h"
 #include "simulated_card.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using namespace card_images;
 
 // A Winbond page part: erased first, so a flash has every step; 64 KB.
 constexpr const char* Part = "W29EE512";
@@ -31,18 +31,11 @@ constexpr std::uint64_t PageWrites = 3 + 128;  // the prefix and the page
 constexpr std::uint64_t NewImagePages = 0x8000 / 128;
 constexpr std::uint64_t Second = 1'000'000'000;
 
-Bytes OldImage() { return sim::BuildSampleImage(0x0110, 0x10DE, 0x0000); }
-
-Bytes NewImage() {
-  sim::ImageSpec fields;
-  fields.lengthUnits = 0x40;  // 32 KB
-  fields.bmp->biosVersion = 0x04010203;
-  return sim::BuildImage(fields);
-}
-
-bool Begins(const Bytes& part, const Bytes& image) {
-  return part.size() >= image.size() && std::equal(image.begin(), image.end(), part.begin());
-}
+// The tests run without the console's LEDs and speaker, as a flash under
+// sudo's pseudo-terminal does: the erase and 256 pages of the new image.
+const std::string NoSignsOfLife =
+    "tx_prom: no lock LEDs or tone here; the screen may stay blank for about 14 seconds; do not "
+    "restart or switch off the PC until tx_prom says it has finished.\n";
 
 class LinuxFlash : public ::testing::Test {
  protected:
@@ -111,7 +104,7 @@ TEST_P(SignalDuringAFlash, LeavesOneWholeImageAndThePinsOff) {
     case Step::BeforeTheEraseCommand:
       EXPECT_EQ(run.windowWrites, IdentificationWrites);
       EXPECT_TRUE(Begins(run.part, OldImage())) << "the part changed";
-      EXPECT_EQ(run.err, "");
+      EXPECT_EQ(run.err, NoSignsOfLife);
       break;
     case Step::DuringTheErase:
     case Step::DuringProgramming:
@@ -205,17 +198,6 @@ TEST_F(LinuxFlash, AUserWhoIsNotRootIsToldToUseSudo) {
   EXPECT_EQ(run.windowWrites, 0u);
   EXPECT_EQ(card.tree.Config(SimulatedCard::Name), configBefore);
   EXPECT_TRUE(Begins(run.part, OldImage()));
-}
-
-TEST_F(LinuxFlash, ABoundKernelDriverIsNamed) {
-  const std::filesystem::path function = card.tree.FunctionPath(SimulatedCard::Name);
-  std::filesystem::create_symlink("../../../bus/pci/drivers/fbdriver", function / "driver");
-  const CardRunResult run = card.Run({"-c"});
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err,
-            "tx_prom: warning: the kernel driver fbdriver is bound to 0000:01:00.0 and "
-            "uses the registers tx_prom switches; to unbind it first: echo 0000:01:00.0 > " +
-                card.tree.Root().string() + "/bus/pci/drivers/fbdriver/unbind\n");
 }
 
 }  // namespace

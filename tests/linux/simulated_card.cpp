@@ -7,11 +7,14 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "cli/driver.h"
+#include "hold_recorder.h"
 #include "host/console_output.h"
 #include "platform/linux/linux_host.h"
 #include "platform/sim/machine.h"
@@ -26,14 +29,17 @@ struct Shared {
   std::uint8_t cells[LargestPart];
   std::uint64_t windowWrites;
   int pinsOn;
+  char holdCalls[4096];
 };
 
 // The child's simulated hardware: one machine, one adapter, one plan.
 sim::Machine* machine = nullptr;
 Shared* shared = nullptr;
-SignalPlan plan;
-bool fired = false;
+std::vector<SignalPlan> plans;
+std::size_t fired = 0;  // plans carried out
 bool writesReached = false;
+volatile std::uint8_t* configWord = nullptr;  // the fake tree's command word, in the child
+std::string registerFile;
 std::uint64_t readsAtWrites = 0;
 std::uint64_t nsAtWrites = 0;
 
@@ -43,10 +49,25 @@ constexpr std::uint64_t ClockReadNs = 5000;
 
 sim::Adapter& Card() { return machine->adapters.front(); }
 
+void Happen(const SignalPlan& plan) {
+  switch (plan.happening) {
+    case Happening::Signal:
+      std::raise(plan.signal);
+      break;
+    case Happening::MemoryDecodingLost:
+      *configWord = static_cast<std::uint8_t>(*configWord & ~0x02);
+      break;
+    case Happening::RegistersTakenAway:
+      if (::truncate(registerFile.c_str(), 0) != 0) ::_exit(126);
+      break;
+  }
+}
+
 void Observe() {
   shared->windowWrites = machine->counters.windowWrites;
   shared->pinsOn = sim::PromPinsEnabled(Card()) ? 1 : 0;
-  if (plan.signal == 0 || fired) return;
+  if (fired == plans.size()) return;
+  const SignalPlan& plan = plans[fired];
   if (!writesReached && machine->counters.windowWrites >= plan.afterWrites) {
     writesReached = true;
     readsAtWrites = machine->counters.windowReads;
@@ -54,29 +75,41 @@ void Observe() {
   }
   if (writesReached && machine->counters.windowReads - readsAtWrites >= plan.thenReads &&
       machine->nowNs - nsAtWrites >= plan.thenNs) {
-    fired = true;
-    std::raise(plan.signal);
+    ++fired;
+    writesReached = false;
+    Happen(plan);
   }
 }
 
+// The card decodes its memory as the command word in the fake tree says.
+void FollowCommandWord() {
+  if (configWord == nullptr) return;
+  std::uint8_t& command = Card().config[0x04];
+  command = static_cast<std::uint8_t>((command & ~0x02) | (*configWord & 0x02));
+}
+
 std::uint8_t Read8(std::uint32_t offset) {
+  FollowCommandWord();
   sim::PassTime(*machine, sim::MmioAccessNs);
   const std::uint8_t value = sim::ReadRegisterSpace8(*machine, Card(), offset);
   Observe();
   return value;
 }
 void Write8(std::uint32_t offset, std::uint8_t value) {
+  FollowCommandWord();
   sim::PassTime(*machine, sim::MmioAccessNs);
   sim::WriteRegisterSpace8(*machine, Card(), offset, value);
   Observe();
 }
 std::uint32_t Read32(std::uint32_t offset) {
+  FollowCommandWord();
   sim::PassTime(*machine, sim::MmioAccessNs);
   const std::uint32_t value = sim::ReadRegisterSpace32(*machine, Card(), offset);
   Observe();
   return value;
 }
 void Write32(std::uint32_t offset, std::uint32_t value) {
+  FollowCommandWord();
   sim::PassTime(*machine, sim::MmioAccessNs);
   sim::WriteRegisterSpace32(*machine, Card(), offset, value);
   Observe();
@@ -98,8 +131,14 @@ std::string ReadText(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+extern "C" void KeepHoldCalls() {
+  std::snprintf(shared->holdCalls, sizeof shared->holdCalls, "%s", HoldCalls.c_str());
+}
+
 [[noreturn]] void RunChild(const std::vector<std::string>& arguments, const std::string& outPath,
-                           const std::string& errPath, StandardOutput output, uid_t asUser) {
+                           const std::string& errPath, StandardOutput output, uid_t asUser,
+                           const std::string& programName, const std::string& configPath,
+                           const std::vector<std::string>& environment) {
   int out = -1;
   if (output == StandardOutput::ClosedPipe) {
     int ends[2];
@@ -115,12 +154,26 @@ std::string ReadText(const std::string& path) {
       ::dup2(err, 2) < 0) {
     ::_exit(126);
   }
+  const int config = ::open(configPath.c_str(), O_RDWR);
+  void* configMemory =
+      config < 0 ? MAP_FAILED : ::mmap(nullptr, 256, PROT_READ | PROT_WRITE, MAP_SHARED, config, 0);
+  if (configMemory == MAP_FAILED) ::_exit(126);
+  ::close(config);
+  configWord = static_cast<volatile std::uint8_t*>(configMemory) + 0x04;
+  for (const std::string& setting : environment) {
+    const std::size_t equals = setting.find('=');
+    ::setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
+  }
   if (asUser != 0 && (::setgid(asUser) != 0 || ::setuid(asUser) != 0)) ::_exit(126);
 
   ResetLinuxHost();
+  HoldCalls.clear();
+  // Registered first, so that it runs last: after the end of the run has
+  // handed everything back, as tx_prom's own exit does.
+  std::atexit(KeepHoldCalls);
   InstallInterruptHandlers();
   UseSimulatedHardware(&Hardware);
-  std::vector<std::string> storage{"tx_prom"};
+  std::vector<std::string> storage{programName};
   storage.insert(storage.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& argument : storage) argv.push_back(argument.data());
@@ -128,7 +181,8 @@ std::string ReadText(const std::string& path) {
   const int code = RunOperations(static_cast<int>(storage.size()), argv.data());
   ConsoleFlush();
   std::fflush(nullptr);
-  ::_exit(code & 0xFF);
+  // As main returns: the exit handlers hand the card back.
+  std::exit(code & 0xFF);
 }
 
 }  // namespace
@@ -148,8 +202,23 @@ std::string SimulatedCard::Path(const std::string& name) const {
 }
 
 CardRunResult SimulatedCard::Run(const std::vector<std::string>& arguments,
+                                 const std::vector<SignalPlan>& happenings) {
+  return RunWith(arguments, happenings, StandardOutput::File, 0);
+}
+
+CardRunResult SimulatedCard::Run(const std::vector<std::string>& arguments,
                                  const SignalPlan& signalPlan, StandardOutput output,
                                  uid_t asUser) {
+  std::vector<SignalPlan> happenings;
+  if (signalPlan.signal != 0 || signalPlan.happening != Happening::Signal) {
+    happenings.push_back(signalPlan);
+  }
+  return RunWith(arguments, happenings, output, asUser);
+}
+
+CardRunResult SimulatedCard::RunWith(const std::vector<std::string>& arguments,
+                                     const std::vector<SignalPlan>& happenings,
+                                     StandardOutput output, uid_t asUser) {
   CardRunResult result;
   void* memory =
       ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
@@ -173,17 +242,27 @@ CardRunResult SimulatedCard::Run(const std::vector<std::string>& arguments,
   std::memcpy(shared->cells, chip.cells.data(), chip.cells.size());
   chip.mirror = shared->cells;
   machine = &model;
-  plan = signalPlan;
-  fired = false;
+  plans = happenings;
+  fired = 0;
   writesReached = false;
+  const std::filesystem::path function = tree.FunctionPath(Name);
+  registerFile = (function / "resource0").string();
 
   const std::string outPath = Path("stdout");
   const std::string errPath = Path("stderr");
   std::fflush(nullptr);
   const pid_t child = ::fork();
-  if (child == 0) RunChild(arguments, outPath, errPath, output, asUser);
+  if (child == 0) {
+    RunChild(arguments, outPath, errPath, output, asUser, programName,
+             (function / "config").string(), environment);
+  }
   int status = 0;
-  if (child > 0) ::waitpid(child, &status, 0);
+  if (child > 0 && ::waitpid(child, &status, WUNTRACED) == child && WIFSTOPPED(status)) {
+    result.stopped = true;
+    ::kill(child, SIGKILL);
+    ::kill(child, SIGCONT);
+    ::waitpid(child, &status, 0);
+  }
   if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.endedBySignal = WTERMSIG(status);
   result.out = ReadText(outPath);
@@ -191,6 +270,7 @@ CardRunResult SimulatedCard::Run(const std::vector<std::string>& arguments,
   result.part.assign(shared->cells, shared->cells + chip.cells.size());
   result.pinsOn = shared->pinsOn != 0;
   result.windowWrites = shared->windowWrites;
+  result.holdCalls = shared->holdCalls;
   machine = nullptr;
   shared = nullptr;
   ::munmap(memory, sizeof(Shared));

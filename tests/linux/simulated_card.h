@@ -15,13 +15,20 @@
 
 #include "fake_sysfs.h"
 
-// A signal the run sends itself: once `afterWrites` writes have reached the
-// PROM window, then `thenReads` more reads of it and `thenNs` of virtual time.
+// What happens to the run from outside: once `afterWrites` writes have
+// reached the PROM window, then `thenReads` more reads of it and `thenNs` of
+// virtual time.
+enum class Happening {
+  Signal,              // the run gets `signal`
+  MemoryDecodingLost,  // the command word's memory-space bit is cleared
+  RegistersTakenAway,  // the register file is cut to nothing (the next access faults)
+};
 struct SignalPlan {
   int signal = 0;  // 0: none
   std::uint64_t afterWrites = 0;
   std::uint64_t thenReads = 0;
   std::uint64_t thenNs = 0;
+  Happening happening = Happening::Signal;
 };
 
 enum class StandardOutput { File, ClosedPipe };
@@ -34,6 +41,8 @@ struct CardRunResult {
   std::vector<std::uint8_t> part;  // the EEPROM's cells at the end
   bool pinsOn = false;             // the PROM pins at the end
   std::uint64_t windowWrites = 0;
+  bool stopped = false;   // the run stopped itself (and was then ended)
+  std::string holdCalls;  // what the card change took from the system
 };
 
 class SimulatedCard {
@@ -49,12 +58,23 @@ class SimulatedCard {
   // asUser, the child gives up root for that user first.
   CardRunResult Run(const std::vector<std::string>& arguments, const SignalPlan& plan = {},
                     StandardOutput output = StandardOutput::File, uid_t asUser = 0);
+  // The same with several happenings, each once, in order.
+  CardRunResult Run(const std::vector<std::string>& arguments,
+                    const std::vector<SignalPlan>& plans);
+
+  // NAME=VALUE settings of the run's environment besides the test's own.
+  std::vector<std::string> environment;
+  // Argument 0 of the run.
+  std::string programName = "tx_prom";
 
   std::string Path(const std::string& name) const;
   FakeSysfs tree;
   static constexpr const char* Name = "0000:01:00.0";
 
  private:
+  CardRunResult RunWith(const std::vector<std::string>& arguments,
+                        const std::vector<SignalPlan>& happenings, StandardOutput output,
+                        uid_t asUser);
   std::string part;
   std::vector<std::uint8_t> rom;
 };

@@ -192,7 +192,7 @@ TEST_F(RomBench, EmptySocketHasNoSignature) {
   fields.eeprom = "none";
   AddAdapter(fields);
   std::uint16_t subsystemId = 0;
-  ASSERT_TRUE(OpenAdapter(run.aperture, CardLocation, CardChipRow, subsystemId));
+  ASSERT_TRUE(OpenAdapter(run.aperture, CardLocation, CardChipRow, true, subsystemId));
   output.clear();
   CaptureConsoleOutput(&output);
 

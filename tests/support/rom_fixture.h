@@ -90,7 +90,7 @@ class RomBench : public ProgramRun {
     fields.rom = rom;
     AddAdapter(fields);
     std::uint16_t subsystemId = 0;
-    ASSERT_TRUE(OpenAdapter(run.aperture, CardLocation, CardChipRow, subsystemId));
+    ASSERT_TRUE(OpenAdapter(run.aperture, CardLocation, CardChipRow, true, subsystemId));
     output.clear();
     CaptureConsoleOutput(&output);
   }

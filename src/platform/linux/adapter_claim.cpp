@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -20,13 +21,25 @@
 
 #include "host/console_output.h"
 #include "host/host.h"
+#include "platform/linux/advice_commands.h"
 #include "platform/linux/host_parts.h"
 #include "platform/linux/linux_host.h"
+#include "platform/linux/lockdown.h"
 #include "platform/linux/pci_sysfs.h"
 
 namespace {
 
-int lockFd = -1;  // held to the end of the run
+constexpr std::uint16_t CommandOffset = 0x04;
+constexpr std::uint16_t CommandMemorySpace = 0x0002;
+constexpr std::uint16_t Bar0Offset = 0x10;
+constexpr std::uint32_t MemoryBarFlagBits = 0xF;
+
+// The claimed adapter, as the signal handler and the end of the run see it.
+volatile int lockFd = -1;  // its configuration file, locked to the end of the run
+PciLocation claimedLocation = 0;
+std::uint16_t commandAtStart = 0;
+volatile std::sig_atomic_t memoryBitSetByRun = 0;
+char unbindCommand[512] = "";
 
 bool PermissionDenied(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
@@ -48,17 +61,76 @@ std::string LockHolderText(int fd) {
   return "another tx_prom (process " + std::to_string(holder) + ")";
 }
 
-void WarnOfBoundDriver(const SysfsFunction& function) {
-  char link[4096];
-  const ssize_t length = ::readlink((function.path + "/driver").c_str(), link, sizeof link - 1);
-  if (length <= 0) return;
-  const std::string target(link, static_cast<std::size_t>(length));
-  const std::string driver = target.substr(target.rfind('/') + 1);
-  const std::string address = function.path.substr(function.path.rfind('/') + 1);
+std::string AddressOf(const SysfsFunction& function) {
+  return function.path.substr(function.path.rfind('/') + 1);
+}
+
+// A driver that draws the console and services the chip while the PROM pins
+// take its bus: a run that writes the part must not go on beside it.
+void RefuseForDriver(const SysfsFunction& function, const std::string& driver) {
+  const std::string address = AddressOf(function);
+  if (ShowsBootConsole(function.path)) {
+    ConsoleErrorPrintf(
+        "the kernel driver %s is bound to %s, the card that shows the boot console, and drives "
+        "it while tx_prom would write its EEPROM; nothing was written. Unbinding it would leave "
+        "this screen blank: start the PC once with nomodeset on the kernel command line (or "
+        "with %s blacklisted), then run tx_prom from the text console.",
+        driver.c_str(), address.c_str(), driver.c_str());
+    return;
+  }
   ConsoleErrorPrintf(
-      "warning: the kernel driver %s is bound to %s and uses the registers "
-      "tx_prom switches; to unbind it first: echo %s > %s/bus/pci/drivers/%s/unbind",
-      driver.c_str(), address.c_str(), address.c_str(), SysfsRoot().c_str(), driver.c_str());
+      "the kernel driver %s is bound to %s and drives the card while tx_prom would write its "
+      "EEPROM; nothing was written. Unbind it first: %s",
+      driver.c_str(), address.c_str(), UnbindCommand(address, driver).c_str());
+  ConsoleErrorPrintf("after the flash, give the card back to %s: %s", driver.c_str(),
+                     BindCommand(address, driver).c_str());
+}
+
+void WarnOfBoundDriver(const SysfsFunction& function, const std::string& driver) {
+  const std::string address = AddressOf(function);
+  ConsoleErrorPrintf(
+      "warning: the kernel driver %s is bound to %s and uses the registers tx_prom switches; to "
+      "unbind it first: %s (and afterwards: %s)",
+      driver.c_str(), address.c_str(), UnbindCommand(address, driver).c_str(),
+      BindCommand(address, driver).c_str());
+}
+
+std::uint32_t ReadConfig(int fd, std::uint16_t offset, std::size_t width) {
+  std::uint8_t bytes[4] = {};
+  if (::pread(fd, bytes, width, offset) != static_cast<ssize_t>(width)) return 0;
+  std::uint32_t value = 0;
+  for (std::size_t i = width; i-- > 0;) value = (value << 8) | bytes[i];
+  return value;
+}
+
+// The register space must have an address before decoding is switched on:
+// a BAR0 of 0 (unassigned), or one the kernel placed elsewhere, would map
+// nothing of this card's.
+bool RegistersAssigned(int fd, const SysfsFunction& function) {
+  const std::uint32_t bar0 = ReadConfig(fd, Bar0Offset, 4) & ~MemoryBarFlagBits;
+  PciResource resource;
+  const bool known = ReadBar0Resource(function.path, resource);
+  if (bar0 == 0) {
+    ConsoleErrorPrintf(
+        "the card's BAR0 is 0: its registers were given no address, so they cannot be "
+        "reached; nothing was written. Start the PC with pci=realloc on the kernel command line "
+        "(or set the firmware setup's PnP OS to No), then run this again.");
+  } else if (known && resource.start != bar0) {
+    ConsoleErrorPrintf(
+        "the card's BAR0 reads %08Xh, but the kernel placed its registers at %08llXh; nothing "
+        "was written. Restart the PC, then run this again before anything else changes the "
+        "card's configuration.",
+        static_cast<unsigned>(bar0), static_cast<unsigned long long>(resource.start));
+  } else {
+    return true;
+  }
+  ConsoleWrite("DPMI mapping physical address failed.\n");
+  return false;
+}
+
+void Release(int fd) {
+  ::close(fd);
+  lockFd = -1;
 }
 
 }  // namespace
@@ -84,19 +156,21 @@ pid_t FindLockHolder(std::string_view procLocks, dev_t device, ino_t inode) {
   return 0;
 }
 
-bool ClaimAdapter(PciLocation location) {
-  if (lockFd >= 0) return true;
+AdapterClaim ClaimAdapter(PciLocation location, bool changesPart) {
+  if (lockFd >= 0) return AdapterClaim::Claimed;
   SysfsFunction function;
   // A function that is not there takes no write, so there is nothing to hold.
-  if (!FindFunction(location, function)) return true;
+  if (!FindFunction(location, function)) return AdapterClaim::Claimed;
+  if (!LockdownAllowsCardAccess()) return AdapterClaim::Refused;
 
   const std::string config = function.path + "/config";
   const std::string registers = function.path + "/resource0";
   const int fd = ::open(config.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) {
-    if (!PermissionDenied(errno)) return true;  // the configuration access reports it
+    // The configuration access reports it.
+    if (!PermissionDenied(errno)) return AdapterClaim::Claimed;
     RefuseForPermission(config);
-    return false;
+    return AdapterClaim::Refused;
   }
   const int registersFd = ::open(registers.c_str(), O_RDWR | O_CLOEXEC);
   if (registersFd >= 0) {
@@ -104,7 +178,7 @@ bool ClaimAdapter(PciLocation location) {
   } else if (PermissionDenied(errno)) {
     RefuseForPermission(registers);
     ::close(fd);
-    return false;
+    return AdapterClaim::Refused;
   }
 
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -114,14 +188,63 @@ bool ClaimAdapter(PciLocation location) {
         "%s is working on this adapter (%s); wait until it has finished, then "
         "run this again.",
         holder.c_str(), function.path.c_str());
-    return false;
+    return AdapterClaim::Refused;
   }
   lockFd = fd;
-  WarnOfBoundDriver(function);
-  return true;
+
+  const std::string driver = BoundDriverName(function.path);
+  if (DriverHoldsCard(driver)) {
+    if (changesPart) {
+      RefuseForDriver(function, driver);
+      Release(fd);
+      return AdapterClaim::Refused;
+    }
+    WarnOfBoundDriver(function, driver);
+    std::snprintf(unbindCommand, sizeof unbindCommand, "%s",
+                  UnbindCommand(AddressOf(function), driver).c_str());
+  }
+  if (!RegistersAssigned(fd, function)) {
+    Release(fd);
+    return AdapterClaim::NoRegisters;
+  }
+  claimedLocation = location;
+  commandAtStart = static_cast<std::uint16_t>(ReadConfig(fd, CommandOffset, 2));
+  return AdapterClaim::Claimed;
 }
 
+void NoteCommandWordWritten(std::uint16_t location, std::uint16_t value) {
+  if (lockFd < 0 || location != claimedLocation) return;
+  if ((commandAtStart & CommandMemorySpace) == 0 && (value & CommandMemorySpace) != 0) {
+    memoryBitSetByRun = 1;
+  }
+}
+
+void RestoreMemoryDecodingNow() {
+  if (memoryBitSetByRun == 0 || lockFd < 0) return;
+  memoryBitSetByRun = 0;
+  // The word as it is now, less the one bit the run set: whatever else has
+  // changed it meanwhile stays.
+  std::uint8_t word[2];
+  if (::pread(lockFd, word, sizeof word, CommandOffset) != sizeof word) return;
+  word[0] = static_cast<std::uint8_t>(word[0] & ~CommandMemorySpace);
+  const ssize_t ignored = ::pwrite(lockFd, word, sizeof word, CommandOffset);
+  static_cast<void>(ignored);
+}
+
+CardAccess CheckCardAccess(std::uintptr_t registers) {
+  if (lockFd >= 0 && (ReadConfig(lockFd, CommandOffset, 2) & CommandMemorySpace) == 0) {
+    return CardAccess::DecodingOff;
+  }
+  return MmioRead32(registers) == 0xFFFFFFFFu ? CardAccess::NoAnswer : CardAccess::Answers;
+}
+
+const char* ClaimedDriverUnbindCommand() { return unbindCommand; }
+
 void ResetAdapterClaim() {
+  RestoreMemoryDecodingNow();
   if (lockFd >= 0) ::close(lockFd);
   lockFd = -1;
+  claimedLocation = 0;
+  commandAtStart = 0;
+  unbindCommand[0] = '\0';
 }

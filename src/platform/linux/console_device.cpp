@@ -1,6 +1,6 @@
 // The console's lock LEDs and tone. Both exist only on a virtual console;
-// in a terminal emulator or over ssh the flag byte lives in memory and the
-// speaker is silent.
+// in a terminal emulator or over ssh the flag byte lives in memory, the
+// speaker is silent, and the flash says so before the screen may go blank.
 #include <fcntl.h>
 #include <linux/kd.h>
 #include <sys/ioctl.h>
@@ -9,11 +9,15 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "host/host.h"
 #include "platform/linux/console_leds.h"
 #include "platform/linux/host_parts.h"
 #include "platform/linux/linux_host.h"
+#include "platform/linux/session_console.h"
 
 namespace {
 
@@ -39,11 +43,20 @@ bool AnswersLedQuery(int fd) {
   return ::ioctl(fd, KDGETLED, &leds) == 0;
 }
 
-bool IsVirtualConsole(int fd) {
+// The number of the virtual console an open descriptor is, 0 for none.
+unsigned VirtualConsoleOf(int fd) {
   struct stat status;
-  if (::fstat(fd, &status) != 0 || !S_ISCHR(status.st_mode)) return false;
-  return major(status.st_rdev) == VirtualConsoleMajor && minor(status.st_rdev) >= 1 &&
-         minor(status.st_rdev) <= LastVirtualConsoleMinor;
+  if (::fstat(fd, &status) != 0 || !S_ISCHR(status.st_mode)) return 0;
+  if (major(status.st_rdev) != VirtualConsoleMajor || minor(status.st_rdev) < 1 ||
+      minor(status.st_rdev) > LastVirtualConsoleMinor) {
+    return 0;
+  }
+  return minor(status.st_rdev);
+}
+
+std::string ProcStat(int pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+  return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
 int OpenIfConsole(const char* path) {
@@ -54,17 +67,26 @@ int OpenIfConsole(const char* path) {
   return -1;
 }
 
-// The console the program runs on: its controlling terminal when that is a
-// virtual console; failing that, when the standard streams are one, the
-// foreground console through /dev/tty0 or /dev/console.
+int OpenVirtualConsole(unsigned number) {
+  return OpenIfConsole(("/dev/tty" + std::to_string(number)).c_str());
+}
+
+// The console of the session: the controlling terminal when that is a
+// virtual console; else a standard stream that is one; else, as under
+// sudo's pseudo-terminal, that of the nearest ancestor that has one.
 int Console() {
   if (!consoleDevicesAllowed) return -1;
   if (consoleProbed) return consoleFd;
   consoleProbed = true;
   int fd = OpenIfConsole("/dev/tty");
-  if (fd < 0 && (IsVirtualConsole(STDIN_FILENO) || IsVirtualConsole(STDOUT_FILENO))) {
-    fd = OpenIfConsole("/dev/tty0");
-    if (fd < 0) fd = OpenIfConsole("/dev/console");
+  for (int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (fd >= 0) break;
+    if (const unsigned number = VirtualConsoleOf(stream)) fd = OpenVirtualConsole(number);
+  }
+  if (fd < 0) {
+    if (const unsigned number = AncestorVirtualConsole(::getpid(), ProcStat)) {
+      fd = OpenVirtualConsole(number);
+    }
   }
   consoleFd = fd;
   return fd;
@@ -139,6 +161,8 @@ void SpeakerOff() {
   ::ioctl(fd, KIOCSOUND, 0);
   speakerSounding = 0;
 }
+
+bool ConsoleSignsAvailable() { return Console() >= 0; }
 
 void UseConsoleDevices(bool use) {
   ResetConsoleDevices();

@@ -29,14 +29,6 @@ std::size_t ReadConfigSpace(const std::string& functionPath,
   return got > 0 ? static_cast<std::size_t>(got) : 0;
 }
 
-std::string BoundDriver(const std::string& functionPath) {
-  char link[4096];
-  const ssize_t length = ::readlink((functionPath + "/driver").c_str(), link, sizeof link - 1);
-  if (length <= 0) return {};
-  const std::string target(link, static_cast<std::size_t>(length));
-  return target.substr(target.rfind('/') + 1);
-}
-
 }  // namespace
 
 BusKind BusKindOf(const std::uint8_t* config, std::size_t length) {
@@ -64,7 +56,8 @@ std::vector<DisplayFunction> ListDisplayFunctions() {
     display.subsystemVendorId = Word(config.data(), 0x2C);
     display.subsystemId = Word(config.data(), 0x2E);
     display.bus = BusKindOf(config.data(), length);
-    display.driver = BoundDriver(function.path);
+    display.driver = BoundDriverName(function.path);
+    display.bootConsole = ShowsBootConsole(function.path);
     found.push_back(display);
   }
   return found;

@@ -18,7 +18,8 @@ struct DisplayFunction {
   std::uint16_t subsystemVendorId = 0;
   std::uint16_t subsystemId = 0;
   BusKind bus = BusKind::Pci;
-  std::string driver;  // the bound kernel driver; empty when none is
+  std::string driver;        // the bound kernel driver; empty when none is
+  bool bootConsole = false;  // the firmware showed the boot console on it
 };
 
 // Every display-class function of domain 0, in bus, device, function order.

@@ -3,10 +3,15 @@
 // what it took from the system in a way that is safe inside a signal handler.
 #pragma once
 
-struct SimulatedHardware;
+#include <cstdint>
 
-// What tests put in place of the hardware and the clock, or nullptr.
+struct SimulatedHardware;
+struct KernelRefusals;
+
+// What tests put in place of the hardware, the clock and the kernel's
+// refusals, or nullptr.
 const SimulatedHardware* SimulatedHardwareInUse();
+const KernelRefusals* KernelRefusalsInUse();
 
 void ResetRegionMappings();
 void ResetConsoleDevices();
@@ -14,6 +19,7 @@ void ResetKeyInput();
 void ResetAdapterClaim();
 
 // Async-signal-safe; each does nothing when there is nothing to hand back.
+void RestoreMemoryDecodingNow();
 void SilenceSpeakerNow();
 void HandBackLedsNow();
 void RestoreTerminalNow();
@@ -22,3 +28,15 @@ void RestoreTerminalNow();
 // whether they did; then sets it for keys again after the run goes on.
 bool SuspendKeyModeNow();
 void ResumeKeyModeNow();
+
+// Async-signal-safe: whether an address lies in a register space mapped by
+// MapPhysicalRegion (a fault there is the kernel taking the space away).
+bool InMappedRegion(std::uintptr_t address);
+
+// Async-signal-safe: the unbind command for the kernel driver bound to the
+// claimed adapter, or an empty text when none is.
+const char* ClaimedDriverUnbindCommand();
+
+// The command register of the claimed adapter was written with this value;
+// noted so that the memory-space bit that the run set can be cleared again.
+void NoteCommandWordWritten(std::uint16_t location, std::uint16_t value);

@@ -19,6 +19,8 @@
 #include "platform/linux/host_parts.h"
 #include "platform/linux/interrupt_guard.h"
 #include "platform/linux/linux_host.h"
+#include "platform/linux/lockdown.h"
+#include "platform/linux/process_hold.h"
 
 namespace {
 
@@ -46,6 +48,7 @@ std::uintptr_t volatile promPinsControl = 0;
 volatile std::sig_atomic_t cardChanging = 0;
 volatile std::sig_atomic_t heldSignal = 0;
 volatile std::sig_atomic_t heldStop = 0;
+volatile std::sig_atomic_t pageLoading = 0;
 bool handlersInstalled = false;
 
 void WriteStandardError(const char* text) {
@@ -88,6 +91,48 @@ extern "C" void OnStop(int signal) {
   if (keyMode) ResumeKeyModeNow();
 }
 
+// A SIGCONT discards a stop that is still pending, as the kernel does.
+extern "C" void OnContinue(int) {
+  if (cardChanging != 0) heldStop = 0;
+}
+
+// A fault at the card's registers: the kernel took them away (a driver
+// claimed the region, the file behind it shrank). Every further access
+// would fault again, so the run ends here without touching one. Any other
+// SIGBUS is the program's own fault and keeps its default action.
+extern "C" void OnBusError(int signal, siginfo_t* info, void*) {
+  const bool atRegisters = info != nullptr && info->si_code > 0 &&
+                           InMappedRegion(reinterpret_cast<std::uintptr_t>(info->si_addr));
+  if (!atRegisters) {
+    struct sigaction fallback;
+    std::memset(&fallback, 0, sizeof fallback);
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(signal, &fallback, nullptr);
+    // A fault happens again on return; a SIGBUS sent from outside is raised
+    // again and taken once the handler returns.
+    if (info == nullptr || info->si_code <= 0) ::raise(signal);
+    return;
+  }
+  WriteStandardError("\ntx_prom: the kernel took the card's registers away during the run; ");
+  WriteStandardError(
+      cardChanging != 0
+          ? "the EEPROM was being written and may now hold neither the old image nor the new "
+            "one whole: do not restart or switch off the PC. "
+          : "the EEPROM was not being written at that moment and holds a whole image. ");
+  const char* unbind = ClaimedDriverUnbindCommand();
+  if (unbind[0] != '\0') {
+    WriteStandardError("Unbind the kernel driver first: ");
+    WriteStandardError(unbind);
+    WriteStandardError(", then run tx_prom again (flash a good image if it was flashing).\n");
+  } else {
+    WriteStandardError("Run tx_prom again (flash a good image if it was flashing).\n");
+  }
+  promPinsOn = 0;  // the mapping is gone: no register can be written
+  LeaveHardwareSafe();
+  ::_exit(128 + signal);
+}
+
 extern "C" void OnExit() { LeaveHardwareSafe(); }
 
 // Installs handler for the signal unless it was ignored at start (nohup).
@@ -122,12 +167,18 @@ void LeaveHardwareSafe() {
     MmioWrite32(promPinsControl, 1);
     promPinsOn = 0;
   }
+  if (pageLoading != 0) {
+    LowerPriorityAfterPageLoad();
+    pageLoading = 0;
+  }
+  RestoreMemoryDecodingNow();
   SilenceSpeakerNow();
   HandBackLedsNow();
   RestoreTerminalNow();
 }
 
 void CardChangeBegins() {
+  HoldForCardChange();
   heldSignal = 0;
   heldStop = 0;
   std::atomic_signal_fence(std::memory_order_seq_cst);
@@ -137,6 +188,7 @@ void CardChangeBegins() {
 int CardChangeEnds() {
   cardChanging = 0;
   std::atomic_signal_fence(std::memory_order_seq_cst);
+  ReleaseAfterCardChange();
   const int signal = heldSignal;
   heldSignal = 0;
   // A stop asked for meanwhile happens now, as if it had just come.
@@ -148,11 +200,28 @@ int CardChangeEnds() {
   return signal;
 }
 
+void PageLoadBegins() {
+  RaisePriorityForPageLoad();
+  pageLoading = 1;
+}
+
+void PageLoadEnds() {
+  pageLoading = 0;
+  LowerPriorityAfterPageLoad();
+}
+
 void InstallInterruptHandlers() {
   if (handlersInstalled) return;
   handlersInstalled = true;
   for (int signal : TerminatingSignals()) Handle(signal, OnSignal);
   for (int signal : StopSignals) Handle(signal, OnStop);
+  Handle(SIGCONT, OnContinue);
+  struct sigaction busError;
+  std::memset(&busError, 0, sizeof busError);
+  busError.sa_sigaction = OnBusError;
+  sigfillset(&busError.sa_mask);
+  busError.sa_flags = SA_SIGINFO;
+  sigaction(SIGBUS, &busError, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
   std::atexit(OnExit);
@@ -161,6 +230,7 @@ void InstallInterruptHandlers() {
 void ResetLinuxHost() {
   LeaveHardwareSafe();
   promPinsControl = 0;
+  if (cardChanging != 0) ReleaseAfterCardChange();
   cardChanging = 0;
   heldSignal = 0;
   heldStop = 0;
@@ -168,4 +238,5 @@ void ResetLinuxHost() {
   ResetConsoleDevices();
   ResetKeyInput();
   ResetAdapterClaim();
+  ResetLockdownReport();
 }

@@ -44,6 +44,17 @@ struct SimulatedHardware {
 };
 void UseSimulatedHardware(const SimulatedHardware* hardware);
 
+// For tests only; no program sets it. Answers that only a kernel gives, made
+// on demand: each field is the errno with which that step fails (0: as the
+// files answer). The write of a configuration word; the mapping of a
+// register space (its open succeeds); the read of the lockdown mode.
+struct KernelRefusals {
+  int configWrite = 0;
+  int registerMapping = 0;
+  int lockdownRead = 0;
+};
+void UseKernelRefusals(const KernelRefusals* refusals);
+
 // Unmaps every region, hands the terminal, LEDs and speaker back, drops
 // pending input and forgets the flag byte: what a new process would find.
 void ResetLinuxHost();

@@ -9,7 +9,14 @@
 #include "host/console_output.h"
 #include "host/host.h"
 #include "platform/linux/file_descriptor.h"
+#include "platform/linux/host_parts.h"
+#include "platform/linux/linux_host.h"
+#include "platform/linux/lockdown.h"
 #include "platform/linux/pci_sysfs.h"
+
+namespace {
+constexpr std::uint16_t CommandOffset = 0x04;
+}  // namespace
 
 bool PciFindDevice(std::uint16_t vendorId, std::uint16_t deviceId, std::uint16_t index,
                    PciLocation& location) {
@@ -54,9 +61,19 @@ bool PciWriteConfigWord(PciLocation location, std::uint16_t offset, std::uint16_
                                  static_cast<std::uint8_t>(value >> 8)};
   FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
   ssize_t put = -1;
-  if (file.IsOpen()) put = ::pwrite(file.fd, bytes, sizeof bytes, offset);
-  if (put == static_cast<ssize_t>(sizeof bytes)) return true;
+  const KernelRefusals* refusals = KernelRefusalsInUse();
+  if (refusals != nullptr && refusals->configWrite != 0) {
+    errno = refusals->configWrite;
+  } else if (file.IsOpen()) {
+    put = ::pwrite(file.fd, bytes, sizeof bytes, offset);
+  }
+  if (put == static_cast<ssize_t>(sizeof bytes)) {
+    if (offset == CommandOffset) NoteCommandWordWritten(location, value);
+    return true;
+  }
+  const int reason = errno;
   ConsolePrintf("Cannot write %s at offset %02Xh: %s\n", path.c_str(),
-                static_cast<unsigned>(offset), put >= 0 ? "beyond its end" : std::strerror(errno));
+                static_cast<unsigned>(offset), put >= 0 ? "beyond its end" : std::strerror(reason));
+  if (put < 0 && reason == EPERM) ReportLikelyLockdown();
   return false;
 }

@@ -134,3 +134,19 @@ bool ReadBar0Resource(const std::string& functionPath, PciResource& resource) {
   std::fclose(file);
   return ParseBar0Resource(std::string_view(text, got), resource);
 }
+
+std::string BoundDriverName(const std::string& functionPath) {
+  char link[4096];
+  const ssize_t length = ::readlink((functionPath + "/driver").c_str(), link, sizeof link - 1);
+  if (length <= 0) return {};
+  const std::string target(link, static_cast<std::size_t>(length));
+  return target.substr(target.rfind('/') + 1);
+}
+
+bool DriverHoldsCard(const std::string& driver) { return !driver.empty() && driver != "pci-stub"; }
+
+bool ShowsBootConsole(const std::string& functionPath) {
+  FileDescriptor file(::open((functionPath + "/boot_vga").c_str(), O_RDONLY | O_CLOEXEC));
+  char first = 0;
+  return file.IsOpen() && ::read(file.fd, &first, 1) == 1 && first == '1';
+}

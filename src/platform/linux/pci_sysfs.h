@@ -45,3 +45,15 @@ struct PciResource {
 // Parse takes the file's text.
 bool ReadBar0Resource(const std::string& functionPath, PciResource& resource);
 bool ParseBar0Resource(std::string_view text, PciResource& resource);
+
+// The name of the kernel driver bound to the function (its `driver` link),
+// empty when none is.
+std::string BoundDriverName(const std::string& functionPath);
+
+// Whether that driver drives the card: pci-stub, which owners bind on
+// purpose to keep drivers off a card, does not.
+bool DriverHoldsCard(const std::string& driver);
+
+// Whether the function is the display adapter the firmware showed the boot
+// console on (its `boot_vga` reads 1).
+bool ShowsBootConsole(const std::string& functionPath);

@@ -16,9 +16,11 @@
 
 #include "host/console_output.h"
 #include "host/host.h"
+#include "platform/linux/advice_commands.h"
 #include "platform/linux/file_descriptor.h"
 #include "platform/linux/host_parts.h"
 #include "platform/linux/linux_host.h"
+#include "platform/linux/lockdown.h"
 #include "platform/linux/pci_sysfs.h"
 
 namespace {
@@ -35,10 +37,32 @@ constexpr std::size_t MaxMappings = 8;
 std::array<Mapping, MaxMappings> mappings{};
 std::size_t mappingCount = 0;
 const SimulatedHardware* simulated = nullptr;
+const KernelRefusals* kernelRefusals = nullptr;
 
 std::uintptr_t MappingFailed() {
   ConsoleWrite("DPMI mapping physical address failed.\n");
   return 0;
+}
+
+// The kernel's refusal of a mapping, with what the user can do about it.
+void ExplainMappingRefusal(int reason, const SysfsFunction& owner) {
+  if (reason == EPERM) {
+    ReportLikelyLockdown();
+    return;
+  }
+  if (reason != EINVAL) return;
+  const std::string driver = BoundDriverName(owner.path);
+  const std::string address = owner.path.substr(owner.path.rfind('/') + 1);
+  if (DriverHoldsCard(driver)) {
+    ConsoleErrorPrintf(
+        "the kernel driver %s holds the card's registers, so the kernel refuses to share them; "
+        "unbind it first: %s",
+        driver.c_str(), UnbindCommand(address, driver).c_str());
+  } else {
+    ConsoleErrorPrintf(
+        "the kernel refuses to share the card's registers (strict memory access): start the PC "
+        "once with iomem=relaxed on the kernel command line, then run this again.");
+  }
 }
 
 std::size_t RoundUp(std::size_t value, std::size_t unit) {
@@ -59,13 +83,17 @@ volatile void* Reach(std::uintptr_t address, std::size_t width) {
 }
 
 // The offset of a backed address from the start of its mapping, for the
-// simulated hardware; false outside every mapping's backed bytes.
+// simulated hardware; false outside every mapping's backed bytes. The
+// mapped byte is read first, so that what the kernel does to the mapping
+// (a file cut short, a region taken back) reaches the run as it would reach
+// it on a real card.
 bool MappingOffset(std::uintptr_t address, std::size_t width, std::uint32_t& offset) {
   for (std::size_t i = 0; i < mappingCount; ++i) {
     const Mapping& mapping = mappings[i];
     if (address < mapping.base || address - mapping.base >= mapping.span) continue;
     const std::size_t from = address - mapping.base;
     if (mapping.backed < width || from > mapping.backed - width) return false;
+    static_cast<void>(*reinterpret_cast<volatile std::uint8_t*>(address));
     offset = static_cast<std::uint32_t>(from);
     return true;
   }
@@ -105,7 +133,9 @@ std::uintptr_t MapPhysicalRegion(std::uint32_t physicalAddress, std::uint32_t si
   FileDescriptor file(::open(path.c_str(), O_RDWR | O_SYNC | O_CLOEXEC));
   struct stat status;
   if (!file.IsOpen() || ::fstat(file.fd, &status) != 0) {
-    ConsolePrintf("Cannot map %s: %s\n", path.c_str(), std::strerror(errno));
+    const int reason = errno;
+    ConsolePrintf("Cannot map %s: %s\n", path.c_str(), std::strerror(reason));
+    ExplainMappingRefusal(reason, owner);
     return MappingFailed();
   }
 
@@ -133,13 +163,19 @@ std::uintptr_t MapPhysicalRegion(std::uint32_t physicalAddress, std::uint32_t si
     ConsolePrintf("Cannot map %s: %s\n", path.c_str(), std::strerror(errno));
     return MappingFailed();
   }
-  void* mapped = ::mmap(reservation, RoundUp(inPage + static_cast<std::size_t>(backed), page),
-                        PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, file.fd,
-                        static_cast<off_t>(offset - inPage));
+  void* mapped = MAP_FAILED;
+  if (kernelRefusals != nullptr && kernelRefusals->registerMapping != 0) {
+    errno = kernelRefusals->registerMapping;
+  } else {
+    mapped = ::mmap(reservation, RoundUp(inPage + static_cast<std::size_t>(backed), page),
+                    PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, file.fd,
+                    static_cast<off_t>(offset - inPage));
+  }
   if (mapped == MAP_FAILED) {
     const int reason = errno;
     ::munmap(reservation, reservationLength);
     ConsolePrintf("Cannot map %s: %s\n", path.c_str(), std::strerror(reason));
+    ExplainMappingRefusal(reason, owner);
     return MappingFailed();
   }
 
@@ -155,6 +191,18 @@ std::uintptr_t MapPhysicalRegion(std::uint32_t physicalAddress, std::uint32_t si
 void UseSimulatedHardware(const SimulatedHardware* hardware) { simulated = hardware; }
 
 const SimulatedHardware* SimulatedHardwareInUse() { return simulated; }
+
+void UseKernelRefusals(const KernelRefusals* refusals) { kernelRefusals = refusals; }
+
+const KernelRefusals* KernelRefusalsInUse() { return kernelRefusals; }
+
+bool InMappedRegion(std::uintptr_t address) {
+  for (std::size_t i = 0; i < mappingCount; ++i) {
+    const auto start = reinterpret_cast<std::uintptr_t>(mappings[i].reservation);
+    if (address >= start && address - start < mappings[i].reservationLength) return true;
+  }
+  return false;
+}
 
 std::uint8_t MmioRead8(std::uintptr_t address) {
   std::uint32_t offset = 0;

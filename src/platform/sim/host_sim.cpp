@@ -109,8 +109,26 @@ bool PciWriteConfigWord(PciLocation location, std::uint16_t offset, std::uint16_
   return true;
 }
 
-// One process runs the simulated PC, and nothing else claims its cards.
-bool ClaimAdapter(PciLocation) { return true; }
+// One process runs the simulated PC, and nothing else claims its cards; no
+// kernel driver sits on them.
+AdapterClaim ClaimAdapter(PciLocation, bool) { return AdapterClaim::Claimed; }
+
+// Read from the model, at no cost: a real host's look costs nothing the
+// program's waits would see.
+CardAccess CheckCardAccess(std::uintptr_t registers) {
+  Machine& machine = sim::ActiveMachine();
+  for (const Adapter& adapter : machine.adapters) {
+    if (Bar0(adapter) != registers) continue;
+    return (adapter.config[0x04] & 0x02) != 0 ? CardAccess::Answers : CardAccess::DecodingOff;
+  }
+  return CardAccess::NoAnswer;
+}
+
+// The bench's user rehearses tx_prom, so its advice names tx_prom.
+std::string CommandForAdvice(const char*) { return "tx_prom"; }
+
+// The bench keeps the LEDs and the speaker in its model.
+bool ConsoleSignsAvailable() { return true; }
 
 // No signal reaches the simulated PC's own run: nothing has to be switched
 // off for one, and nothing waits.
@@ -118,6 +136,8 @@ void PromPinsSwitchingOn(std::uintptr_t) {}
 void PromPinsSwitchedOff() {}
 void CardChangeBegins() {}
 int CardChangeEnds() { return 0; }
+void PageLoadBegins() {}
+void PageLoadEnds() {}
 
 std::uintptr_t MapPhysicalRegion(std::uint32_t physicalAddress, std::uint32_t size) {
   Machine& machine = Call(sim::MapRegionNs);
