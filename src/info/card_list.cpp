@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "adapter/chip_table.h"
+#include "platform/linux/pci_sysfs.h"
 
 namespace {
 
@@ -20,11 +21,16 @@ const char* BusText(BusKind bus) {
 
 }  // namespace
 
-std::string CardListText(const std::vector<DisplayFunction>& cards) {
-  if (cards.empty()) {
-    return "No display adapter (PCI class 03h) is in the PCI tree under /sys/bus/pci/devices.\n";
-  }
+std::string CardListText(const std::vector<DisplayFunction>& cards, const std::string& lockdown) {
   std::string text;
+  if (!lockdown.empty() && lockdown != "none") {
+    text += "Kernel lockdown is in force (" + lockdown +
+            "): tx_prom can reach no card until Secure Boot is off (see tx_prom(1)).\n";
+  }
+  if (cards.empty()) {
+    return text +
+           "No display adapter (PCI class 03h) is in the PCI tree under /sys/bus/pci/devices.\n";
+  }
   for (const DisplayFunction& card : cards) {
     const ChipEntry* chip = FindChip(card.vendorId, card.deviceId);
     const bool supported = chip != nullptr && chip->supported;
@@ -33,16 +39,25 @@ std::string CardListText(const std::vector<DisplayFunction>& cards) {
                                          : std::string(chip->name) + ", not supported by tx_prom";
     char line[512];
     std::snprintf(line, sizeof line,
-                  "%02x:%02x.%x  %04X:%04X  subsystem %04X:%04X  %s  bus: %s  driver: %s\n",
+                  "%02x:%02x.%x  %04X:%04X  subsystem %04X:%04X  %s  bus: %s  driver: %s%s\n",
                   static_cast<unsigned>(card.location >> 8),
                   static_cast<unsigned>((card.location >> 3) & 0x1F),
                   static_cast<unsigned>(card.location & 0x7), static_cast<unsigned>(card.vendorId),
                   static_cast<unsigned>(card.deviceId),
                   static_cast<unsigned>(card.subsystemVendorId),
                   static_cast<unsigned>(card.subsystemId), name.c_str(), BusText(card.bus),
-                  card.driver.empty() ? "none" : card.driver.c_str());
+                  card.driver.empty() ? "none" : card.driver.c_str(),
+                  card.bootConsole ? "  shows the boot console" : "");
     text += line;
     if (!supported) continue;
+    if (DriverHoldsCard(card.driver)) {
+      std::snprintf(line, sizeof line,
+                    "  tx_prom flashes it only with %s unbound (%s; see tx_prom(1))\n",
+                    card.driver.c_str(),
+                    card.bootConsole ? "start the PC with nomodeset"
+                                     : "tx_prom says how");
+      text += line;
+    }
     std::snprintf(line, sizeof line,
                   "  rehearse it: tx_prom-sim --adapter=%04X,subsys=%04X,subvendor=%04X%s "
                   "--eeprom=PART (sudo tx_prom -c tells the part)\n",

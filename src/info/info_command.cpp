@@ -9,6 +9,7 @@
 #include "info/card_spec.h"
 #include "info/image_report.h"
 #include "platform/linux/display_functions.h"
+#include "platform/linux/pci_sysfs.h"
 
 const char* const InfoHelpText =
     "Usage: tx_prom-info [--json] [--card=DEV[,subsys=HHHH][,subvendor=HHHH]] FILE...\n"
@@ -122,7 +123,7 @@ int RunInfo(const std::vector<std::string>& arguments, std::ostream& out, std::o
     return InfoAllFlashable;
   }
   if (options.cards) {
-    out << CardListText(ListDisplayFunctions());
+    out << CardListText(ListDisplayFunctions(), ReadLockdownMode());
     return InfoAllFlashable;
   }
 

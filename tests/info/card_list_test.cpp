@@ -9,7 +9,7 @@
 namespace {
 
 DisplayFunction Card(std::uint16_t vendorId, std::uint16_t deviceId, BusKind bus,
-                     const char* driver) {
+                     const char* driver, bool bootConsole = false) {
   DisplayFunction card;
   card.location = 0x0100;
   card.vendorId = vendorId;
@@ -18,22 +18,25 @@ DisplayFunction Card(std::uint16_t vendorId, std::uint16_t deviceId, BusKind bus
   card.subsystemId = 0x2801;
   card.bus = bus;
   card.driver = driver;
+  card.bootConsole = bootConsole;
   return card;
 }
 
 TEST(CardList, SaysSoWhenThereIsNone) {
-  EXPECT_EQ(CardListText({}),
+  EXPECT_EQ(CardListText({}, ""),
             "No display adapter (PCI class 03h) is in the PCI tree under /sys/bus/pci/devices.\n");
 }
 
 TEST(CardList, NamesEachCardAndRehearsesTheSupportedOnes) {
   const std::string text = CardListText({Card(0x10DE, 0x0150, BusKind::Agp, "nouveau"),
                                          Card(0x10DE, 0x0110, BusKind::Pci, ""),
-                                         Card(0x1234, 0x1111, BusKind::UnknownNeedsRoot, "bochs")});
+                                         Card(0x1234, 0x1111, BusKind::UnknownNeedsRoot, "bochs")},
+                                        "none");
   EXPECT_EQ(
       text,
       "01:00.0  10DE:0150  subsystem 107D:2801  GeForce2 GTS, supported by tx_prom  bus: AGP  "
       "driver: nouveau\n"
+      "  tx_prom flashes it only with nouveau unbound (tx_prom says how; see tx_prom(1))\n"
       "  rehearse it: tx_prom-sim --adapter=0150,subsys=2801,subvendor=107D --eeprom=PART "
       "(sudo tx_prom -c tells the part)\n"
       "01:00.0  10DE:0110  subsystem 107D:2801  GeForce2 MX, supported by tx_prom  bus: PCI  "
@@ -42,6 +45,27 @@ TEST(CardList, NamesEachCardAndRehearsesTheSupportedOnes) {
       "(sudo tx_prom -c tells the part)\n"
       "01:00.0  1234:1111  subsystem 107D:2801  a chip tx_prom does not know  bus: unknown, "
       "needs root  driver: bochs\n");
+}
+
+// What keeps tx_prom from a card: the driver of the boot console, pci-stub
+// (which keeps drivers off on purpose), a lockdown.
+TEST(CardList, SaysWhatKeepsTxPromFromACard) {
+  EXPECT_EQ(
+      CardListText({Card(0x10DE, 0x0110, BusKind::Agp, "nouveau", true),
+                    Card(0x10DE, 0x0110, BusKind::Agp, "pci-stub")},
+                   "integrity"),
+      "Kernel lockdown is in force (integrity): tx_prom can reach no card until Secure Boot is "
+      "off (see tx_prom(1)).\n"
+      "01:00.0  10DE:0110  subsystem 107D:2801  GeForce2 MX, supported by tx_prom  bus: AGP  "
+      "driver: nouveau  shows the boot console\n"
+      "  tx_prom flashes it only with nouveau unbound (start the PC with nomodeset; see "
+      "tx_prom(1))\n"
+      "  rehearse it: tx_prom-sim --adapter=0110,subsys=2801,subvendor=107D --eeprom=PART "
+      "(sudo tx_prom -c tells the part)\n"
+      "01:00.0  10DE:0110  subsystem 107D:2801  GeForce2 MX, supported by tx_prom  bus: AGP  "
+      "driver: pci-stub\n"
+      "  rehearse it: tx_prom-sim --adapter=0110,subsys=2801,subvendor=107D --eeprom=PART "
+      "(sudo tx_prom -c tells the part)\n");
 }
 
 }  // namespace

@@ -3,15 +3,8 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
-// The bracketed mode of the text of /sys/kernel/security/lockdown
-// ("none [integrity] confidentiality" gives "integrity"); empty when the
-// text has none.
-std::string ParseLockdownMode(std::string_view text);
-
-// The mode in force, read under the sysfs root; empty when the file cannot
-// be read (a kernel without lockdown has none).
+// The mode in force (ReadLockdownMode); empty when it cannot be read.
 std::string LockdownMode();
 
 // For a run that cannot go on under lockdown: one line that says what it is
