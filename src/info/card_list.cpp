@@ -54,8 +54,7 @@ std::string CardListText(const std::vector<DisplayFunction>& cards, const std::s
       std::snprintf(line, sizeof line,
                     "  tx_prom flashes it only with %s unbound (%s; see tx_prom(1))\n",
                     card.driver.c_str(),
-                    card.bootConsole ? "start the PC with nomodeset"
-                                     : "tx_prom says how");
+                    card.bootConsole ? "start the PC with nomodeset" : "tx_prom says how");
       text += line;
     }
     std::snprintf(line, sizeof line,

@@ -28,10 +28,10 @@ TEST(CardList, SaysSoWhenThereIsNone) {
 }
 
 TEST(CardList, NamesEachCardAndRehearsesTheSupportedOnes) {
-  const std::string text = CardListText({Card(0x10DE, 0x0150, BusKind::Agp, "nouveau"),
-                                         Card(0x10DE, 0x0110, BusKind::Pci, ""),
-                                         Card(0x1234, 0x1111, BusKind::UnknownNeedsRoot, "bochs")},
-                                        "none");
+  const std::string text = CardListText(
+      {Card(0x10DE, 0x0150, BusKind::Agp, "nouveau"), Card(0x10DE, 0x0110, BusKind::Pci, ""),
+       Card(0x1234, 0x1111, BusKind::UnknownNeedsRoot, "bochs")},
+      "none");
   EXPECT_EQ(
       text,
       "01:00.0  10DE:0150  subsystem 107D:2801  GeForce2 GTS, supported by tx_prom  bus: AGP  "

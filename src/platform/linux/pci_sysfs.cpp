@@ -160,8 +160,8 @@ std::string ParseLockdownMode(std::string_view text) {
 }
 
 std::string ReadLockdownMode() {
-  FileDescriptor file(::open((sysfsRoot + "/kernel/security/lockdown").c_str(),
-                             O_RDONLY | O_CLOEXEC));
+  FileDescriptor file(
+      ::open((sysfsRoot + "/kernel/security/lockdown").c_str(), O_RDONLY | O_CLOEXEC));
   if (!file.IsOpen()) return {};
   char text[128];
   const ssize_t got = ::read(file.fd, text, sizeof text);
