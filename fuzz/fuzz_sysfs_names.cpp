@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "fuzz_finding.h"
-#include "platform/linux/adapter_claim.h"
+#include "platform/linux/lock_holder.h"
 #include "platform/linux/pci_sysfs.h"
 
 namespace {

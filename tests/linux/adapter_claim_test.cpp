@@ -1,5 +1,5 @@
 // Finding the run that holds an adapter, from the kernel's list of locks.
-#include "platform/linux/adapter_claim.h"
+#include "platform/linux/lock_holder.h"
 
 #include <gtest/gtest.h>
 #include <sys/sysmacros.h>

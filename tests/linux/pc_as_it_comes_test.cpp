@@ -228,6 +228,14 @@ TEST_F(PcAsItComes, RegistersTakenAwayDuringProgrammingEndTheRunAtOnce) {
   EXPECT_EQ(card.tree.CommandWord(Card), 0x0000) << "memory decoding left on";
 }
 
+// A SIGBUS that is no fault at the registers is not taken for one.
+TEST_F(PcAsItComes, AnotherSigbusKeepsItsDefaultAction) {
+  SignalPlan plan{.signal = SIGBUS, .afterWrites = IdentificationWrites};
+  const CardRunResult run = card.Run({"-c"}, plan);
+  EXPECT_EQ(run.endedBySignal, SIGBUS) << run.out << run.err;
+  EXPECT_EQ(run.err.find("took the card's registers away"), std::string::npos) << run.err;
+}
+
 // ---- memory decoding ----
 
 struct Bar0Case {

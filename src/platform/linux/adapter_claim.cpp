@@ -1,29 +1,28 @@
-// The lock is an exclusive flock on the card's own configuration file in
-// sysfs: the kernel makes that file, so no other user can make it first or
-// put something else in its place, and the lock goes with the process, ends
-// included.
-#include "platform/linux/adapter_claim.h"
+// Taking the adapter for one run: the user must be able to write to it, no
+// other run may hold it, no lockdown or driver may keep it, and its registers
+// must have an address. The lock is an exclusive flock on the card's own
+// configuration file in sysfs: the kernel makes that file, so no other user
+// can make it first or put something else in its place, and the lock goes
+// with the process, ends included.
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 
 #include "host/console_output.h"
 #include "host/host.h"
 #include "platform/linux/advice_commands.h"
 #include "platform/linux/host_parts.h"
 #include "platform/linux/linux_host.h"
+#include "platform/linux/lock_holder.h"
 #include "platform/linux/lockdown.h"
 #include "platform/linux/pci_sysfs.h"
 
@@ -134,27 +133,6 @@ void Release(int fd) {
 }
 
 }  // namespace
-
-pid_t FindLockHolder(std::string_view procLocks, dev_t device, ino_t inode) {
-  char wanted[64];
-  std::snprintf(wanted, sizeof wanted, "%02x:%02x:%lu", ::major(device), ::minor(device),
-                static_cast<unsigned long>(inode));
-  std::istringstream lines{std::string(procLocks)};
-  std::string line;
-  while (std::getline(lines, line)) {
-    // "1: FLOCK  ADVISORY  WRITE 1234 00:16:5678 0 EOF"; a waiter's line
-    // has "->" after the number and holds nothing.
-    std::istringstream fields(line);
-    std::string number, kind, mode, access, pid, file;
-    if (!(fields >> number >> kind >> mode >> access >> pid >> file)) continue;
-    if (kind == "->" || file != wanted) continue;
-    // A number too large for a process is no process.
-    pid_t value = 0;
-    const auto [end, error] = std::from_chars(pid.data(), pid.data() + pid.size(), value);
-    if (error == std::errc() && end == pid.data() + pid.size() && value > 0) return value;
-  }
-  return 0;
-}
 
 AdapterClaim ClaimAdapter(PciLocation location, bool changesPart) {
   if (lockFd >= 0) return AdapterClaim::Claimed;

@@ -1,5 +1,4 @@
-// Taking the adapter for one run: the user must be able to write to it, no
-// other run may hold it, and a kernel driver bound to it is named.
+// Who holds the lock that one run of tx_prom takes on its adapter.
 #pragma once
 
 #include <sys/types.h>
