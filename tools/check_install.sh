@@ -7,8 +7,8 @@
 #
 #   tools/check_install.sh BUILD_DIR    (a tree built with its default target)
 #
-# Installs man-db, groff-base, dpkg-dev and file with apt-get (as root or
-# with sudo) when they are missing.
+# Installs what it needs (the install group of scripts/debian-packages.txt)
+# through scripts/setup.sh when it is missing.
 set -euo pipefail
 
 build=${1:?usage: tools/check_install.sh BUILD_DIR}
@@ -17,19 +17,8 @@ package=tx-prom
 pages=(tx_prom tx_prom-sim tx_prom-info)
 
 fail() { echo "check_install: $*" >&2; exit 1; }
-as_root() {
-  if ((EUID == 0)); then "$@"; else sudo "$@"; fi
-}
 
-missing=()
-for tool in man-db groff-base dpkg-dev file; do
-  dpkg -s "$tool" >/dev/null 2>&1 || missing+=("$tool")
-done
-if ((${#missing[@]})); then
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get update
-  as_root env DEBIAN_FRONTEND=noninteractive \
-    apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+"$(dirname "$0")/../scripts/setup.sh" install >/dev/null
 
 # The programs that the tree built: tx_prom only once its host exists.
 programs=(tx_prom-sim)
