@@ -8,6 +8,7 @@
 
 #include "host/console_output.h"
 #include "operations/same_file.h"
+#include "romimage/image_check.h"
 
 namespace {
 
@@ -99,13 +100,14 @@ bool IsConversionSpace(char c) {
 }
 
 // The long option named after the prefix, and where its value begins (the
-// end of the argument when it takes none).
+// end of the argument when it takes none). A name written without its value
+// (--dump, --dump=) is found with an empty value.
 const LongOption* FindLongOption(const char* afterPrefix, const char*& value) {
   for (const LongOption& option : LongOptions) {
     std::size_t i = 0;
     while (i < option.name.size() && FoldLetter(afterPrefix[i]) == option.name[i]) ++i;
     if (i != option.name.size()) continue;
-    if (!option.takesValue && afterPrefix[i] == '\0') {
+    if (afterPrefix[i] == '\0') {
       value = afterPrefix + i;
       return &option;
     }
@@ -117,26 +119,33 @@ const LongOption* FindLongOption(const char* afterPrefix, const char*& value) {
   return nullptr;
 }
 
+// Why an argument was refused, for the line after the usage.
+enum class Refusal { None, NotAnOption, ValueMissing, PathAsOption };
+
 // Applies one option argument at argv[index]; index may move onto its value.
-void ApplyOption(char** argv, int& index, int argc, RunOptions& options) {
-  const char* longValue = nullptr;
-  if (const LongOption* option = FindLongOption(argv[index] + 1, longValue)) {
-    // A value must be there: --dump= names no file.
-    options.Requests |= option->takesValue && *longValue == '\0' ? RequestError : option->bit;
-    if (option->bit == RequestDump) options.DumpFile = longValue;
-    return;
+Refusal ApplyOption(char** argv, int& index, int argc, RunOptions& options) {
+  const char* argument = argv[index];
+  // On Linux every absolute path begins with the option prefix /: one that
+  // goes on to another / is a path (/root/new.rom would be read as -r).
+  if (argument[0] == '/' && std::string_view(argument + 1).find('/') != std::string_view::npos) {
+    return Refusal::PathAsOption;
   }
-  const char letter = FoldLetter(argv[index][1]);
+  const char* longValue = nullptr;
+  if (const LongOption* option = FindLongOption(argument + 1, longValue)) {
+    // A value must be there: --dump= names no file.
+    if (option->takesValue && *longValue == '\0') return Refusal::ValueMissing;
+    options.Requests |= option->bit;
+    if (option->bit == RequestDump) options.DumpFile = longValue;
+    return Refusal::None;
+  }
+  const char letter = FoldLetter(argument[1]);
   const OptionEntry* entry = FindOption(letter);
   // -h restarts the PC: anything that merely begins with it (-hello) is a
   // mistake, not a request to restart.
-  if (entry == nullptr || (letter == 'h' && argv[index][2] != '\0')) {
-    options.Requests |= RequestError;
-    return;
-  }
+  if (entry == nullptr || (letter == 'h' && argument[2] != '\0')) return Refusal::NotAnOption;
   options.Requests |= entry->bit;
   if (entry->value == ValueKind::None) {
-    return;  // anything after the letter is ignored: -cw is -c
+    return Refusal::None;  // anything after the letter is ignored: -cw is -c
   }
   const char* value = TakeOptionValue(argv, index, argc);
   switch (entry->letter) {
@@ -157,6 +166,31 @@ void ApplyOption(char** argv, int& index, int argc, RunOptions& options) {
       break;
     default:
       break;
+  }
+  return Refusal::None;
+}
+
+// After the usage: the word refused and why, where the usage names neither.
+void ExplainRefusal(const char* argument, Refusal refusal) {
+  const std::string word = ShellQuoted(argument);
+  switch (refusal) {
+    case Refusal::None:
+      return;
+    case Refusal::NotAnOption:
+      ConsoleErrorPrintf("%s is not an option of tx_prom; tx_prom --help lists the long options.",
+                         word.c_str());
+      return;
+    case Refusal::ValueMissing:
+      ConsoleErrorPrintf(
+          "%s needs a value, as in --dump=FILE; tx_prom --help lists the long options.",
+          word.c_str());
+      return;
+    case Refusal::PathAsOption:
+      ConsoleErrorPrintf(
+          "%s is a path, not an option: give it after -f, -b or -k, or as a path relative to "
+          "this folder; tx_prom --help lists the long options.",
+          word.c_str());
+      return;
   }
 }
 
@@ -255,8 +289,10 @@ Stop ParseCommandLine(int argc, char** argv, RunState& run) {
   RunOptions& options = run.TheRunOptions;
   for (int index = 1; index < argc; ++index) {
     const char* argument = argv[index];
+    Refusal refusal = Refusal::None;
     if (argument[0] == '-' || argument[0] == '/') {
-      ApplyOption(argv, index, argc, options);
+      refusal = ApplyOption(argv, index, argc, options);
+      if (refusal != Refusal::None) options.Requests |= RequestError;
     } else {
       options.Requests |= RequestFlash;
       options.FlashFile = argument;
@@ -264,7 +300,9 @@ Stop ParseCommandLine(int argc, char** argv, RunState& run) {
     }
     if ((options.Requests & RequestError) != 0) {
       ConsoleWrite("Error: processing cmdline.\n");
-      return RefuseWithUsage();
+      const Stop stop = RefuseWithUsage();
+      ExplainRefusal(argument, refusal);
+      return stop;
     }
   }
 

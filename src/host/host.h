@@ -83,6 +83,10 @@ std::uint8_t ReadKey();
 // not end.
 std::size_t ReadLine(char* buffer, std::size_t capacity);
 
+// The same from the user's terminal, for when standard input is taken (the
+// image itself comes through it); 0 and an empty buffer when there is none.
+std::size_t ReadTerminalLine(char* buffer, std::size_t capacity);
+
 // The PC speaker.
 void SpeakerOn(std::uint32_t hertz);
 void SpeakerOff();

@@ -47,6 +47,23 @@ void CheckAgainstCard(const ImageIds& ids, const CardSpec& card,
   }
 }
 
+std::string ChecksumLine(const RomChecksum& checksum) {
+  switch (checksum.outcome) {
+    case ChecksumOutcome::Sound:
+      return Format(
+          "checksum: %02Xh over %u bytes (byte 02h x 512)%s", static_cast<unsigned>(checksum.sum),
+          static_cast<unsigned>(checksum.length),
+          checksum.sum == 0 ? "" : "; not 00h, so a system BIOS would not start the card");
+    case ChecksumOutcome::NoLength:
+      return "checksum: none (byte 02h declares a length of 0)";
+    case ChecksumOutcome::FileShorter:
+      if (checksum.length == 0) return "checksum: none (the file ends before byte 02h)";
+      return Format("checksum: none (the file ends before the %u bytes byte 02h declares)",
+                    static_cast<unsigned>(checksum.length));
+  }
+  return {};
+}
+
 nlohmann::ordered_json HexOrNull(bool present, std::uint16_t value) {
   return present ? nlohmann::ordered_json(Hex4(value)) : nlohmann::ordered_json(nullptr);
 }
@@ -73,6 +90,11 @@ ImageReport InspectImage(const std::string& file, const std::vector<std::uint8_t
   }
   if (facts.ids && (report.chip == nullptr || !report.chip->supported)) {
     report.problems.push_back(ChipProblem(*facts.ids, report.chip));
+  }
+  // The flash asks before it writes such an image; only a typed YES goes on.
+  if (facts.check.problem == ImageProblem::None && facts.checksum && !facts.checksum->Starts()) {
+    report.problems.push_back(DescribeChecksumProblem(*facts.checksum, file) +
+                              ", so a system BIOS would not start the card");
   }
   return report;
 }
@@ -124,12 +146,7 @@ std::string ReportText(const ImageReport& report) {
     line(Format("~CRC32: %08Xh (as tx_prom reports it after flashing this file)",
                 static_cast<unsigned>(*f.crc32)));
   }
-  if (f.checksum) {
-    line(Format(
-        "checksum: %02Xh over %u bytes (byte 02h x 512)%s", static_cast<unsigned>(*f.checksum),
-        static_cast<unsigned>(f.checksumLength),
-        *f.checksum == 0 ? "" : "; warning: not 00h, so a system BIOS would not start the card"));
-  }
+  if (f.checksum) line(ChecksumLine(*f.checksum));
   if (f.minPartKb) line(Format("fits a %u KB EEPROM part", static_cast<unsigned>(*f.minPartKb)));
   if (report.Flashable()) {
     line(report.checkedAgainstCard ? "verdict: tx_prom would flash it onto that card"
@@ -158,7 +175,7 @@ nlohmann::ordered_json ReportJson(const ImageReport& report) {
   object["bios_version"] = f.biosVersion ? nlohmann::ordered_json(*f.biosVersion) : nullptr;
   object["crc32"] =
       f.crc32 ? nlohmann::ordered_json(Format("%08X", static_cast<unsigned>(*f.crc32))) : nullptr;
-  object["checksum_ok"] = f.checksum ? nlohmann::ordered_json(*f.checksum == 0) : nullptr;
+  object["checksum_ok"] = f.checksum ? nlohmann::ordered_json(f.checksum->Starts()) : nullptr;
   object["min_part_kb"] = f.minPartKb ? nlohmann::ordered_json(*f.minPartKb) : nullptr;
   object["flashable"] = report.Flashable();
   object["problems"] = report.problems;

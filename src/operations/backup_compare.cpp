@@ -42,6 +42,7 @@ Stop RunCompare(RunState& run) {
   }
   if (!CheckFileMatchesAdapter(feedback, *part, file.stream, run.loadedImage,
                                run.TheAdapterInfo.chipIndex, run.TheAdapterInfo.subsystemId)) {
+    WarnIfNoImage(image, name);
     return ExitWrongAdapter;  // the check has said why
   }
   std::int32_t miscompareOffset = -1;

@@ -2,6 +2,9 @@
 // flash with its confirmation and the LED bracket around erase and program.
 #include "operations/flash_protect.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -55,7 +58,7 @@ Stop RunRemoveProtect(RunState& run) {
   return GoOn;
 }
 
-bool ConfirmWrite() {
+bool ConfirmWrite(bool fromTerminal) {
   ConsoleWrite("CONFIRM: You are about to write a new ROM image to the display adapter.\n");
   ConsoleWrite("Are you sure you want to do this?\n");
   ConsoleWrite("Type \"YES\" to confirm (all caps):  ");
@@ -64,7 +67,8 @@ bool ConfirmWrite() {
   char reply[ReplyBufferSize] = {};
   // The count, not the terminator, says where the reply ends: "YES" with a
   // NUL byte and more after it is not "YES".
-  const std::size_t length = ReadLine(reply, sizeof reply);
+  const std::size_t length =
+      fromTerminal ? ReadTerminalLine(reply, sizeof reply) : ReadLine(reply, sizeof reply);
   ConsoleWrite("\n");
   return length == 3 && std::memcmp(reply, "YES", 3) == 0;
 }
@@ -84,22 +88,42 @@ bool ImageFitsForFlash(const LoadedImage& image, const EepromPart& part, const c
   return false;
 }
 
-void WarnOnImageChecksum(const LoadedImage& image, const char* name) {
-  const std::uint8_t sum = ImageChecksum(image.bytes.data(), image.LoadedImageLength());
-  if (sum == 0) return;
+// A system BIOS will not start a card whose ROM checksum is wrong: the
+// flash says so, and goes on only after a typed YES. True when it is right.
+bool WarnOnImageChecksum(const LoadedImage& image, const char* name) {
+  const RomChecksum checksum = RomChecksumOf(image.bytes.data(), image.LoadedImageLength());
+  if (checksum.Starts()) return true;
   ConsoleErrorPrintf(
-      "warning: the 8-bit checksum of %s over its %u bytes is %02Xh, not 00h; "
-      "a system BIOS will not start a card whose ROM checksum is wrong.",
-      name, static_cast<unsigned>(image.LoadedImageLength()), static_cast<unsigned>(sum));
+      "warning: %s; a system BIOS will not start a card whose ROM checksum is wrong.",
+      DescribeChecksumProblem(checksum, name).c_str());
+  return false;
+}
+
+// Standard input is the image itself (-f /dev/stdin, a pipe): the reply
+// cannot come from there.
+bool StandardInputIsTheImage(std::FILE* image) {
+  struct stat input {};
+  struct stat file {};
+  return ::fstat(STDIN_FILENO, &input) == 0 && ::fstat(::fileno(image), &file) == 0 &&
+         input.st_dev == file.st_dev && input.st_ino == file.st_ino;
 }
 
 // After a failure that may have left the part without a whole image: the
 // card may not start from it, but the PC still runs, so this is the moment
 // to flash a good image.
-void AdviseAfterFailedFlash(const RunState& run, const char* name) {
+// The image to flash again: the run's backup, else the image that failed
+// when it was sound, so that a retry is worth it.
+void AdviseAfterFailedFlash(const RunState& run, const char* name, bool imageSound) {
   if (!run.cardChange.CardWasChanged(run.aperture)) return;
   const char* backup = run.TheRunOptions.BackupFile;
-  const char* good = backup != nullptr ? backup : name;
+  const char* good = backup != nullptr ? backup : imageSound ? name : nullptr;
+  if (good == nullptr) {
+    ConsoleErrorPrintf(
+        "the card may not start with what its EEPROM holds now; do not restart or switch off "
+        "the PC, and flash the backup of this card or a known good image now: %s -f FILE",
+        run.adviceCommand.c_str());
+    return;
+  }
   ConsoleErrorPrintf(
       "the card may not start with what its EEPROM holds now; do not restart or "
       "switch off the PC, and flash a good image now: %s -f %s",
@@ -152,11 +176,22 @@ Stop RunFlash(RunState& run) {
   // part, nor one that could not be written back whole.
   if (!CheckFileMatchesAdapter(feedback, *part, file.stream, image, run.TheAdapterInfo.chipIndex,
                                run.TheAdapterInfo.subsystemId)) {
+    WarnIfNoImage(image, name);
     return ExitWrongAdapter;
   }
   if (!ImageFitsForFlash(image, *part, name)) return ExitWrongAdapter;
-  WarnOnImageChecksum(image, name);
-  if (run.ForceConfirmation && !ConfirmWrite()) {
+  const bool imageSound = WarnOnImageChecksum(image, name);
+  if ((run.ForceConfirmation || !imageSound) &&
+      !ConfirmWrite(StandardInputIsTheImage(file.stream))) {
+    if (!imageSound) {
+      ConsoleErrorPrintf(
+          "%s was not flashed: a system BIOS would not start the card with its checksum; "
+          "nothing was written. Use an image whose checksum is right, or type YES to flash it "
+          "anyway.",
+          name);
+      return ExitWrongAdapter;
+    }
+    ConsoleError("not confirmed (type YES in capitals to flash); nothing was written");
     return ExitSuccess;  // declined: nothing more runs
   }
 
@@ -170,7 +205,7 @@ Stop RunFlash(RunState& run) {
     EepromFailureBeeps(feedback);
     ConsoleWrite("\nEEPROM erase Failed.\n");
     ReportLostCardAccess(run.aperture);
-    AdviseAfterFailedFlash(run, name);
+    AdviseAfterFailedFlash(run, name, imageSound);
     return ExitEepromFailed;
   }
   // Parts that need no erase change from their first programming write on.
@@ -187,7 +222,7 @@ Stop RunFlash(RunState& run) {
     EepromFailureBeeps(feedback);
     ConsoleWrite("\nFlash Update Failed.\n");
     ReportLostCardAccess(run.aperture);
-    AdviseAfterFailedFlash(run, name);
+    AdviseAfterFailedFlash(run, name, imageSound);
     return ExitProgrammingFailed;
   }
   feedback.PrintProgress("\nFlash Update Successful.\n");
@@ -209,13 +244,13 @@ Stop RunFlash(RunState& run) {
                           image.LoadedImageLength(), miscompareOffset)) {
     EepromFailureBeeps(feedback);
     ConsoleWrite("ERROR: Comparing EEPROM with file.\n");
-    AdviseAfterFailedFlash(run, name);
+    AdviseAfterFailedFlash(run, name, imageSound);
     return ExitEepromFailed;
   }
   if (miscompareOffset != -1) {
     ConsolePrintf("Error: Miscompare at offset %d\n", static_cast<int>(miscompareOffset));
     EepromFailureBeeps(feedback);
-    AdviseAfterFailedFlash(run, name);
+    AdviseAfterFailedFlash(run, name, imageSound);
     return ExitMiscompare;
   }
   feedback.PrintProgress("Compared EEPROM with %s successfully, no miscompares.\n", name);

@@ -8,5 +8,6 @@ Stop RunWriteProtect(RunState& run);
 Stop RunRemoveProtect(RunState& run);
 Stop RunFlash(RunState& run);
 
-// True only when the user typed exactly "YES".
-bool ConfirmWrite();
+// True only when the user typed exactly "YES". fromTerminal: standard input
+// is taken (the image came through it), so the reply comes from the terminal.
+bool ConfirmWrite(bool fromTerminal = false);

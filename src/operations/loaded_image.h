@@ -24,6 +24,11 @@ struct LoadedImage {
 // a message when it holds no byte.
 bool ReadFileIntoBuffer(std::FILE* file, LoadedImage& image);
 
+// When the loaded file is no video BIOS image at all (it does not begin with
+// 55h AAh): one line on standard error that says so, what its first bytes
+// suggest it is, and what to do.
+void WarnIfNoImage(const LoadedImage& image, const char* name);
+
 // An image file opened by an operation handler, closed on every path: by
 // Close, whose result the handler judges, or when the handler returns.
 struct OpenFile {

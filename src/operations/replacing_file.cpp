@@ -68,6 +68,11 @@ void SyncDirectory(const std::string& directory) {
 ReplacingFile::~ReplacingFile() { Discard(); }
 
 bool ReplacingFile::Open(const std::string& name) {
+  // No name, or one of a folder: there is no file to write.
+  if (name.empty() || name.back() == '/') {
+    errno = name.empty() ? ENOENT : EISDIR;
+    return false;
+  }
   struct stat status {};
   if (::stat(name.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
     stream = std::fopen(name.c_str(), "wb");

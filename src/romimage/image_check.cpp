@@ -6,6 +6,10 @@
 
 namespace {
 
+// Byte 02h: the image's length in 512-byte units, which a system BIOS sums.
+constexpr std::uint32_t ChecksumUnitsOffset = 0x02;
+constexpr std::uint32_t RomUnit = 512;
+
 std::string Number(std::uint32_t value) { return std::to_string(value); }
 
 std::string Hex(unsigned value, int digits) {
@@ -121,6 +125,57 @@ std::uint8_t ImageChecksum(const std::uint8_t* bytes, std::uint32_t length) {
   std::uint8_t sum = 0;
   for (std::uint32_t i = 0; i < length; ++i) sum = static_cast<std::uint8_t>(sum + bytes[i]);
   return sum;
+}
+
+RomChecksum RomChecksumOf(const std::uint8_t* bytes, std::uint32_t fileLength) {
+  RomChecksum checksum;
+  if (fileLength <= ChecksumUnitsOffset) {
+    checksum.outcome = ChecksumOutcome::FileShorter;
+    return checksum;
+  }
+  checksum.length = bytes[ChecksumUnitsOffset] * RomUnit;
+  if (checksum.length == 0) return checksum;
+  if (fileLength < checksum.length) {
+    checksum.outcome = ChecksumOutcome::FileShorter;
+    return checksum;
+  }
+  checksum.outcome = ChecksumOutcome::Sound;
+  checksum.sum = ImageChecksum(bytes, checksum.length);
+  return checksum;
+}
+
+std::string DescribeChecksumProblem(const RomChecksum& checksum, const std::string& fileName) {
+  char text[256];
+  switch (checksum.outcome) {
+    case ChecksumOutcome::Sound:
+      if (checksum.sum == 0) return {};
+      std::snprintf(text, sizeof text,
+                    "the 8-bit checksum of %s over its first %u bytes (byte 02h x 512) is %02Xh, "
+                    "not 00h",
+                    fileName.c_str(), static_cast<unsigned>(checksum.length),
+                    static_cast<unsigned>(checksum.sum));
+      break;
+    case ChecksumOutcome::NoLength:
+      std::snprintf(text, sizeof text,
+                    "%s declares a length of 0 at byte 02h, so it has no checksum a system BIOS "
+                    "would accept",
+                    fileName.c_str());
+      break;
+    case ChecksumOutcome::FileShorter:
+      if (checksum.length == 0) {
+        std::snprintf(text, sizeof text,
+                      "%s ends before its byte 02h, so it has no checksum a system BIOS would "
+                      "accept",
+                      fileName.c_str());
+        break;
+      }
+      std::snprintf(text, sizeof text,
+                    "%s is shorter than the %u bytes its byte 02h declares, so it has no checksum "
+                    "a system BIOS would accept",
+                    fileName.c_str(), static_cast<unsigned>(checksum.length));
+      break;
+  }
+  return text;
 }
 
 std::string ShellQuoted(const std::string& text) {

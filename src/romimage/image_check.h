@@ -37,8 +37,25 @@ ImageCheck CheckImageForFlash(const std::uint8_t* bytes, std::uint32_t length, b
 std::string DescribeImageProblem(const ImageCheck& check, const std::string& fileName);
 std::string AdviseOnImageProblem(const ImageCheck& check, const std::string& fileName);
 
-// The 8-bit sum of the bytes: 0 in an image a system BIOS will start.
+// The 8-bit sum of the bytes.
 std::uint8_t ImageChecksum(const std::uint8_t* bytes, std::uint32_t length);
+
+// The checksum a system BIOS takes before it starts a card: the 8-bit sum
+// of the first (byte 02h x 512) bytes, 0 in an image it will start. A byte
+// 02h of 0, or a file shorter than that length, has no sound sum.
+enum class ChecksumOutcome { Sound, NoLength, FileShorter };
+struct RomChecksum {
+  ChecksumOutcome outcome = ChecksumOutcome::NoLength;
+  std::uint32_t length = 0;  // byte 02h x 512
+  std::uint8_t sum = 0;      // over those bytes, when they are all there
+  bool Starts() const { return outcome == ChecksumOutcome::Sound && sum == 0; }
+};
+RomChecksum RomChecksumOf(const std::uint8_t* bytes, std::uint32_t fileLength);
+
+// Why a system BIOS would not start a card with that image ("the 8-bit
+// checksum of new.rom over its first 32768 bytes (byte 02h x 512) is 06h,
+// not 00h"); empty when it would.
+std::string DescribeChecksumProblem(const RomChecksum& checksum, const std::string& fileName);
 
 // The name quoted for a shell when it holds anything but plain characters.
 std::string ShellQuoted(const std::string& text);

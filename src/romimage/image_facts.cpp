@@ -5,13 +5,6 @@
 #include "romimage/rom_layout.h"
 #include "romimage/rom_size_rule.h"
 
-namespace {
-
-constexpr std::uint32_t RomUnit = 512;
-constexpr std::uint32_t ChecksumUnitsOffset = 0x02;
-
-}  // namespace
-
 ImageFacts DescribeImage(const std::uint8_t* bytes, std::uint32_t length, bool longerStill) {
   auto read = [bytes, length](std::uint32_t offset) -> std::uint8_t {
     return offset < length ? bytes[offset] : 0xFF;
@@ -25,12 +18,7 @@ ImageFacts DescribeImage(const std::uint8_t* bytes, std::uint32_t length, bool l
   facts.signature = rule.outcome != RomSizeOutcome::NoSignature;
   if (!facts.signature) return facts;
 
-  facts.checksumLength = read(ChecksumUnitsOffset) * RomUnit;
-  // The bytes beyond the file each add FFh.
-  const std::uint32_t present = facts.checksumLength < length ? facts.checksumLength : length;
-  const auto sum = static_cast<std::uint8_t>(ImageChecksum(bytes, present) +
-                                             (facts.checksumLength - present) * 0xFFu);
-  facts.checksum = sum;
+  facts.checksum = RomChecksumOf(bytes, length);
   if ((read(DisplayBlockFlagsOffset) & 0x80) != 0) {
     const std::uint16_t offset = rom_size_rule::Word(read, DisplayBlockPointerOffset);
     if (offset != 0) {

@@ -27,8 +27,7 @@ struct ImageFacts {
   std::optional<std::uint16_t> bmpOffset;
   std::optional<std::string> biosVersion;  // as the report after a flash prints it
   std::optional<std::uint32_t> crc32;      // ~CRC32, as that report prints it
-  std::uint32_t checksumLength = 0;        // byte 02h x 512
-  std::optional<std::uint8_t> checksum;    // the 8-bit sum over that length
+  std::optional<RomChecksum> checksum;     // with the signature: what a system BIOS sums
   std::optional<std::uint32_t> minPartKb;  // 64 or 128: the smallest part the ROM fits
   ImageCheck check;  // the flash's pre-flight, against the largest part (128 KB)
 };

@@ -334,6 +334,21 @@ void WithFiles(FaultMatrix& m) {
   shorter.pop_back();
   m.File("shorter.rom", shorter);
 }
+// Files that are no image at all, as downloads come.
+void NotImages(FaultMatrix& m) {
+  m.Card();
+  Bytes archive(4096, 0x00);
+  const auto begin = [&archive](std::initializer_list<std::uint8_t> magic) {
+    Bytes file = archive;
+    std::copy(magic.begin(), magic.end(), file.begin());
+    return file;
+  };
+  m.File("new.zip", begin({'P', 'K', 0x03, 0x04}));
+  m.File("new.gz", begin({0x1F, 0x8B, 0x08}));
+  m.File("flash.exe", begin({'M', 'Z', 0x90}));
+  m.File("flash", begin({0x7F, 'E', 'L', 'F', 0x02}));
+  m.File("notes.txt", begin({'B', 'I', 'O', 'S'}));
+}
 void DeclinedWithNo(FaultMatrix& m) {
   WithFiles(m);
   m.machine.lines = {"no"};
@@ -398,9 +413,34 @@ void ReplyWithNul(FaultMatrix& m) {
 std::vector<Row> CommandLineRows() {
   const std::vector<std::string> refused{"Error: processing cmdline.\n", UsageHead};
   return {
-      Case("unknown_option", DefaultCard, {"-c", "-z", "-w"}, 2).Says(refused).Untouched(),
-      Case("dash_alone", DefaultCard, {"-"}, 2).Says(refused).Untouched(),
-      Case("slash_alone", DefaultCard, {"/"}, 2).Says(refused).Untouched(),
+      Case("unknown_option", DefaultCard, {"-c", "-z", "-w"}, 2)
+          .Says(refused)
+          .Errs({"tx_prom: -z is not an option of tx_prom; tx_prom --help lists the long "
+                 "options.\n"})
+          .Untouched(),
+      Case("dash_alone", DefaultCard, {"-"}, 2)
+          .Says(refused)
+          .Errs({"tx_prom: - is not an option of tx_prom; tx_prom --help lists the long "
+                 "options.\n"})
+          .Untouched(),
+      Case("slash_alone", DefaultCard, {"/"}, 2)
+          .Says(refused)
+          .Errs({"tx_prom: / is not an option of tx_prom; tx_prom --help lists the long "
+                 "options.\n"})
+          .Untouched(),
+      // On Linux every absolute path begins with the prefix /: read as an
+      // option, /root/new.rom would remove the part's write protection.
+      Case("absolute_path_bare", DefaultCard, {"/root/new.rom"}, 2)
+          .Says(refused)
+          .Errs({"tx_prom: /root/new.rom is a path, not an option: give it after -f, -b or -k, "
+                 "or as a path relative to this folder; tx_prom --help lists the long "
+                 "options.\n"})
+          .Untouched(),
+      Case("dump_without_value", DefaultCard, {"--dump"}, 2)
+          .Says(refused)
+          .Errs({"tx_prom: --dump needs a value, as in --dump=FILE; tx_prom --help lists the "
+                 "long options.\n"})
+          .Untouched(),
       Case("no_arguments", DefaultCard, {}, -1).Says({UsageHead}).Lacks({"Error"}).Untouched(),
       Case("help", DefaultCard, {"-c", "-?", "-s9"}, -1)
           .Says({UsageHead})
@@ -576,6 +616,25 @@ std::vector<Row> ImageAndBackupRows() {
           .Lacks({"EEPROM man.ID"})
           .Tones(Beeps(3))
           .Unchanged(),
+      // A name that cannot be written fails at its open, before the part is read.
+      Case("backup_empty_name", DefaultCard, {"-b", ""}, 3)
+          .Says({"Cannot open file: .\n"})
+          .Errs({"tx_prom: cannot open : No such file or directory\n"})
+          .Lacks({"EEPROM man.ID"})
+          .Tones(Beeps(3))
+          .Unchanged(),
+      Case("backup_name_of_a_folder", DefaultCard, {"-b", "/tmp"}, 3)
+          .Says({"Cannot open file: /tmp.\n"})
+          .Errs({"tx_prom: cannot open /tmp: Is a directory\n"})
+          .Lacks({"EEPROM man.ID"})
+          .Tones(Beeps(3))
+          .Unchanged(),
+      Case("backup_name_ending_in_a_slash", WithFiles, {"-b", "@a.rom/"}, 3)
+          .Says({"Cannot open file: @a.rom/.\n"})
+          .Errs({"tx_prom: cannot open @a.rom/: Is a directory\n"})
+          .Lacks({"EEPROM man.ID"})
+          .Tones(Beeps(3))
+          .Unchanged(),
       Case("backup_blank_eeprom", BlankEeprom, {"-b", "@x.rom"}, 6)
           .Says({NoSignature, getSize, readFailed})
           .Tones(Beeps(2))
@@ -623,6 +682,17 @@ std::vector<Row> CompareRows() {
           .Says({"Cannot open file: @missing.rom.\n"})
           .Errs({"tx_prom: cannot open @missing.rom: No such file or directory\n"})
           .Lacks({"EEPROM man.ID"})
+          .Unchanged(),
+      Case("compare_gzip_file", NotImages, {"-k", "@new.gz"}, 9)
+          .Says({"The binary wasn't written for this graphics chip. The program will abort.\n"})
+          .Errs({"tx_prom: @new.gz is no video BIOS image: it does not begin with 55h AAh, and its "
+                 "first bytes are those of a gzip file; unpack it first and give tx_prom the "
+                 "image inside.\n"})
+          .Unchanged(),
+      Case("compare_linux_program", NotImages, {"-k", "@flash"}, 9)
+          .Errs({"tx_prom: @flash is no video BIOS image: it does not begin with 55h AAh, and its "
+                 "first bytes are those of a Linux program; take the image out of its download "
+                 "first and give tx_prom the image itself.\n"})
           .Unchanged(),
       Case("compare_empty_file", WithFiles, {"-k", "@e.rom"}, 9)
           .Says({"ERROR! Error reading file into buffer.\n"})
@@ -674,6 +744,23 @@ std::vector<Row> ProtectionRows() {
 
 std::vector<Row> FlashRows() {
   return {
+      Case("flash_zip_archive", NotImages, {"-f", "@new.zip"}, 9)
+          .Says({"The binary wasn't written for this graphics chip. The program will abort.\n"})
+          .Lacks({"CONFIRM"})
+          .Errs({"tx_prom: @new.zip is no video BIOS image: it does not begin with 55h AAh, and "
+                 "its first bytes are those of a zip archive; unpack it first and give tx_prom "
+                 "the image inside.\n"})
+          .Unchanged(),
+      Case("flash_windows_program", NotImages, {"-f", "@flash.exe"}, 9)
+          .Errs({"tx_prom: @flash.exe is no video BIOS image: it does not begin with 55h AAh, and "
+                 "its first bytes are those of a DOS or Windows program; take the image out of "
+                 "its download first and give tx_prom the image itself.\n"})
+          .Unchanged(),
+      Case("flash_other_bytes", NotImages, {"-f", "@notes.txt"}, 9)
+          .Errs({"tx_prom: @notes.txt is no video BIOS image: it does not begin with 55h AAh but "
+                 "with 42h 49h; give tx_prom the image itself (unpack it first if it came in an "
+                 "archive).\n"})
+          .Unchanged(),
       Case("flash_cannot_open", WithFiles, {"-f", "@missing.rom"}, 3)
           .Says({"Cannot open file: @missing.rom.\n"})
           .Errs({"tx_prom: cannot open @missing.rom: No such file or directory\n"})
@@ -698,14 +785,17 @@ std::vector<Row> FlashRows() {
           .Unchanged(),
       Case("flash_declined", DeclinedWithNo, {"%new.rom", "-h"}, 0)
           .Says({"Type \"YES\" to confirm (all caps):  "})
+          .Errs({"tx_prom: not confirmed (type YES in capitals to flash); nothing was written\n"})
           .Lacks({"Writing Flash", "erase"})
           .Unchanged(),
       Case("flash_declined_at_end_of_input", WithFiles, {"-h", "%new.rom"}, 0)
           .Says({"Type \"YES\" to confirm (all caps):  "})
+          .Errs({"tx_prom: not confirmed (type YES in capitals to flash); nothing was written\n"})
           .Lacks({"Writing Flash"})
           .Unchanged(),
       Case("flash_reply_with_nul", ReplyWithNul, {"%new.rom"}, 0)
           .Says({"Type \"YES\" to confirm (all caps):  "})
+          .Errs({"tx_prom: not confirmed (type YES in capitals to flash); nothing was written\n"})
           .Lacks({"Writing Flash"})
           .Unchanged(),
       Case("flash_byte_timeout", BytePartStuckByte, {"-f", "@new.rom"}, 1)

@@ -87,16 +87,25 @@ TEST(ImageFacts, ChecksumOverTheHeaderLengthAndTheSmallestPart) {
   fields.lengthUnits = 0xFF;  // 130,560 bytes: only a 128 KB part holds it
   Bytes image = sim::BuildImage(fields);
   ImageReport report = InspectImage("big.rom", image, false, nullptr);
-  EXPECT_EQ(report.facts.checksumLength, 0xFFu * 512);
-  EXPECT_EQ(report.facts.checksum, 0);
+  ASSERT_TRUE(report.facts.checksum.has_value());
+  EXPECT_EQ(report.facts.checksum->length, 0xFFu * 512);
+  EXPECT_TRUE(report.facts.checksum->Starts());
   EXPECT_EQ(report.facts.minPartKb, 128u);
   EXPECT_TRUE(report.Flashable());
 
-  image[0x100] ^= 0x01;
+  // The flash asks for a typed YES before such an image: not flashed as it is.
+  image[0x100] = static_cast<std::uint8_t>(image[0x100] + 0x06);
   report = InspectImage("big.rom", image, false, nullptr);
-  EXPECT_NE(report.facts.checksum, 0);
-  EXPECT_TRUE(report.Flashable()) << "a wrong checksum is a warning, as in the flash";
-  EXPECT_NE(ReportText(report).find("warning: not 00h"), std::string::npos);
+  EXPECT_FALSE(report.Flashable());
+  EXPECT_NE(ReportText(report).find("  checksum: 06h over 130560 bytes (byte 02h x 512); not 00h, "
+                                    "so a system BIOS would not start the card\n"),
+            std::string::npos)
+      << ReportText(report);
+  ASSERT_EQ(report.problems.size(), 1u);
+  EXPECT_EQ(
+      report.problems[0],
+      "the 8-bit checksum of big.rom over its first 130560 bytes (byte 02h x 512) is 06h, not "
+      "00h, so a system BIOS would not start the card");
   EXPECT_EQ(InspectImage("s.rom", Sample(), false, nullptr).facts.minPartKb, 64u);
 }
 

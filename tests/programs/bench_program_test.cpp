@@ -61,14 +61,17 @@ TEST(BenchProgram, NoArgumentsShowsTheUsageAndExits255) {
 struct RefusedLine {
   const char* name;
   Args arguments;
+  const char* why;  // the start of the line that names the word refused
 };
 
 // The utility's own refusal, reached through the bench: the -- ends the
 // bench options, so --rom=x is an argument of the utility.
 const RefusedLine RefusedLines[] = {
-    {"UnknownLetter", {"-x"}},
-    {"BenchOptionAfterDoubleDash", {"--", "--rom=x"}},
-    {"BenchOptionAfterAUtilityArgument", {"--summary", "-c", "--rom=x"}},
+    {"UnknownLetter", {"-x"}, "-x is not an option"},
+    {"BenchOptionAfterDoubleDash", {"--", "--rom=x"}, "--rom=x is not an option"},
+    {"BenchOptionAfterAUtilityArgument",
+     {"--summary", "-c", "--rom=x"},
+     "--rom=x is not an option"},
 };
 
 class UtilityRefuses : public ::testing::TestWithParam<RefusedLine> {};
@@ -79,10 +82,14 @@ TEST_P(UtilityRefuses, WithItsOwnMessageAndStatus2) {
   std::size_t error = run.out.find("Error: processing cmdline.\n");
   ASSERT_NE(error, std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Example of use: TX_PROM BIOS.ROM", error), std::string::npos);
-  // Only --summary may add to standard error, and only its one line.
-  if (run.err.empty()) return;
-  EXPECT_EQ(run.err.rfind("bench: ", 0), 0u) << run.err;
-  EXPECT_EQ(CountLines(run.err), 1);
+  // The word refused, then only --summary's one line.
+  const std::string why = std::string("tx_prom: ") + GetParam().why +
+                          " of tx_prom; tx_prom --help lists the long options.\n";
+  EXPECT_EQ(run.err.rfind(why, 0), 0u) << run.err;
+  const std::string rest = run.err.substr(std::min(why.size(), run.err.size()));
+  if (rest.empty()) return;
+  EXPECT_EQ(rest.rfind("bench: ", 0), 0u) << run.err;
+  EXPECT_EQ(CountLines(rest), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bench, UtilityRefuses, ::testing::ValuesIn(RefusedLines),
@@ -242,7 +249,23 @@ TEST_P(Confirmation, ComesFromStandardInput) {
     EXPECT_EQ(after, ReadFileBytes(scratch.Path("before.bin")));
     EXPECT_EQ(CrcLine(run.out), "");
   }
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err, GetParam().flashed ? ""
+                                        : "tx_prom: not confirmed (type YES in capitals to flash); "
+                                          "nothing was written\n");
+}
+
+// The image through standard input leaves no input for the reply: with no
+// terminal to ask, an image whose checksum is wrong is not flashed.
+TEST(BenchProgram, AWrongChecksumThroughStandardInputIsDeclined) {
+  ScratchDirectory scratch;
+  Bytes image = NewImage();
+  image[image.size() - 0x100] = static_cast<std::uint8_t>(image[image.size() - 0x100] + 1);
+  BenchRun run = RunBench({"--save=" + scratch.Path("after.bin"), "-f", "/dev/stdin"},
+                          std::string(image.begin(), image.end()));
+  EXPECT_EQ(run.status, 9) << run.out << run.err;
+  EXPECT_NE(run.err.find("tx_prom: /dev/stdin was not flashed"), std::string::npos) << run.err;
+  const Bytes after = ReadFileBytes(scratch.Path("after.bin"));
+  EXPECT_FALSE(std::equal(image.begin(), image.end(), after.begin())) << "the image was written";
 }
 
 INSTANTIATE_TEST_SUITE_P(Bench, Confirmation, ::testing::ValuesIn(Replies),

@@ -2,6 +2,7 @@
 // line mode and without echo (signal keys still work); a line is read with
 // the terminal as the user had it. Both read the same bytes, so keys typed
 // ahead of a line, or piped in, are not lost.
+#include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -160,6 +161,26 @@ std::size_t ReadLine(char* buffer, std::size_t capacity) {
   }
   // A line ended by CR LF loses its CR too.
   if (lastKept && last == '\r') --length;
+  buffer[length] = '\0';
+  return length;
+}
+
+std::size_t ReadTerminalLine(char* buffer, std::size_t capacity) {
+  if (capacity == 0) return 0;
+  buffer[0] = '\0';
+  ConsoleFlush();
+  const int terminal = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (terminal < 0) return 0;
+  std::size_t length = 0;
+  char c = 0;
+  for (;;) {
+    const ssize_t got = ::read(terminal, &c, 1);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0 || c == '\n') break;
+    if (length + 1 < capacity) buffer[length++] = c;
+  }
+  ::close(terminal);
+  if (length > 0 && buffer[length - 1] == '\r') --length;
   buffer[length] = '\0';
   return length;
 }

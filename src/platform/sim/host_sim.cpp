@@ -259,6 +259,12 @@ std::size_t ReadLine(char* buffer, std::size_t capacity) {
   return length;
 }
 
+// The simulated PC has no terminal of its own.
+std::size_t ReadTerminalLine(char* buffer, std::size_t capacity) {
+  if (capacity != 0) buffer[0] = '\0';
+  return 0;
+}
+
 void SpeakerOn(std::uint32_t hertz) {
   Machine& machine = Call(sim::SpeakerCallNs);
   if (machine.speakerSounding && machine.speakerHertz == hertz) return;
