@@ -20,6 +20,12 @@ tarballs=("$dist"/tx-prom-*-linux-i686-static.tar.gz)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The check the README and INSTALL give works with the tarball alone.
+mkdir "$work/download"
+cp "${tarballs[0]}" "$dist/SHA256SUMS" "$work/download/"
+tarball=$(basename "${tarballs[0]}")
+(cd "$work/download" && grep " $tarball\$" SHA256SUMS | sha256sum -c >/dev/null) \
+  || fail "the README's checksum command fails beside the tarball alone"
 tar -C "$work" -xzf "${tarballs[0]}"
 folder=("$work"/tx-prom-*-linux-i686-static)
 [[ -d ${folder[0]} ]] || fail "the tarball holds no tx-prom-*-linux-i686-static folder"

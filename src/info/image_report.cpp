@@ -103,9 +103,17 @@ std::string ReportText(const ImageReport& report) {
   const ImageFacts& f = report.facts;
   std::string text =
       report.file + ": " +
-      Format("%s%u bytes\n", f.longerStill ? "more than " : "", static_cast<unsigned>(f.size));
+      Format("%s%u %s\n", f.longerStill ? "more than " : "", static_cast<unsigned>(f.size),
+             f.size == 1 && !f.longerStill ? "byte" : "bytes");
   auto line = [&text](const std::string& item) { text += "  " + item + "\n"; };
-  line(f.signature ? "ROM signature 55h AAh: present" : "ROM signature 55h AAh: missing");
+  if (f.size == 0) {
+    line("empty");
+  } else if (f.size == 1) {
+    line(Format("ROM signature 55h AAh: missing (the one byte is %02Xh)",
+                static_cast<unsigned>(f.check.firstBytes[0])));
+  } else {
+    line(f.signature ? "ROM signature 55h AAh: present" : "ROM signature 55h AAh: missing");
+  }
   if (f.signature) {
     if (f.pciData) {
       line(Format("PCI data structure: at %04Xh, code type %u%s", static_cast<unsigned>(*f.pciData),

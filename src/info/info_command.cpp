@@ -23,14 +23,16 @@ const char* const InfoHelpText =
     "  --json        one JSON array, an object per file\n"
     "  --card=DEV    also judge each file for that card as a flash would: DEV\n"
     "                its PCI device ID, subsys= and subvendor= its subsystem IDs\n"
-    "                (hex, with or without 0x; default 0000 and 10DE)\n"
+    "                (hex, with or without 0x; default 0000 and 10DE); subvendor=\n"
+    "                is accepted but not judged, as the flash does not judge it\n"
     "  --cards       list the display adapters of this PC and how to rehearse\n"
     "                each on tx_prom-sim\n"
     "  --help        this text\n"
     "  --version     the program's name and version\n"
     "\n"
     "Exit status: 0 when every file would be flashed, 1 when one would not,\n"
-    "2 for a bad command line or a file that cannot be read.\n"
+    "2 for a bad command line or a file that cannot be read, 10 when standard\n"
+    "output cannot be written.\n"
     "See man tx_prom-info for more.\n";
 
 namespace {
@@ -87,21 +89,23 @@ bool ParseInfoOptions(const std::vector<std::string>& arguments, InfoOptions& op
 }
 
 // The file's first bytes, up to what tx_prom would read of it; false after
-// a line on err when it cannot be read.
+// a line on err when it cannot be read, with the system's reason in `reason`.
 bool ReadImageFile(const std::string& name, std::vector<std::uint8_t>& bytes, bool& longerStill,
-                   std::ostream& err) {
+                   std::string& reason, std::ostream& err) {
   std::FILE* file = std::fopen(name.c_str(), "rb");
   if (file == nullptr) {
-    err << "tx_prom-info: cannot open " << name << ": " << std::strerror(errno) << "\n";
+    reason = std::strerror(errno);
+    err << "tx_prom-info: cannot open " << name << ": " << reason << "\n";
     return false;
   }
   bytes.resize(ReadCapacity + 1);
   const std::size_t count = std::fread(bytes.data(), 1, bytes.size(), file);
   const bool failed = std::ferror(file) != 0;
-  const int reason = errno;
+  const int error = errno;
   std::fclose(file);
   if (failed) {
-    err << "tx_prom-info: cannot read " << name << ": " << std::strerror(reason) << "\n";
+    reason = std::strerror(error);
+    err << "tx_prom-info: cannot read " << name << ": " << reason << "\n";
     return false;
   }
   longerStill = count > ReadCapacity;
@@ -132,8 +136,11 @@ int RunInfo(const std::vector<std::string>& arguments, std::ostream& out, std::o
   for (const std::string& name : options.files) {
     std::vector<std::uint8_t> bytes;
     bool longerStill = false;
-    if (!ReadImageFile(name, bytes, longerStill, err)) {
+    std::string reason;
+    if (!ReadImageFile(name, bytes, longerStill, reason, err)) {
       status = InfoBadCommandLine;
+      // One object per file named, in order: this one says why it has no facts.
+      if (options.json) array.push_back({{"file", name}, {"error", reason}});
       continue;
     }
     const ImageReport report =

@@ -9,6 +9,7 @@
 inline constexpr int InfoAllFlashable = 0;
 inline constexpr int InfoNotFlashable = 1;
 inline constexpr int InfoBadCommandLine = 2;  // also a file that cannot be read
+inline constexpr int InfoOutputFailed = 10;   // standard output cannot be written, as for tx_prom
 
 extern const char* const InfoHelpText;
 

@@ -1,5 +1,7 @@
 // tx_prom-info: looks at video BIOS image files, and at the display adapters
 // of this PC, before anything is flashed. It touches no card.
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -13,8 +15,9 @@ int main(int argc, char** argv) {
   const int status = RunInfo(arguments, std::cout, std::cerr);
   std::cout.flush();
   if (!std::cout) {
-    std::cerr << "tx_prom-info: standard output could not be written\n";
-    return 2;
+    std::cerr << "tx_prom-info: standard output could not be written ("
+              << std::strerror(errno != 0 ? errno : EIO) << ")\n";
+    return InfoOutputFailed;
   }
   return status;
 }

@@ -18,6 +18,18 @@ namespace {
 // The status of the bench's own failures, distinct from every code the
 // utility can give.
 constexpr int BenchFailureStatus = 125;
+constexpr int OutputFailureStatus = 10;  // as tx_prom's, for the bench's own output too
+
+// The bench's own output follows tx_prom's rule: when it cannot be
+// written, one line says why, and the status is 10.
+int FinishOwnOutput() {
+  ConsoleFlush();
+  if (!ConsoleOutputFailed()) return 0;
+  std::fprintf(stderr, "tx_prom-sim: standard output could not be written (%s)\n",
+               ConsoleOutputFailure());
+  std::fflush(stderr);
+  return OutputFailureStatus;
+}
 
 int BenchFailure(const std::string& reason) {
   ConsoleFlush();
@@ -37,10 +49,9 @@ int main(int argc, char** argv) {
   BenchOptions options;
   std::string error;
   if (!ParseBenchOptions(arguments, options, error)) return BenchFailure(error);
-  if (options.help) {
-    ConsoleWrite(BenchHelpText);
-    ConsoleFlush();
-    return 0;
+  if (options.help || options.version) {
+    ConsoleWrite(options.help ? BenchHelpText : BenchVersionText);
+    return FinishOwnOutput();
   }
 
   sim::Machine machine;

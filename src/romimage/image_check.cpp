@@ -19,7 +19,8 @@ std::string Hex(unsigned value, int digits) {
 }
 
 std::string Length(const ImageCheck& check) {
-  return (check.fileLongerStill ? "more than " : "") + Number(check.fileLength) + " bytes";
+  return (check.fileLongerStill ? "more than " : "") + Number(check.fileLength) +
+         (check.fileLength == 1 && !check.fileLongerStill ? " byte" : " bytes");
 }
 
 // new.rom -> new-rom-only.rom, beside the original.
@@ -78,10 +79,24 @@ std::string DescribeImageProblem(const ImageCheck& check, const std::string& fil
     case ImageProblem::None:
       return {};
     case ImageProblem::NoSignature:
+      // Only the bytes the file has.
+      if (check.fileLength == 0) return fileName + " is empty, so it is no video BIOS image";
+      if (check.fileLength == 1) {
+        return fileName + " is 1 byte (" + Hex(check.firstBytes[0], 2) +
+               "), so it is no video BIOS image";
+      }
       return fileName + " does not begin with the ROM signature 55h AAh (it begins " +
              Hex(check.firstBytes[0], 2) + " " + Hex(check.firstBytes[1], 2) +
              "), so it is no video BIOS image";
     case ImageProblem::NoPciData:
+      if (check.fileLength < PciDataPointerOffset + 2) {
+        return fileName + " is " + Length(check) +
+               ", too short to hold the header that points at its PCI data structure";
+      }
+      if (check.pciData + 4 > check.fileLength) {
+        return fileName + " ends before the PCI data structure (\"PCIR\") at offset " +
+               Hex(check.pciData, 4) + ", where its header points";
+      }
       return fileName + " has no PCI data structure (\"PCIR\") at offset " + Hex(check.pciData, 4) +
              ", where its header points";
     case ImageProblem::ZeroRomSize:

@@ -19,9 +19,11 @@ ImageFacts DescribeImage(const std::uint8_t* bytes, std::uint32_t length, bool l
   if (!facts.signature) return facts;
 
   facts.checksum = RomChecksumOf(bytes, length);
-  if ((read(DisplayBlockFlagsOffset) & 0x80) != 0) {
+  // Only what the file's own bytes say: the flags, the pointer and the
+  // block's length byte must all be in it.
+  if (length > DisplayBlockPointerOffset + 1 && (read(DisplayBlockFlagsOffset) & 0x80) != 0) {
     const std::uint16_t offset = rom_size_rule::Word(read, DisplayBlockPointerOffset);
-    if (offset != 0) {
+    if (offset != 0 && offset + 1u < length) {
       facts.displayBlock =
           DisplayBlockFacts{offset, rom_size_rule::DisplayBlockEnd(read, offset) - offset};
     }

@@ -59,11 +59,37 @@ TEST_F(Driver, UsageRunPrintsBannerThenUsage) {
   EXPECT_TRUE(EndsWith(output, "   #=5           No beeps.\n"));
 }
 
+const std::string Countdown =
+    "Restarting the PC in 10 seconds; press any key to cancel.\n10 9 8 7 6 5 4 3 2 1 \n";
+
 TEST_F(Driver, RebootAloneHasNoChipLine) {
   AddAdapter();
   EXPECT_EQ(Run({"-h"}), 0);
   EXPECT_TRUE(machine.rebooted);
-  EXPECT_EQ(output, Banner + Flicker);
+  EXPECT_EQ(output, Banner + Flicker + Countdown);
+}
+
+// The bench counts down in virtual time, and a key left for it cancels the
+// restart as a key on the terminal does.
+TEST_F(Driver, AKeyCancelsTheRestartCountdown) {
+  AddAdapter();
+  machine.keys = {'x'};
+  const std::uint64_t start = machine.nowNs;
+  EXPECT_EQ(Run({"-h"}), 0);
+  EXPECT_FALSE(machine.rebooted);
+  EXPECT_EQ(output, Banner + Flicker +
+                        "Restarting the PC in 10 seconds; press any key to cancel.\n10 \n"
+                        "Restart cancelled.\n");
+  EXPECT_TRUE(machine.keys.empty());
+  EXPECT_LT(machine.nowNs - start, 1'000'000'000u) << "a key typed ahead cancels at once";
+}
+
+TEST_F(Driver, TheCountdownTakesTenSecondsOfVirtualTime) {
+  AddAdapter();
+  const std::uint64_t start = machine.nowNs;
+  EXPECT_EQ(Run({"-h"}), 0);
+  EXPECT_TRUE(machine.rebooted);
+  EXPECT_GE(machine.nowNs - start, 10'000'000'000u);
 }
 
 TEST_F(Driver, NoRebootWhenDetectionFails) {
@@ -82,7 +108,7 @@ TEST_F(Driver, RebootComesAfterTheOtherOperations) {
   AddAdapter();
   EXPECT_EQ(Run({"-h", "-c"}), 0);
   EXPECT_TRUE(machine.rebooted);
-  EXPECT_TRUE(EndsWith(output, PartLine));
+  EXPECT_TRUE(EndsWith(output, PartLine + Countdown));
 }
 
 // A live system keeps /tmp and the home folder in memory: the backup that a

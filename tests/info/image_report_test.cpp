@@ -68,8 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "new.rom is 66048 bytes, but the ROM inside it is 65536 bytes"},
         ImageCase{"Text", Bytes{'h', 'e', 'l', 'l', 'o'}, false, 1, 0, nullptr, false,
                   "new.rom does not begin with the ROM signature"},
-        ImageCase{"Empty", Bytes{}, false, 1, 0, nullptr, false,
-                  "new.rom does not begin with the ROM signature"},
+        ImageCase{"Empty", Bytes{}, false, 1, 0, nullptr, false, "new.rom is empty"},
         ImageCase{"UnknownChip", WithIds(0x1234, 0x1111), false, 1, 65536, nullptr, true,
                   "vendor 1234h, device 1111h is no chip that tx_prom knows"},
         // Listed, but no adapter of it is ever opened.
@@ -107,6 +106,56 @@ TEST(ImageFacts, ChecksumOverTheHeaderLengthAndTheSmallestPart) {
       "the 8-bit checksum of big.rom over its first 130560 bytes (byte 02h x 512) is 06h, not "
       "00h, so a system BIOS would not start the card");
   EXPECT_EQ(InspectImage("s.rom", Sample(), false, nullptr).facts.minPartKb, 64u);
+}
+
+// ---- only what the file's bytes say ----
+
+struct ShortFileCase {
+  const char* name;
+  Bytes bytes;
+  const char* text;
+};
+
+const ShortFileCase ShortFiles[] = {
+    {"Empty",
+     {},
+     "x.rom: 0 bytes\n  empty\n  verdict: tx_prom would not flash it:\n"
+     "    x.rom is empty, so it is no video BIOS image\n"
+     "    Use the video BIOS image itself, unpacked and undamaged.\n"},
+    {"OneByte",
+     {0x55},
+     "x.rom: 1 byte\n  ROM signature 55h AAh: missing (the one byte is 55h)\n"
+     "  verdict: tx_prom would not flash it:\n"
+     "    x.rom is 1 byte (55h), so it is no video BIOS image\n"
+     "    Use the video BIOS image itself, unpacked and undamaged.\n"},
+    // No display block, header or sum read past the end.
+    {"SignatureAlone",
+     {0x55, 0xAA},
+     "x.rom: 2 bytes\n  ROM signature 55h AAh: present\n  PCI data structure: missing\n"
+     "  display configuration block: none\n  checksum: none (the file ends before byte 02h)\n"
+     "  verdict: tx_prom would not flash it:\n"
+     "    x.rom is 2 bytes, too short to hold the header that points at its PCI data "
+     "structure\n"
+     "    Use the video BIOS image itself, unpacked and undamaged.\n"},
+};
+
+class ShortFile : public ::testing::TestWithParam<ShortFileCase> {};
+
+TEST_P(ShortFile, IsDescribedByTheBytesItHas) {
+  EXPECT_EQ(ReportText(InspectImage("x.rom", GetParam().bytes, false, nullptr)), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Info, ShortFile, ::testing::ValuesIn(ShortFiles),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// A file cut short has no sum over bytes it does not have.
+TEST(ImageFacts, ACutShortFileHasNoChecksum) {
+  const std::string text =
+      ReportText(InspectImage("x.rom", Resized(Sample(), 61440), false, nullptr));
+  EXPECT_NE(text.find("  checksum: none (the file ends before the 65536 bytes byte 02h "
+                      "declares)\n"),
+            std::string::npos)
+      << text;
 }
 
 // ---- --card: the identity check as the flash decides it ----

@@ -81,6 +81,20 @@ TEST_F(InfoCommand, JsonHasEveryKeyForAnImageACutOneAndAnotherFile) {
   EXPECT_EQ(array[2]["problems"].size(), 1u);
 }
 
+// One object per file named, in order; one that cannot be read says why.
+TEST_F(InfoCommand, JsonHasAnObjectForAFileThatCannotBeRead) {
+  const std::string good = File("good.rom", sim::BuildImage(sim::ImageSpec{}));
+  const std::string missing = (directory / "missing.rom").native();
+  const InfoRun run = RunInfoWith({"--json", missing, good});
+  EXPECT_EQ(run.status, InfoBadCommandLine);
+  const nlohmann::ordered_json array = nlohmann::ordered_json::parse(run.out);
+  ASSERT_EQ(array.size(), 2u);
+  EXPECT_EQ(array[0],
+            nlohmann::ordered_json({{"file", missing}, {"error", "No such file or directory"}}));
+  EXPECT_EQ(array[1]["file"], good);
+  EXPECT_EQ(array[1]["flashable"], true);
+}
+
 TEST_F(InfoCommand, AFileNameThatIsNotUtf8StillGivesJson) {
   const std::string name =
       File(std::string("card-\xff\xfe.rom"), sim::BuildImage(sim::ImageSpec{}));

@@ -10,13 +10,13 @@
 
 #include "host/console_output.h"
 #include "host/host.h"
+#include "host/restart_countdown.h"
 #include "platform/linux/host_parts.h"
 #include "platform/linux/linux_host.h"
 #include "platform/linux/system_restart.h"
 
 namespace {
 
-constexpr int CountdownSeconds = 10;
 constexpr int PollMs = 20;
 
 int secondMs = 1000;
@@ -51,7 +51,7 @@ bool CancelledWithin(int milliseconds, bool terminal) {
 
 // Counts down; false when the user cancelled.
 bool CountDown() {
-  ConsoleWrite("Restarting the PC in 10 seconds; press any key to cancel.\n");
+  ConsoleWrite(restart_countdown::Announcement);
   ConsoleFlush();
   // Ctrl-C means "not now" here, not "end the run".
   struct sigaction cancel;
@@ -64,15 +64,15 @@ bool CountDown() {
 
   const bool terminal = ::isatty(STDIN_FILENO) == 1;
   bool cancelled = false;
-  for (int left = CountdownSeconds; left > 0 && !cancelled; --left) {
-    ConsolePrintf("%d ", left);
+  for (int left = restart_countdown::Seconds; left > 0 && !cancelled; --left) {
+    ConsolePrintf(restart_countdown::SecondFormat, left);
     ConsoleFlush();
     cancelled = CancelledWithin(secondMs, terminal);
   }
   sigaction(SIGINT, &previous, nullptr);
   RestoreTerminalNow();  // the keys had it
   ConsoleWrite("\n");
-  if (cancelled) ConsoleWrite("Restart cancelled.\n");
+  if (cancelled) ConsoleWrite(restart_countdown::Cancelled);
   ConsoleFlush();
   return !cancelled;
 }

@@ -10,7 +10,19 @@
 
 namespace {
 
-enum class OptionId { Adapter, Eeprom, Rom, Save, Keys, KbFlags, Fault, Summary, Trace, Help };
+enum class OptionId {
+  Adapter,
+  Eeprom,
+  Rom,
+  Save,
+  Keys,
+  KbFlags,
+  Fault,
+  Summary,
+  Trace,
+  Help,
+  Version
+};
 
 struct OptionRow {
   std::string_view name;
@@ -30,7 +42,11 @@ constexpr auto OptionTable = std::to_array<OptionRow>({
     {"summary", OptionId::Summary, false, false},
     {"trace", OptionId::Trace, true, false},
     {"help", OptionId::Help, false, false},
+    {"version", OptionId::Version, false, false},
 });
+
+// tx_prom's own long options, which belong after the bench's.
+constexpr std::string_view UtilityLongOptions[] = {"dump"};
 
 enum class FaultId {
   PinsStuckOff,
@@ -390,6 +406,15 @@ bool ParseBenchOptions(const std::vector<std::string>& arguments, BenchOptions& 
       if (candidate.name == name) row = &candidate;
     }
     if (row == nullptr) {
+      for (std::string_view utility : UtilityLongOptions) {
+        if (name == utility) {
+          return Fail(
+              error,
+              Quoted(argument) +
+                  " is tx_prom's option, not the bench's: put it after --, as in tx_prom-sim -- " +
+                  argument);
+        }
+      }
       return Fail(error, "unknown bench option " + Quoted(argument) + " (--help lists them)");
     }
     std::string where = "--" + std::string(name);
@@ -440,6 +465,9 @@ bool ParseBenchOptions(const std::vector<std::string>& arguments, BenchOptions& 
       case OptionId::Summary:
         parsed.summary = true;
         break;
+      case OptionId::Version:
+        parsed.version = true;
+        break;
       case OptionId::Help:
         parsed.help = true;
         break;
@@ -468,6 +496,9 @@ bool ParseBenchOptions(const std::vector<std::string>& arguments, BenchOptions& 
   options = std::move(parsed);
   return true;
 }
+
+const char* const BenchVersionText =
+    "tx_prom-sim, the simulated PC of the Tarnex public Flash ROM utility v03.19\n";
 
 const char* const BenchHelpText =
     "Usage: tx_prom-sim [BENCH OPTION ...] [--] [ARGUMENT ...]\n"
@@ -519,6 +550,7 @@ const char* const BenchHelpText =
     "  --trace=FILE       write every register and window access, with its\n"
     "                     virtual time, and every command the part decoded\n"
     "  --help             this text\n"
+    "  --version          the program's name and version\n"
     "\n"
     "Numbers: DEV, HHHH, HH and HHHHHHHH are hex, with or without 0x; ADDR and OFF\n"
     "are written as in C (0x2E, 46, or 056 in octal); N is decimal.\n"

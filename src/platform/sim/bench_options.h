@@ -31,6 +31,7 @@ struct BenchOptions {
   sim::Faults faults;
   bool summary = false;
   bool help = false;
+  bool version = false;  // --version: the name and version, nothing run
   // What the utility gets after argument 0.
   std::vector<std::string> utilityArguments;
 };
@@ -45,5 +46,6 @@ bool ParseCNumber(std::string_view text, std::uint32_t maximum, std::uint32_t& v
 bool ParseDecimalNumber(std::string_view text, std::uint32_t maximum, std::uint32_t& value);
 bool DecodeKeys(std::string_view text, std::vector<std::uint8_t>& keys, std::string& error);
 
-// The text that --help prints.
+// The texts that --help and --version print.
 extern const char* const BenchHelpText;
+extern const char* const BenchVersionText;

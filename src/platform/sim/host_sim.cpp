@@ -6,6 +6,7 @@
 
 #include "host/console_output.h"
 #include "host/host.h"
+#include "host/restart_countdown.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/sim_trace.h"
 
@@ -13,6 +14,8 @@ namespace {
 
 using sim::Adapter;
 using sim::Machine;
+
+constexpr std::uint64_t CountdownSecondNs = 1'000'000'000;
 
 // Every host call but KeyAvailable on an empty script ends a run of idle
 // key polls.
@@ -287,4 +290,25 @@ void SpeakerOff() {
 
 void DelayMs(std::uint32_t milliseconds) { Call(std::uint64_t{milliseconds} * 1000000); }
 
-void RebootMachine() { Call(sim::PortReadNs).rebooted = true; }
+// The countdown of a real PC in virtual time: a key left in --keys cancels
+// it as a key on the terminal would; with none the restart goes on.
+void RebootMachine() {
+  Machine& machine = Call(sim::PortReadNs);
+  ConsoleWrite(restart_countdown::Announcement);
+  bool cancelled = false;
+  for (int left = restart_countdown::Seconds; left > 0 && !cancelled; --left) {
+    ConsolePrintf(restart_countdown::SecondFormat, left);
+    if (!machine.keys.empty()) {
+      machine.keys.pop_front();
+      cancelled = true;
+    } else {
+      Call(CountdownSecondNs);
+    }
+  }
+  ConsoleWrite("\n");
+  if (cancelled) {
+    ConsoleWrite(restart_countdown::Cancelled);
+    return;
+  }
+  machine.rebooted = true;
+}
