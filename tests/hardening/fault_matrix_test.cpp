@@ -436,6 +436,22 @@ std::vector<Row> CommandLineRows() {
                  "or as a path relative to this folder; tx_prom --help lists the long "
                  "options.\n"})
           .Untouched(),
+      // A long option is its whole word: nothing may follow its name.
+      Case("dump_run_together", DefaultCard, {"--dumpx.rom"}, 2)
+          .Says(refused)
+          .Errs({"tx_prom: --dumpx.rom is not an option of tx_prom; tx_prom --help lists the long "
+                 "options.\n"})
+          .Untouched(),
+      Case("help_with_a_value", DefaultCard, {"--help=x"}, 2)
+          .Says(refused)
+          .Errs({"tx_prom: --help=x is not an option of tx_prom; tx_prom --help lists the long "
+                 "options.\n"})
+          .Untouched(),
+      Case("version_with_a_value", DefaultCard, {"--version=x"}, 2)
+          .Says(refused)
+          .Errs({"tx_prom: --version=x is not an option of tx_prom; tx_prom --help lists the "
+                 "long options.\n"})
+          .Untouched(),
       Case("dump_without_value", DefaultCard, {"--dump"}, 2)
           .Says(refused)
           .Errs({"tx_prom: --dump needs a value, as in --dump=FILE; tx_prom --help lists the "
@@ -670,6 +686,12 @@ std::vector<Row> ImageAndBackupRows() {
           .Says({"Error: file write error.\n", readFailed})
           .Errs({"tx_prom: cannot write /dev/full: No space left on device\n"})
           .Lacks({"Closing"})
+          .Tones(Beeps(2))
+          .Unchanged(),
+      Case("dump_file_write_error", DefaultCard, {"--dump=/dev/full"}, 6)
+          .Says({"Error: file write error.\n"})
+          .Errs({"tx_prom: cannot write /dev/full: No space left on device\n"})
+          .Lacks({"Saved all"})
           .Tones(Beeps(2))
           .Unchanged(),
   };

@@ -149,6 +149,13 @@ INSTANTIATE_TEST_SUITE_P(Info, ShortFile, ::testing::ValuesIn(ShortFiles),
                          [](const auto& test) { return std::string(test.param.name); });
 
 // A file cut short has no sum over bytes it does not have.
+TEST(ImageJson, ChecksumOkIsFalseForAWrongSum) {
+  Bytes image = Sample();
+  EXPECT_EQ(ReportJson(InspectImage("x.rom", image, false, nullptr))["checksum_ok"], true);
+  image[0x8000] = static_cast<std::uint8_t>(image[0x8000] + 1);
+  EXPECT_EQ(ReportJson(InspectImage("x.rom", image, false, nullptr))["checksum_ok"], false);
+}
+
 TEST(ImageFacts, ACutShortFileHasNoChecksum) {
   const std::string text =
       ReportText(InspectImage("x.rom", Resized(Sample(), 61440), false, nullptr));
@@ -266,5 +273,112 @@ INSTANTIATE_TEST_SUITE_P(
                       BackupCase{"VersionZero", "39VF512", Image(0x60, 0, 0)},
                       BackupCase{"Largest", "39SF010", Image(0xFF, 5, 0x03050010)}),
     [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
+
+namespace {
+
+// ---- the text report, line by line ----
+
+struct TextCase {
+  const char* name;
+  Bytes bytes;
+  const char* text;
+};
+
+Bytes WithHeaderBlock() {
+  sim::ImageSpec fields;
+  fields.headerBlock = sim::DisplayBlock{0x9000, 4};
+  return sim::BuildImage(fields);
+}
+
+Bytes DeclaringNoSize() {
+  Bytes image = Sample();
+  const std::uint32_t pci = image[0x18] | (image[0x19] << 8);
+  image[pci + 0x10] = 0;  // the PCI data structure's length
+  return image;
+}
+
+const TextCase TextCases[] = {
+    {"Sample", Sample(),
+     "new.rom: 65536 bytes\n"
+     "  ROM signature 55h AAh: present\n"
+     "  PCI data structure: at 0080h, code type 0 (x86)\n"
+     "  display configuration block: none\n"
+     "  ROM size: 65536 bytes; the file is as long\n"
+     "  vendor 10DEh, device 0110h: GeForce2 MX, supported by tx_prom\n"
+     "  subsystem vendor 10DEh, subsystem 0000h\n"
+     "  BMP structure: at 0200h; BIOS version 03.05.00.10.02\n"
+     "  ~CRC32: 4D6FD5C6h (as tx_prom reports it after flashing this file)\n"
+     "  checksum: 00h over 65536 bytes (byte 02h x 512)\n"
+     "  fits a 64 KB EEPROM part\n"
+     "  verdict: tx_prom would flash it onto a card of its chip\n"},
+    {"Padded", Resized(Sample(), 66048),
+     "new.rom: 66048 bytes\n"
+     "  ROM signature 55h AAh: present\n"
+     "  PCI data structure: at 0080h, code type 0 (x86)\n"
+     "  display configuration block: none\n"
+     "  ROM size: 65536 bytes; the file is longer\n"
+     "  vendor 10DEh, device 0110h: GeForce2 MX, supported by tx_prom\n"
+     "  subsystem vendor 10DEh, subsystem 0000h\n"
+     "  BMP structure: at 0200h; BIOS version 03.05.00.10.02\n"
+     "  ~CRC32: 4D6FD5C6h (as tx_prom reports it after flashing this file)\n"
+     "  checksum: 00h over 65536 bytes (byte 02h x 512)\n"
+     "  fits a 64 KB EEPROM part\n"
+     "  verdict: tx_prom would not flash it:\n"
+     "    new.rom is 66048 bytes, but the ROM inside it is 65536 bytes\n"
+     "    To flash just the ROM, keep its first 65536 bytes: head -c 65536 new.rom > "
+     "new-rom-only.rom\n"},
+    // No BMP, version or ~CRC32 of bytes the file does not hold.
+    {"CutShort", Resized(Sample(), 40000),
+     "new.rom: 40000 bytes\n"
+     "  ROM signature 55h AAh: present\n"
+     "  PCI data structure: at 0080h, code type 0 (x86)\n"
+     "  display configuration block: none\n"
+     "  ROM size: 65536 bytes; the file is shorter\n"
+     "  vendor 10DEh, device 0110h: GeForce2 MX, supported by tx_prom\n"
+     "  subsystem vendor 10DEh, subsystem 0000h\n"
+     "  checksum: none (the file ends before the 65536 bytes byte 02h declares)\n"
+     "  fits a 64 KB EEPROM part\n"
+     "  verdict: tx_prom would not flash it:\n"
+     "    new.rom is 40000 bytes, but the ROM inside it declares 65536 bytes: the file is cut "
+     "short\n"
+     "    Download or copy the image again.\n"},
+    // No ROM size line, no part it fits.
+    {"DeclaresNoSize", DeclaringNoSize(),
+     "new.rom: 65536 bytes\n"
+     "  ROM signature 55h AAh: present\n"
+     "  PCI data structure: at 0080h, code type 0 (x86)\n"
+     "  display configuration block: none\n"
+     "  vendor 10DEh, device 0110h: GeForce2 MX, supported by tx_prom\n"
+     "  subsystem vendor 10DEh, subsystem 0000h\n"
+     "  checksum: 80h over 65536 bytes (byte 02h x 512); not 00h, so a system BIOS would not "
+     "start the card\n"
+     "  verdict: tx_prom would not flash it:\n"
+     "    new.rom declares a ROM size of 0 in its PCI data structure\n"
+     "    Use the video BIOS image itself, unpacked and undamaged.\n"},
+    {"HeaderBlock", WithHeaderBlock(),
+     "new.rom: 65536 bytes\n"
+     "  ROM signature 55h AAh: present\n"
+     "  PCI data structure: at 0080h, code type 0 (x86)\n"
+     "  display configuration block: at 9000h, 512 bytes\n"
+     "  ROM size: 65536 bytes; the file is as long\n"
+     "  vendor 10DEh, device 0110h: GeForce2 MX, supported by tx_prom\n"
+     "  subsystem vendor 10DEh, subsystem 0000h\n"
+     "  BMP structure: at 0200h; BIOS version 03.05.00.10.02\n"
+     "  ~CRC32: 9E3C72AFh (as tx_prom reports it after flashing this file)\n"
+     "  checksum: 00h over 65536 bytes (byte 02h x 512)\n"
+     "  fits a 64 KB EEPROM part\n"
+     "  verdict: tx_prom would flash it onto a card of its chip\n"},
+};
+
+class TextReport : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(TextReport, SaysEachFactAndTheVerdict) {
+  EXPECT_EQ(ReportText(InspectImage("new.rom", GetParam().bytes, false, nullptr)), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Info, TextReport, ::testing::ValuesIn(TextCases),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

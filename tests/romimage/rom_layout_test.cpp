@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "romimage/image_check.h"
 #include "support/rom_fixture.h"
 
 namespace rom_test {
@@ -196,3 +197,53 @@ TEST(PciIdsAt18h, PointerNearTheTopOf64KNeverReadsPastTheImage) {
 
 }  // namespace
 }  // namespace rom_test
+
+namespace {
+
+// ---- the names in the advice ----
+
+struct QuotingCase {
+  const char* name;
+  const char* quoted;
+};
+
+const QuotingCase QuotingCases[] = {
+    {"new.rom", "new.rom"},
+    {"/mnt/usb/card_9-v2+x,y:z@home=1.rom", "/mnt/usb/card_9-v2+x,y:z@home=1.rom"},
+    {"my card.rom", "'my card.rom'"},
+    {"it's.rom", "'it'\\''s.rom'"},
+    {"$HOME.rom", "'$HOME.rom'"},
+    {"", "''"},
+};
+
+TEST(ShellQuoting, QuotesOnlyWhatAShellWouldChange) {
+  for (const QuotingCase& c : QuotingCases) EXPECT_EQ(ShellQuoted(c.name), c.quoted) << c.name;
+}
+
+struct RomOnlyCase {
+  const char* file;
+  const char* command;  // the head -c command of the advice
+};
+
+const RomOnlyCase RomOnlyCases[] = {
+    {"new.rom", "head -c 65536 new.rom > new-rom-only.rom"},
+    {"/x.rom", "head -c 65536 /x.rom > /x-rom-only.rom"},
+    {"dir.d/image", "head -c 65536 dir.d/image > dir.d/image-rom-only.rom"},
+    {".hidden", "head -c 65536 .hidden > .hidden-rom-only.rom"},
+    {"-odd.rom", "head -c 65536 ./-odd.rom > ./-odd-rom-only.rom"},
+    {"my card.rom", "head -c 65536 'my card.rom' > 'my card-rom-only.rom'"},
+};
+
+TEST(RomOnlyAdvice, KeepsTheRomBesideTheFile) {
+  ImageCheck padded;
+  padded.problem = ImageProblem::LongerThanRom;
+  padded.fileLength = 0x20000;
+  padded.romSize = 0x10000;
+  for (const RomOnlyCase& c : RomOnlyCases) {
+    EXPECT_EQ(AdviseOnImageProblem(padded, c.file),
+              std::string("To flash just the ROM, keep its first 65536 bytes: ") + c.command)
+        << c.file;
+  }
+}
+
+}  // namespace

@@ -127,6 +127,11 @@ const std::vector<SizeCase>& SizeCases() {
       {"NoBmpWarnsAndUsesHeaderBlock", WithoutBmp(WithHeaderBlock(Units(0x60, 0xC100), 0xC010, 1)),
        0xC400, NoBmp},
       {"NoBmpWarnsOnce", WithoutBmp(Units(0x61)), 49664, NoBmp},
+      // 7F 4E 56 without the FFh before it is no BMP signature: its block
+      // does not grow the ROM.
+      {"BmpWithoutItsFFhIsNone",
+       WithBmp(Units(0x60, 0xC100), 5, 0x11, sim::DisplayBlock{0xC010, 1}), 0xC000, NoBmp,
+       [](std::vector<std::uint8_t>& image) { image[0x200] = 0x00; }},
       {"Blank", WithSignature(0xFF, 0xFF), 0, NoSignature},
       {"Swapped", WithSignature(0xAA, 0x55), 0, NoSignature},
       {"SecondByteWrong", WithSignature(0x55, 0x55), 0, NoSignature},
