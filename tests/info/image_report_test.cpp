@@ -108,46 +108,6 @@ TEST(ImageFacts, ChecksumOverTheHeaderLengthAndTheSmallestPart) {
   EXPECT_EQ(InspectImage("s.rom", Sample(), false, nullptr).facts.minPartKb, 64u);
 }
 
-// ---- only what the file's bytes say ----
-
-struct ShortFileCase {
-  const char* name;
-  Bytes bytes;
-  const char* text;
-};
-
-const ShortFileCase ShortFiles[] = {
-    {"Empty",
-     {},
-     "x.rom: 0 bytes\n  empty\n  verdict: tx_prom would not flash it:\n"
-     "    x.rom is empty, so it is no video BIOS image\n"
-     "    Use the video BIOS image itself, unpacked and undamaged.\n"},
-    {"OneByte",
-     {0x55},
-     "x.rom: 1 byte\n  ROM signature 55h AAh: missing (the one byte is 55h)\n"
-     "  verdict: tx_prom would not flash it:\n"
-     "    x.rom is 1 byte (55h), so it is no video BIOS image\n"
-     "    Use the video BIOS image itself, unpacked and undamaged.\n"},
-    // No display block, header or sum read past the end.
-    {"SignatureAlone",
-     {0x55, 0xAA},
-     "x.rom: 2 bytes\n  ROM signature 55h AAh: present\n  PCI data structure: missing\n"
-     "  display configuration block: none\n  checksum: none (the file ends before byte 02h)\n"
-     "  verdict: tx_prom would not flash it:\n"
-     "    x.rom is 2 bytes, too short to hold the header that points at its PCI data "
-     "structure\n"
-     "    Use the video BIOS image itself, unpacked and undamaged.\n"},
-};
-
-class ShortFile : public ::testing::TestWithParam<ShortFileCase> {};
-
-TEST_P(ShortFile, IsDescribedByTheBytesItHas) {
-  EXPECT_EQ(ReportText(InspectImage("x.rom", GetParam().bytes, false, nullptr)), GetParam().text);
-}
-
-INSTANTIATE_TEST_SUITE_P(Info, ShortFile, ::testing::ValuesIn(ShortFiles),
-                         [](const auto& test) { return std::string(test.param.name); });
-
 // A file cut short has no sum over bytes it does not have.
 TEST(ImageJson, ChecksumOkIsFalseForAWrongSum) {
   Bytes image = Sample();
@@ -356,6 +316,27 @@ const TextCase TextCases[] = {
      "start the card\n"
      "  verdict: tx_prom would not flash it:\n"
      "    new.rom declares a ROM size of 0 in its PCI data structure\n"
+     "    Use the video BIOS image itself, unpacked and undamaged.\n"},
+    // Only what the file's bytes say.
+    {"Empty",
+     {},
+     "new.rom: 0 bytes\n  empty\n  verdict: tx_prom would not flash it:\n"
+     "    new.rom is empty, so it is no video BIOS image\n"
+     "    Use the video BIOS image itself, unpacked and undamaged.\n"},
+    {"OneByte",
+     {0x55},
+     "new.rom: 1 byte\n  ROM signature 55h AAh: missing (the one byte is 55h)\n"
+     "  verdict: tx_prom would not flash it:\n"
+     "    new.rom is 1 byte (55h), so it is no video BIOS image\n"
+     "    Use the video BIOS image itself, unpacked and undamaged.\n"},
+    // No display block, header or sum read past the end.
+    {"SignatureAlone",
+     {0x55, 0xAA},
+     "new.rom: 2 bytes\n  ROM signature 55h AAh: present\n  PCI data structure: missing\n"
+     "  display configuration block: none\n  checksum: none (the file ends before byte 02h)\n"
+     "  verdict: tx_prom would not flash it:\n"
+     "    new.rom is 2 bytes, too short to hold the header that points at its PCI data "
+     "structure\n"
      "    Use the video BIOS image itself, unpacked and undamaged.\n"},
     {"HeaderBlock", WithHeaderBlock(),
      "new.rom: 65536 bytes\n"

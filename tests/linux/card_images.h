@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "platform/sim/image_builder.h"
@@ -25,5 +27,18 @@ inline Bytes NewImage() {
 inline bool Begins(const Bytes& part, const Bytes& image) {
   return part.size() >= image.size() && std::equal(image.begin(), image.end(), part.begin());
 }
+
+inline void WriteImage(const std::string& path, const Bytes& image) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(image.data()),
+             static_cast<std::streamsize>(image.size()));
+}
+
+// The tests run without the console's LEDs and speaker, as a flash under
+// sudo's pseudo-terminal does: the line before a flash of the new image on a
+// part that is erased first (the erase and 256 pages).
+inline const std::string NoSignsOfLife =
+    "tx_prom: no lock LEDs or tone here; the screen may stay blank for about 14 seconds; do not "
+    "restart or switch off the PC until tx_prom says it has finished.\n";
 
 }  // namespace card_images

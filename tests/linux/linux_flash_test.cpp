@@ -31,18 +31,9 @@ constexpr std::uint64_t PageWrites = 3 + 128;  // the prefix and the page
 constexpr std::uint64_t NewImagePages = 0x8000 / 128;
 constexpr std::uint64_t Second = 1'000'000'000;
 
-// The tests run without the console's LEDs and speaker, as a flash under
-// sudo's pseudo-terminal does: the erase and 256 pages of the new image.
-const std::string NoSignsOfLife =
-    "tx_prom: no lock LEDs or tone here; the screen may stay blank for about 14 seconds; do not "
-    "restart or switch off the PC until tx_prom says it has finished.\n";
-
 class LinuxFlash : public ::testing::Test {
  protected:
-  LinuxFlash() : card(Part, OldImage()) {
-    std::ofstream(card.Path("new.rom"), std::ios::binary)
-        .write(reinterpret_cast<const char*>(NewImage().data()), 0x8000);
-  }
+  LinuxFlash() : card(Part, OldImage()) { WriteImage(card.Path("new.rom"), NewImage()); }
   std::string NewFile() const { return card.Path("new.rom"); }
   SimulatedCard card;
 };

@@ -27,15 +27,10 @@ constexpr std::uint64_t EraseWrites = 6;
 constexpr std::uint64_t PageWrites = 3 + 128;
 constexpr const char* Card = SimulatedCard::Name;
 
-const std::string NoSignsOfLife =
-    "tx_prom: no lock LEDs or tone here; the screen may stay blank for about 14 seconds; do not "
-    "restart or switch off the PC until tx_prom says it has finished.\n";
-
 class PcAsItComes : public ::testing::Test {
  protected:
   PcAsItComes() : card(Part, OldImage()) {
-    std::ofstream(card.Path("new.rom"), std::ios::binary)
-        .write(reinterpret_cast<const char*>(NewImage().data()), 0x8000);
+    WriteImage(card.Path("new.rom"), NewImage());
     configBefore = card.tree.Config(Card);
   }
   ~PcAsItComes() override { UseKernelRefusals(nullptr); }
@@ -371,8 +366,7 @@ TEST_F(PcAsItComes, TheCardChangeHoldsTheMachineAndRaisesPriorityPerPage) {
 
 TEST(CardChangeOfAByteModePart, HoldsTheMachineWithoutARealTimePriority) {
   SimulatedCard card("39SF010", OldImage());
-  std::ofstream(card.Path("new.rom"), std::ios::binary)
-      .write(reinterpret_cast<const char*>(NewImage().data()), 0x8000);
+  WriteImage(card.Path("new.rom"), NewImage());
   const CardRunResult run = card.Run({"-f", card.Path("new.rom")});
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_EQ(run.holdCalls, "HR");
