@@ -64,11 +64,9 @@ bool CardChange::CardWasChanged(const Aperture& aperture) const {
   return begun && aperture.PromWritesSent() != writesBeforeChange;
 }
 
-bool ReportLostCardAccess(const Aperture& aperture) {
+void ReportLostCardAccess(const Aperture& aperture) {
   const CardAccess access = CheckCardAccess(aperture.RegisterAperture);
-  if (access == CardAccess::Answers) return false;
-  ReportAccess(access, " now");
-  return true;
+  if (access != CardAccess::Answers) ReportAccess(access, " now");
 }
 
 std::uint32_t CardChangeSeconds(const EepromPart& part, std::uint32_t length) {

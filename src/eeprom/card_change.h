@@ -37,9 +37,8 @@ class CardChange {
 };
 
 // After a step of the card change failed: when the card stopped decoding its
-// memory or answering, one line that says which and what to do. True when
-// it did.
-bool ReportLostCardAccess(const Aperture& aperture);
+// memory or answering, one line that says which and what to do.
+void ReportLostCardAccess(const Aperture& aperture);
 
 // About how long the screen may stay blank while the part changes: the
 // program's own waits for the erase (when the part needs one) and for

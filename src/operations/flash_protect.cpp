@@ -110,24 +110,17 @@ bool StandardInputIsTheImage(std::FILE* image) {
 
 // After a failure that may have left the part without a whole image: the
 // card may not start from it, but the PC still runs, so this is the moment
-// to flash a good image.
-// The image to flash again: the run's backup, else the image that failed
-// when it was sound, so that a retry is worth it.
+// to flash a good image: the run's backup, else the image that failed when
+// it was sound, so that a retry is worth it.
 void AdviseAfterFailedFlash(const RunState& run, const char* name, bool imageSound) {
   if (!run.cardChange.CardWasChanged(run.aperture)) return;
   const char* backup = run.TheRunOptions.BackupFile;
   const char* good = backup != nullptr ? backup : imageSound ? name : nullptr;
-  if (good == nullptr) {
-    ConsoleErrorPrintf(
-        "the card may not start with what its EEPROM holds now; do not restart or switch off "
-        "the PC, and flash the backup of this card or a known good image now: %s -f FILE",
-        run.adviceCommand.c_str());
-    return;
-  }
   ConsoleErrorPrintf(
       "the card may not start with what its EEPROM holds now; do not restart or "
-      "switch off the PC, and flash a good image now: %s -f %s",
-      run.adviceCommand.c_str(), ShellQuoted(good).c_str());
+      "switch off the PC, and flash %s now: %s -f %s",
+      good != nullptr ? "a good image" : "the backup of this card or a known good image",
+      run.adviceCommand.c_str(), good != nullptr ? ShellQuoted(good).c_str() : "FILE");
 }
 
 // Where the screen may stay blank with nothing else to show the run is
