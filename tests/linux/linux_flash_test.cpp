@@ -58,7 +58,12 @@ struct SignalCase {
 std::string Describe(const ::testing::TestParamInfo<SignalCase>& test) {
   static const char* const steps[] = {"BeforeTheEraseCommand", "DuringTheErase",
                                       "DuringProgramming", "DuringTheCompare"};
-  return std::string(sigabbrev_np(test.param.signal)) + steps[static_cast<int>(test.param.step)];
+  const char* abbreviation = sigabbrev_np(test.param.signal);
+  const std::string name = abbreviation != nullptr ? abbreviation
+                           : test.param.signal == SIGRTMAX
+                               ? "RTMAX"
+                               : "RT" + std::to_string(test.param.signal - SIGRTMIN);
+  return name + steps[static_cast<int>(test.param.step)];
 }
 
 SignalPlan PlanFor(const SignalCase& c) {
@@ -121,7 +126,9 @@ TEST_P(SignalDuringAFlash, LeavesOneWholeImageAndThePinsOff) {
 
 std::vector<SignalCase> SignalCases() {
   std::vector<SignalCase> cases;
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGXCPU, SIGPROF}) {
+  // The real-time signals too, the last of them included.
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGXCPU, SIGPROF,
+                     SIGRTMIN + 1, SIGRTMAX}) {
     for (Step step : {Step::BeforeTheEraseCommand, Step::DuringTheErase, Step::DuringProgramming,
                       Step::DuringTheCompare}) {
       cases.push_back({signal, step});
