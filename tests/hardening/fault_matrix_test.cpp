@@ -937,6 +937,13 @@ std::vector<Row> PinsMidRunRows() {
           .Says({"Writing Flash with file @new.rom.\n", on, CycleFailed, FlashFailed})
           .Tones(Beeps(2))
           .Unchanged(),
+      // Reading the part back for the compare fails: the part may hold what
+      // does not start, so the advice to flash again comes too.
+      Case("flash_compare_pins_fail", PagePartFault<[](sim::Faults&) {}>, {"-f", "@new.rom"}, 6)
+          .PinsStickOffAfter(2)
+          .Says({"Comparing entire ROM.\n", on, "ERROR: Comparing EEPROM with file.\n"})
+          .Tones(Beeps(2))
+          .Errs({FlashAgain}),
       Case("flash_report_pins_fail", PagePartFault<[](sim::Faults&) {}>, {"-f", "@new.rom"}, 6)
           .PinsStickOffAfter(4)
           .Says({"Getting ROM version and ~CRC32.\n", on})
