@@ -356,6 +356,18 @@ TEST_F(PcAsItComes, AContinueCancelsAStopHeldDuringTheCardChange) {
   EXPECT_TRUE(Begins(run.part, NewImage()));
 }
 
+// A signal that ends the run outranks a stop held beside it: the run ends,
+// it does not stop first.
+TEST_F(PcAsItComes, AnEndingSignalHeldBesideAStopEndsTheRun) {
+  const std::uint64_t programming = IdentificationWrites + EraseWrites;
+  SignalPlan stop{.signal = SIGTSTP, .afterWrites = programming + 10 * PageWrites};
+  SignalPlan end{.signal = SIGTERM, .afterWrites = programming + 50 * PageWrites};
+  const CardRunResult run = card.Run({"-f", NewFile()}, {stop, end});
+  EXPECT_FALSE(run.stopped);
+  EXPECT_EQ(run.status, 128 + SIGTERM) << run.out << run.err;
+  EXPECT_TRUE(Begins(run.part, NewImage()));
+}
+
 TEST_F(PcAsItComes, TheCardChangeHoldsTheMachineAndRaisesPriorityPerPage) {
   const CardRunResult run = card.Run({"-f", NewFile()});
   ASSERT_EQ(run.status, 0) << run.out << run.err;
