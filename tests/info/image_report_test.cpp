@@ -362,4 +362,11 @@ TEST_P(TextReport, SaysEachFactAndTheVerdict) {
 INSTANTIATE_TEST_SUITE_P(Info, TextReport, ::testing::ValuesIn(TextCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// The word at 36h names a display block only with bit 7 of 34h set.
+TEST(ImageFacts, ADisplayBlockPointerWithoutItsFlagIsNone) {
+  Bytes image = WithHeaderBlock();
+  image[0x34] = static_cast<std::uint8_t>(image[0x34] & ~0x80);
+  EXPECT_FALSE(InspectImage("x.rom", image, false, nullptr).facts.displayBlock.has_value());
+}
+
 }  // namespace

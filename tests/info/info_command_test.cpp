@@ -143,6 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "no chip that tx_prom supports"},
         StatusCase{"CardsWithAFile", {"--cards", "GOOD"}, InfoBadCommandLine, "takes no file"},
         StatusCase{"CardMismatch", {"--card=0150", "GOOD"}, InfoNotFlashable, ""},
+        // Hex digits without the leading zero name the same card.
+        StatusCase{"CardWithoutLeadingZero", {"--card=110", "GOOD"}, InfoAllFlashable, ""},
         StatusCase{"Help", {"--help"}, InfoAllFlashable, ""}),
     [](const auto& test) { return std::string(test.param.name); });
 

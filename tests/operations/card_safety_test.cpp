@@ -134,6 +134,15 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return std::string(test.param.name); });
 
 // A file that does not exist yet is the same when its path is.
+// Two files of one folder share the device, not the inode.
+TEST_F(CardSafety, TwoFilesOfOneFolderAreTwoFiles) {
+  AddAdapter();
+  WriteBinaryFile(TempPath("new.rom"), NewImage());
+  WriteBinaryFile(TempPath("old.rom"), NewImage());
+  EXPECT_EQ(Run({"-b", TempPath("old.rom"), "-f", TempPath("new.rom")}), 0) << output << errors;
+  EXPECT_TRUE(PartBegins(NewImage()));
+}
+
 TEST_F(CardSafety, NewNamesAreComparedByTheirPaths) {
   AddAdapter();
   const std::string path = TempPath("new.rom");

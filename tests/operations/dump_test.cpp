@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "operations/operations_fixture.h"
+#include "platform/sim/image_builder.h"
 
 namespace operations_test {
 namespace {
@@ -49,6 +50,25 @@ INSTANTIATE_TEST_SUITE_P(
         DumpCase{"SST 29EE010", "29EE010", false, "a valid image of 65536 bytes"},
         DumpCase{"Atmel 29C512", "29C512", false, "a valid image of 65536 bytes"}),
     [](const auto& test) { return std::string(test.param.part); });
+
+// A display block that starts in the part's last cell: its length byte lies
+// past the part, where a read gives FFh, so the image declares more than the
+// part holds.
+TEST_F(ProgramRun, DumpReadsFFhPastThePartsLastCell) {
+  sim::AdapterSpec card = CardWithPart("39VF512");
+  Bytes rom = sim::BuildImage(sim::ImageSpec{});
+  rom[0x34] |= 0x80;  // a display block, at the word of 36h
+  rom[0x36] = 0xFF;
+  rom[0x37] = 0xFF;
+  card.rom = rom;
+  AddAdapter(card);
+  EXPECT_EQ(Run({"--dump=" + TempPath("dump.rom")}), 0) << output << errors;
+  // FFFFh + 255 x 128 bytes, rounded up to a kilobyte.
+  EXPECT_NE(output.find("; they hold no valid image (it declares 98304 bytes, more than the part "
+                        "holds).\n"),
+            std::string::npos)
+      << output;
+}
 
 TEST_F(ProgramRun, DumpRunsBeforeTheBackup) {
   AddAdapter();
