@@ -369,4 +369,19 @@ TEST(ImageFacts, ADisplayBlockPointerWithoutItsFlagIsNone) {
   EXPECT_FALSE(InspectImage("x.rom", image, false, nullptr).facts.displayBlock.has_value());
 }
 
+// A display block that starts in the file's last byte: its length byte lies
+// past the end, where the flash reads FFh, so the ROM it declares is longer
+// than the file and a flash would refuse it.
+TEST(ImageFacts, ADisplayBlockAtTheLastByteMakesTheRomLonger) {
+  Bytes image = Sample();
+  image[0x34] |= 0x80;
+  image[0x36] = 0xFF;
+  image[0x37] = 0xFF;
+  const ImageReport report = InspectImage("new.rom", image, false, nullptr);
+  ASSERT_FALSE(report.problems.empty());
+  EXPECT_EQ(report.problems[0],
+            "new.rom is 65536 bytes, but the ROM inside it declares 98304 bytes: the file is cut "
+            "short");
+}
+
 }  // namespace
