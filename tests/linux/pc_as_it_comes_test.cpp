@@ -223,6 +223,23 @@ TEST_F(PcAsItComes, RegistersTakenAwayDuringProgrammingEndTheRunAtOnce) {
   EXPECT_EQ(card.tree.CommandWord(Card), 0x0000) << "memory decoding left on";
 }
 
+// The driver's unbind command leads the advice when the kernel takes the
+// registers of a card it drives away.
+TEST_F(PcAsItComes, RegistersTakenAwayFromADriversCardNameTheUnbindCommand) {
+  card.tree.BindDriver(Card, "fbdriver");
+  SignalPlan plan;
+  plan.happening = Happening::RegistersTakenAway;
+  plan.afterWrites = 1;  // during the identification of a check
+  const CardRunResult run = card.Run({"-c"}, plan);
+  EXPECT_EQ(run.status, 128 + SIGBUS) << run.out << run.err;
+  EXPECT_NE(run.err.find("the EEPROM was not being written at that moment and holds a whole "
+                         "image. Unbind the kernel driver first: echo 0000:01:00.0 > " +
+                         DriverFile("fbdriver", "unbind") +
+                         ", then run tx_prom again (flash a good image if it was flashing).\n"),
+            std::string::npos)
+      << run.err;
+}
+
 // A SIGBUS that is no fault at the registers is not taken for one.
 TEST_F(PcAsItComes, AnotherSigbusKeepsItsDefaultAction) {
   SignalPlan plan{.signal = SIGBUS, .afterWrites = IdentificationWrites};

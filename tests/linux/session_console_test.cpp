@@ -27,6 +27,9 @@ TEST(ProcStat, GivesTheParentAndTheTerminalWhateverTheCommandHolds) {
   EXPECT_EQ(terminal, Tty(136, 2));
   EXPECT_FALSE(ParseProcStat("", parent, terminal));
   EXPECT_FALSE(ParseProcStat("40 (cut short) S 39", parent, terminal));
+  EXPECT_FALSE(ParseProcStat("40 (no terminal) S 39 40 40", parent, terminal));
+  EXPECT_FALSE(ParseProcStat("40 (x) S -1 40 40 0", parent, terminal));
+  EXPECT_FALSE(ParseProcStat("40 (x) S 39 40 40 -5", parent, terminal));
 }
 
 TEST(ProcStat, NamesAVirtualConsoleOnlyForTty1To63) {

@@ -75,6 +75,22 @@ TEST_F(Replacing, AReplacedFileKeepsItsMode) {
   EXPECT_EQ(ReadBinaryFile(Path("card.rom")), Bytes(20, 0x22));
 }
 
+// New files get the mode a plain create gives them, the first and every one
+// after it: the umask is the user's, and stays so.
+TEST_F(Replacing, NewFilesGetTheModeOfThePlainCreateUnderTheUmask) {
+  const mode_t saved = ::umask(022);
+  for (const char* name : {"dump.part", "backup.rom"}) {
+    ReplacingFile file;
+    ASSERT_TRUE(file.Open(Path(name)));
+    ASSERT_TRUE(Write(file, Bytes(4, 0x33)));
+    ASSERT_TRUE(file.Close());
+    struct stat status {};
+    ASSERT_EQ(::stat(Path(name).c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0644u) << name;
+  }
+  EXPECT_EQ(::umask(saved), 022u) << "the umask was changed";
+}
+
 // The link stays a link; what it points at is replaced, also when that
 // does not exist yet.
 TEST_F(Replacing, ASymbolicLinkStaysAndItsTargetIsReplaced) {
