@@ -75,6 +75,26 @@ TEST_F(Replacing, AReplacedFileKeepsItsMode) {
   EXPECT_EQ(ReadBinaryFile(Path("card.rom")), Bytes(20, 0x22));
 }
 
+// As many links as the kernel follows (40): the file at the end of the
+// chain is replaced, and every link stays.
+TEST_F(Replacing, AChainOfFortyLinksReplacesTheFileAtItsEnd) {
+  WriteBinaryFile(Path("card.rom"), Bytes(10, 0x11));
+  std::string next = "card.rom";
+  for (int link = 40; link >= 1; --link) {
+    const std::string name = "link" + std::to_string(link);
+    fs::create_symlink(next, Path(name));
+    next = name;
+  }
+  ReplacingFile file;
+  ASSERT_TRUE(file.Open(Path("link1")));
+  ASSERT_TRUE(Write(file, Bytes(20, 0x22)));
+  ASSERT_TRUE(file.Close());
+  EXPECT_EQ(ReadBinaryFile(Path("card.rom")), Bytes(20, 0x22));
+  for (int link = 1; link <= 40; ++link) {
+    EXPECT_TRUE(fs::is_symlink(Path("link" + std::to_string(link)))) << link;
+  }
+}
+
 // New files get the mode a plain create gives them, the first and every one
 // after it: the umask is the user's, and stays so.
 TEST_F(Replacing, NewFilesGetTheModeOfThePlainCreateUnderTheUmask) {
