@@ -81,6 +81,19 @@ TEST_F(InfoCommand, JsonHasEveryKeyForAnImageACutOneAndAnotherFile) {
   EXPECT_EQ(array[2]["problems"].size(), 1u);
 }
 
+// tx_prom reads 1 MiB of an image: a file of exactly that is not "more".
+TEST_F(InfoCommand, AFileOfTheWholeReadIsNotLongerStill) {
+  std::vector<std::uint8_t> bytes(0x100000, 0x00);
+  const std::string exact = File("exact.bin", bytes);
+  const InfoRun exactRun = RunInfoWith({exact});
+  EXPECT_EQ(exactRun.out.substr(0, exactRun.out.find('\n')), exact + ": 1048576 bytes");
+  bytes.push_back(0x00);
+  const std::string longer = File("longer.bin", bytes);
+  const InfoRun longerRun = RunInfoWith({longer});
+  EXPECT_EQ(longerRun.out.substr(0, longerRun.out.find('\n')),
+            longer + ": more than 1048576 bytes");
+}
+
 // One object per file named, in order; one that cannot be read says why.
 TEST_F(InfoCommand, JsonHasAnObjectForAFileThatCannotBeRead) {
   const std::string good = File("good.rom", sim::BuildImage(sim::ImageSpec{}));
@@ -143,6 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "no chip that tx_prom supports"},
         StatusCase{"CardsWithAFile", {"--cards", "GOOD"}, InfoBadCommandLine, "takes no file"},
         StatusCase{"CardMismatch", {"--card=0150", "GOOD"}, InfoNotFlashable, ""},
+        StatusCase{"CardWithUpperCasePrefix", {"--card=0X0110", "GOOD"}, InfoAllFlashable, ""},
         // Hex digits without the leading zero name the same card.
         StatusCase{"CardWithoutLeadingZero", {"--card=110", "GOOD"}, InfoAllFlashable, ""},
         StatusCase{"Help", {"--help"}, InfoAllFlashable, ""}),

@@ -109,6 +109,23 @@ TEST_F(Terminal, ALineIsReadInLineModeAndKeysWithoutIt) {
   EXPECT_EQ(LocalFlags() & LineMode, LineMode);
 }
 
+// When the image comes through standard input, the reply comes from the
+// terminal itself: the whole line, without its line end.
+TEST_F(Terminal, TheReplyCanComeFromTheTerminalWhenStandardInputIsTaken) {
+  ASSERT_EQ(::write(master, "YES\n", 4), 4);
+  EXPECT_EXIT(
+      {
+        TakeTerminal(name);
+        const int image = ::open("/dev/null", O_RDONLY);
+        if (image < 0 || ::dup2(image, STDIN_FILENO) < 0) std::_Exit(1);
+        char line[80];
+        const std::size_t length = ReadTerminalLine(line, sizeof line);
+        if (length != 3 || std::string(line) != "YES") std::_Exit(2);
+        std::_Exit(3);
+      },
+      ::testing::ExitedWithCode(3), "");
+}
+
 TEST_F(Terminal, ABackgroundRunLeavesItAlone) {
   EXPECT_EXIT(
       {
