@@ -385,6 +385,22 @@ TEST_F(PcAsItComes, AnEndingSignalHeldBesideAStopEndsTheRun) {
   EXPECT_TRUE(Begins(run.part, NewImage()));
 }
 
+// An erase that fails once the card change has begun (the pins do not come
+// on) leaves the card change: a signal during the failure beeps ends the run
+// at once, and is not held as if the part were being written.
+TEST_F(PcAsItComes, AnEraseThatFailsInTheCardChangeLeavesIt) {
+  card.faults = [](sim::Faults& faults) { faults.pinsStickAtDisable = 1; };
+  SignalPlan plan{.signal = SIGTERM,
+                  .afterWrites = IdentificationWrites,
+                  .thenNs = 3'300'000'000};  // past the pauses, in the failure beeps
+  const CardRunResult run = card.Run({"-f", NewFile()}, plan);
+  EXPECT_EQ(run.status, 128 + SIGTERM) << run.out << run.err;
+  // The card change began: it flushed what came before it.
+  EXPECT_NE(run.out.find("VGA will go *BLANK*"), std::string::npos) << run.out;
+  EXPECT_EQ(run.err.find("Interrupted"), std::string::npos) << run.err;
+  EXPECT_TRUE(Begins(run.part, OldImage()));
+}
+
 TEST_F(PcAsItComes, TheCardChangeHoldsTheMachineAndRaisesPriorityPerPage) {
   const CardRunResult run = card.Run({"-f", NewFile()});
   ASSERT_EQ(run.status, 0) << run.out << run.err;

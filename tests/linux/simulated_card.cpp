@@ -235,6 +235,7 @@ CardRunResult SimulatedCard::RunWith(const std::vector<std::string>& arguments,
     result.err = error;
     return result;
   }
+  if (faults) faults(model.faults);
   // The fake tree's configuration file is the one the program writes; the
   // model's adapter decodes its memory from the start.
   model.adapters.front().config[0x04] |= 0x02;

@@ -10,10 +10,12 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "fake_sysfs.h"
+#include "platform/sim/faults.h"
 
 // What happens to the run from outside: once `afterWrites` writes have
 // reached the PROM window, then `thenReads` more reads of it and `thenNs` of
@@ -66,6 +68,8 @@ class SimulatedCard {
   std::vector<std::string> environment;
   // Argument 0 of the run.
   std::string programName = "tx_prom";
+  // Faults of the simulated PC for the run.
+  std::function<void(sim::Faults&)> faults;
 
   std::string Path(const std::string& name) const;
   FakeSysfs tree;
