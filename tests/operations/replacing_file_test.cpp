@@ -1,8 +1,10 @@
 // The file a backup or a bench save is written to: whole or not at all.
 #include "operations/replacing_file.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -73,6 +75,37 @@ TEST_F(Replacing, AReplacedFileKeepsItsMode) {
   ASSERT_EQ(::stat(Path("card.rom").c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0640u);
   EXPECT_EQ(ReadBinaryFile(Path("card.rom")), Bytes(20, 0x22));
+}
+
+// A user who may not give the file its old owner still gives it its old
+// group, one of the user's own.
+TEST_F(Replacing, AReplacedFileKeepsItsGroupWhenItsOwnerCannotBeKept) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to become another user";
+  constexpr uid_t User = 65534;
+  constexpr gid_t Primary = 65533;
+  constexpr gid_t Other = 65532;  // a supplementary group of the user
+  fs::permissions(directory, fs::perms::all);
+  WriteBinaryFile(Path("card.rom"), Bytes(10, 0x11));
+  ASSERT_EQ(::chown(Path("card.rom").c_str(), 0, Other), 0);
+  ASSERT_EQ(::chmod(Path("card.rom").c_str(), 0666), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const gid_t groups[] = {Other};
+    if (::setgroups(1, groups) != 0 || ::setgid(Primary) != 0 || ::setuid(User) != 0) {
+      ::_exit(2);
+    }
+    ReplacingFile file;
+    const bool written =
+        file.Open(Path("card.rom")) && Write(file, Bytes(20, 0x22)) && file.Close();
+    ::_exit(written ? 0 : 3);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  struct stat replaced {};
+  ASSERT_EQ(::stat(Path("card.rom").c_str(), &replaced), 0);
+  EXPECT_EQ(replaced.st_uid, User);
+  EXPECT_EQ(replaced.st_gid, Other);
 }
 
 // As many links as the kernel follows (40): the file at the end of the
