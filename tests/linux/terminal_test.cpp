@@ -109,6 +109,50 @@ TEST_F(Terminal, ALineIsReadInLineModeAndKeysWithoutIt) {
   EXPECT_EQ(LocalFlags() & LineMode, LineMode);
 }
 
+// Ctrl-Z at a key prompt, as a job-control shell runs it: the terminal goes
+// back to line mode while the run is stopped and to key mode when it goes
+// on, each time, the second stop too.
+TEST_F(Terminal, EachStopHandsItBackAndEachContinueTakesItAgain) {
+  EXPECT_EXIT(
+      {
+        if (::setsid() < 0) std::_Exit(90);
+        const int terminal = ::open(name.c_str(), O_RDWR);
+        if (terminal < 0 || ::ioctl(terminal, TIOCSCTTY, 0) != 0) std::_Exit(91);
+        const pid_t run = ::fork();
+        if (run == 0) {
+          // The run: a job of its own in the foreground, as a shell starts it.
+          ::setpgid(0, 0);
+          while (::tcgetpgrp(terminal) != ::getpgrp()) ::usleep(1000);
+          if (::dup2(terminal, STDIN_FILENO) < 0) std::_Exit(92);
+          InstallInterruptHandlers();
+          KeyAvailable();
+          for (int stop = 0; stop < 2; ++stop) {
+            if (InLineMode()) std::_Exit(10 + stop);
+            std::raise(SIGTSTP);  // stops here until the shell continues it
+            if (InLineMode()) std::_Exit(20 + stop);
+          }
+          std::_Exit(0);
+        }
+        // The shell.
+        ::setpgid(run, run);
+        std::signal(SIGTTOU, SIG_IGN);
+        if (::tcsetpgrp(terminal, run) != 0) std::_Exit(93);
+        for (int stop = 0; stop < 2; ++stop) {
+          int status = 0;
+          if (::waitpid(run, &status, WUNTRACED) != run || !WIFSTOPPED(status)) std::_Exit(30);
+          struct termios modes;
+          if (::tcgetattr(terminal, &modes) != 0 || (modes.c_lflag & LineMode) != LineMode) {
+            std::_Exit(40 + stop);  // still out of line mode while stopped
+          }
+          ::kill(run, SIGCONT);
+        }
+        int status = 0;
+        if (::waitpid(run, &status, 0) != run || !WIFEXITED(status)) std::_Exit(50);
+        std::_Exit(WEXITSTATUS(status) == 0 ? 7 : 60 + WEXITSTATUS(status));
+      },
+      ::testing::ExitedWithCode(7), "");
+}
+
 // When the image comes through standard input, the reply comes from the
 // terminal itself: the whole line, without its line end.
 TEST_F(Terminal, TheReplyCanComeFromTheTerminalWhenStandardInputIsTaken) {
