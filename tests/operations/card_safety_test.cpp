@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "operations/operations_fixture.h"
+#include "operations/same_file.h"
 
 namespace {
 
@@ -134,6 +135,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return std::string(test.param.name); });
 
 // A file that does not exist yet is the same when its path is.
+// Names that cannot be resolved (under a link that loops) say nothing of
+// being one file: the command line is not refused for it.
+TEST_F(CardSafety, NamesThatCannotBeResolvedAreNotTakenForOneFile) {
+  std::filesystem::create_symlink("loop", TempPath("loop"));
+  EXPECT_FALSE(NameSameFile(TempPath("loop/a.rom").c_str(), TempPath("loop/b.rom").c_str()));
+}
+
 // Two files of one folder share the device, not the inode.
 TEST_F(CardSafety, TwoFilesOfOneFolderAreTwoFiles) {
   AddAdapter();
