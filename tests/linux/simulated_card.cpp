@@ -139,6 +139,10 @@ extern "C" void KeepHoldCalls() {
                            const std::string& errPath, StandardOutput output, uid_t asUser,
                            const std::string& programName, const std::string& configPath,
                            const std::vector<std::string>& environment) {
+  // A job of its own, as a shell starts a program: a stop then stops it
+  // whatever group the tests run in (the kernel drops a stop sent to a group
+  // that no shell could continue).
+  ::setpgid(0, 0);
   int out = -1;
   if (output == StandardOutput::ClosedPipe) {
     int ends[2];
