@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "romimage/bios_version.h"
 #include "romimage/image_check.h"
 #include "support/rom_fixture.h"
 
@@ -244,6 +245,24 @@ TEST(RomOnlyAdvice, KeepsTheRomBesideTheFile) {
               std::string("To flash just the ROM, keep its first 65536 bytes: ") + c.command)
         << c.file;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A BMP structure whose fifth version byte would be the first byte past the
+// image: it reads 0, never the byte after the buffer.
+TEST(BiosVersion, AFieldJustPastTheImageReadsZero) {
+  constexpr std::uint32_t Bmp = 2;
+  std::vector<std::uint8_t> image(Bmp + BmpFifthVersionByte, 0x00);
+  image[Bmp + BmpMajorVersion] = 5;
+  image[Bmp + BmpBiosVersion] = 0x10;
+  image[Bmp + BmpBiosVersion + 1] = 0x00;
+  image[Bmp + BmpBiosVersion + 2] = 0x05;
+  image[Bmp + BmpBiosVersion + 3] = 0x03;
+  EXPECT_EQ(BiosVersionText(image.data(), static_cast<std::uint32_t>(image.size()), Bmp),
+            "03.05.00.10.00");
 }
 
 }  // namespace
