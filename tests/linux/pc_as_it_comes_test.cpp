@@ -177,6 +177,23 @@ TEST_F(PcAsItComes, ARefusalWhereLockdownIsOffKeepsItsOwnReason) {
   EXPECT_EQ(run.err, "");
 }
 
+// The claim refuses only for permission; any other reason is the config
+// access's to report, and the run goes on to it.
+TEST_F(PcAsItComes, AConfigOpenRefusedForAnotherReasonGoesOnToTheConfigAccess) {
+  const KernelRefusals refusals{.configOpen = EIO};
+  UseKernelRefusals(&refusals);
+  const CardRunResult run = card.Run({"-c"});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(run.err.find("must run as root"), std::string::npos) << run.err;
+
+  const KernelRefusals permission{.configOpen = EACCES};
+  UseKernelRefusals(&permission);
+  const CardRunResult refused = card.Run({"-c"});
+  EXPECT_EQ(refused.status, 4) << refused.out << refused.err;
+  EXPECT_NE(refused.err.find("(Permission denied); tx_prom must run as root"), std::string::npos)
+      << refused.err;
+}
+
 // ---- registers a driver holds ----
 
 TEST_F(PcAsItComes, RegistersHeldByADriverAreNamedWithTheUnbindCommand) {

@@ -143,7 +143,13 @@ AdapterClaim ClaimAdapter(PciLocation location, bool changesPart) {
 
   const std::string config = function.path + "/config";
   const std::string registers = function.path + "/resource0";
-  const int fd = ::open(config.c_str(), O_RDWR | O_CLOEXEC);
+  const KernelRefusals* refusals = KernelRefusalsInUse();
+  int fd = -1;
+  if (refusals != nullptr && refusals->configOpen != 0) {
+    errno = refusals->configOpen;
+  } else {
+    fd = ::open(config.c_str(), O_RDWR | O_CLOEXEC);
+  }
   if (fd < 0) {
     // The configuration access reports it.
     if (!PermissionDenied(errno)) return AdapterClaim::Claimed;
