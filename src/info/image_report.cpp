@@ -101,10 +101,7 @@ ImageReport InspectImage(const std::string& file, const std::vector<std::uint8_t
 
 std::string ReportText(const ImageReport& report) {
   const ImageFacts& f = report.facts;
-  std::string text =
-      report.file + ": " +
-      Format("%s%u %s\n", f.longerStill ? "more than " : "", static_cast<unsigned>(f.size),
-             f.size == 1 && !f.longerStill ? "byte" : "bytes");
+  std::string text = report.file + ": " + FileLengthText(f.check) + "\n";
   auto line = [&text](const std::string& item) { text += "  " + item + "\n"; };
   if (f.size == 0) {
     line("empty");

@@ -18,11 +18,6 @@ std::string Hex(unsigned value, int digits) {
   return text;
 }
 
-std::string Length(const ImageCheck& check) {
-  return (check.fileLongerStill ? "more than " : "") + Number(check.fileLength) +
-         (check.fileLength == 1 && !check.fileLongerStill ? " byte" : " bytes");
-}
-
 // new.rom -> new-rom-only.rom, beside the original.
 std::string RomOnlyName(const std::string& name) {
   const std::size_t slash = name.rfind('/');
@@ -74,6 +69,11 @@ ImageCheck CheckImageForFlash(const std::uint8_t* bytes, std::uint32_t length, b
   return check;
 }
 
+std::string FileLengthText(const ImageCheck& check) {
+  return (check.fileLongerStill ? "more than " : "") + Number(check.fileLength) +
+         (check.fileLength == 1 && !check.fileLongerStill ? " byte" : " bytes");
+}
+
 std::string DescribeImageProblem(const ImageCheck& check, const std::string& fileName) {
   switch (check.problem) {
     case ImageProblem::None:
@@ -90,7 +90,7 @@ std::string DescribeImageProblem(const ImageCheck& check, const std::string& fil
              "), so it is no video BIOS image";
     case ImageProblem::NoPciData:
       if (check.fileLength < PciDataPointerOffset + 2) {
-        return fileName + " is " + Length(check) +
+        return fileName + " is " + FileLengthText(check) +
                ", too short to hold the header that points at its PCI data structure";
       }
       if (check.pciData + 4 > check.fileLength) {
@@ -102,10 +102,10 @@ std::string DescribeImageProblem(const ImageCheck& check, const std::string& fil
     case ImageProblem::ZeroRomSize:
       return fileName + " declares a ROM size of 0 in its PCI data structure";
     case ImageProblem::ShorterThanRom:
-      return fileName + " is " + Length(check) + ", but the ROM inside it declares " +
+      return fileName + " is " + FileLengthText(check) + ", but the ROM inside it declares " +
              Number(check.romSize) + " bytes: the file is cut short";
     case ImageProblem::LongerThanRom:
-      return fileName + " is " + Length(check) + ", but the ROM inside it is " +
+      return fileName + " is " + FileLengthText(check) + ", but the ROM inside it is " +
              Number(check.romSize) + " bytes";
     case ImageProblem::LargerThanPart:
       return fileName + " holds a ROM of " + Number(check.romSize) + " bytes, more than the " +

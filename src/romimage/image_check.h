@@ -32,6 +32,10 @@ struct ImageCheck {
 ImageCheck CheckImageForFlash(const std::uint8_t* bytes, std::uint32_t length, bool longerStill,
                               std::uint32_t partCapacity);
 
+// The file's length in words: "1 byte", "40000 bytes", "more than 1048576
+// bytes".
+std::string FileLengthText(const ImageCheck& check);
+
 // What is wrong, in a few words with the numbers ("new.rom is 40000 bytes,
 // but ..."), and what the user can do about it; empty for None.
 std::string DescribeImageProblem(const ImageCheck& check, const std::string& fileName);

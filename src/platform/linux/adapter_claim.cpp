@@ -60,14 +60,10 @@ std::string LockHolderText(int fd) {
   return "another tx_prom (process " + std::to_string(holder) + ")";
 }
 
-std::string AddressOf(const SysfsFunction& function) {
-  return function.path.substr(function.path.rfind('/') + 1);
-}
-
 // A driver that draws the console and services the chip while the PROM pins
 // take its bus: a run that writes the part must not go on beside it.
 void RefuseForDriver(const SysfsFunction& function, const std::string& driver) {
-  const std::string address = AddressOf(function);
+  const std::string address = FunctionAddress(function);
   if (ShowsBootConsole(function.path)) {
     ConsoleErrorPrintf(
         "the kernel driver %s is bound to %s, the card that shows the boot console, and drives "
@@ -86,7 +82,7 @@ void RefuseForDriver(const SysfsFunction& function, const std::string& driver) {
 }
 
 void WarnOfBoundDriver(const SysfsFunction& function, const std::string& driver) {
-  const std::string address = AddressOf(function);
+  const std::string address = FunctionAddress(function);
   ConsoleErrorPrintf(
       "warning: the kernel driver %s is bound to %s and uses the registers tx_prom switches; to "
       "unbind it first: %s (and afterwards: %s)",
@@ -185,7 +181,7 @@ AdapterClaim ClaimAdapter(PciLocation location, bool changesPart) {
     }
     WarnOfBoundDriver(function, driver);
     std::snprintf(unbindCommand, sizeof unbindCommand, "%s",
-                  UnbindCommand(AddressOf(function), driver).c_str());
+                  UnbindCommand(FunctionAddress(function), driver).c_str());
   }
   if (!RegistersAssigned(fd, function)) {
     Release(fd);
@@ -225,7 +221,6 @@ CardAccess CheckCardAccess(std::uintptr_t registers) {
 const char* ClaimedDriverUnbindCommand() { return unbindCommand; }
 
 void ResetAdapterClaim() {
-  RestoreMemoryDecodingNow();
   if (lockFd >= 0) ::close(lockFd);
   lockFd = -1;
   claimedLocation = 0;

@@ -71,6 +71,10 @@ bool ReadConfigBytes(const std::string& functionPath, std::uint16_t offset, std:
   return false;
 }
 
+std::string FunctionAddress(const SysfsFunction& function) {
+  return function.path.substr(function.path.rfind('/') + 1);
+}
+
 bool FindFunction(PciLocation location, SysfsFunction& found) {
   for (SysfsFunction& function : ListPciFunctions()) {
     if (function.location == location) {

@@ -16,6 +16,10 @@ struct SysfsFunction {
   std::string path;  // the function's directory
 };
 
+// The function's address as its directory is named (0000:01:00.0), as the
+// kernel's bind and unbind files take it.
+std::string FunctionAddress(const SysfsFunction& function);
+
 // True for a directory name of a domain-0 function; location is then set.
 // Other domains cannot be named by a PciLocation and are left out.
 bool ParsePciFunctionName(std::string_view name, PciLocation& location);

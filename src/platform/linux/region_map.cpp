@@ -52,7 +52,7 @@ void ExplainMappingRefusal(int reason, const SysfsFunction& owner) {
   }
   if (reason != EINVAL) return;
   const std::string driver = BoundDriverName(owner.path);
-  const std::string address = owner.path.substr(owner.path.rfind('/') + 1);
+  const std::string address = FunctionAddress(owner);
   if (DriverHoldsCard(driver)) {
     ConsoleErrorPrintf(
         "the kernel driver %s holds the card's registers, so the kernel refuses to share them; "
