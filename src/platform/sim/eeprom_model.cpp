@@ -9,8 +9,11 @@
 namespace sim {
 namespace {
 
-// The JEDEC bus cycles. The parts compare only the low 15 address bits of
-// the unlock cycles.
+// The JEDEC bus cycles, as the data sheets give them. The parts compare
+// only the low 15 address bits of the unlock cycles. The program has its own
+// copy of these in the eeprom layer; the bench does not share it on purpose,
+// so that a wrong constant in the program fails on the bench as it would on
+// a real part.
 constexpr std::uint32_t UnlockAddressMask = 0x7FFF;
 constexpr std::uint32_t UnlockAddress1 = 0x5555;
 constexpr std::uint32_t UnlockAddress2 = 0x2AAA;

@@ -41,7 +41,6 @@ struct EepromChip {
   ChipMode mode = ChipMode::ReadArray;
   int unlockStep = 0;       // bus cycles of AAh@5555h, 55h@2AAAh seen
   bool eraseSetup = false;  // 80h seen: the second unlock and 10h/20h follow
-  ChipMode modeBeforeUnlock = ChipMode::ReadArray;
 
   // Page load: the page of the first load, the bytes loaded so far, and the
   // time of the last write, from which the load time-out runs.

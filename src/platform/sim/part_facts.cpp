@@ -26,9 +26,15 @@ constexpr PartFacts Flash(const char* name, std::uint8_t maker, std::uint8_t dev
   return f;
 }
 
+// Whether the protection-off sequence lifts a page part's software data
+// protection, or the part keeps it on for good.
+enum class Protection : bool { Lifts, Permanent };
+constexpr Protection Lifts = Protection::Lifts;
+constexpr Protection Permanent = Protection::Permanent;
+
 constexpr PartFacts Page(const char* name, std::uint8_t maker, std::uint8_t device,
                          std::uint32_t capacity, std::uint32_t writeNs, std::uint32_t loadTimeoutNs,
-                         std::uint64_t eraseNs, UnloadedBytes unloaded, bool sdpPermanent) {
+                         std::uint64_t eraseNs, UnloadedBytes unloaded, Protection protection) {
   PartFacts f;
   f.name = name;
   f.makerId = maker;
@@ -39,7 +45,7 @@ constexpr PartFacts Page(const char* name, std::uint8_t maker, std::uint8_t devi
   f.byteLoadTimeoutNs = loadTimeoutNs;
   f.chipEraseNs = eraseNs;
   f.unloadedBytes = unloaded;
-  f.sdpPermanent = sdpPermanent;
+  f.sdpPermanent = protection == Protection::Permanent;
   return f;
 }
 
@@ -48,18 +54,19 @@ constexpr PartFacts Page(const char* name, std::uint8_t maker, std::uint8_t devi
 // in between. The 5 V Atmel sector parts erase the bytes not loaded, the 3 V
 // ones leave them undefined and keep their protection on for good.
 constexpr auto Table = std::to_array<PartFacts>({
-    Page("29EE512", 0xBF, 0x5D, Kb64, 5 * Ms, 150 * Us, 20 * Ms, UnloadedBytes::Kept, false),
-    Page("29LE/VE512", 0xBF, 0x3D, Kb64, 5 * Ms, 150 * Us, 20 * Ms, UnloadedBytes::Kept, false),
-    Page("29EE010", 0xBF, 0x07, Kb128, 5 * Ms, 150 * Us, 20 * Ms, UnloadedBytes::Kept, false),
-    Page("29LE/VE010", 0xBF, 0x08, Kb128, 5 * Ms, 150 * Us, 20 * Ms, UnloadedBytes::Kept, false),
+    Page("29EE512", 0xBF, 0x5D, Kb64, 5 * Ms, 150 * Us, 20 * Ms, UnloadedBytes::Kept, Lifts),
+    Page("29LE/VE512", 0xBF, 0x3D, Kb64, 5 * Ms, 150 * Us, 20 * Ms, UnloadedBytes::Kept, Lifts),
+    Page("29EE010", 0xBF, 0x07, Kb128, 5 * Ms, 150 * Us, 20 * Ms, UnloadedBytes::Kept, Lifts),
+    Page("29LE/VE010", 0xBF, 0x08, Kb128, 5 * Ms, 150 * Us, 20 * Ms, UnloadedBytes::Kept, Lifts),
     Flash("39VF512", 0xBF, 0xD4, Kb64, 14 * Us, 70 * Ms),
     Flash("39VF010", 0xBF, 0xD5, Kb128, 14 * Us, 70 * Ms),
     Flash("39SF010", 0xBF, 0xB5, Kb128, 14 * Us, 70 * Ms),
-    Page("29C512", 0x1F, 0x5D, Kb64, 10 * Ms, 150 * Us, 20 * Ms, UnloadedBytes::BecomeFF, false),
-    Page("29C010A", 0x1F, 0xD5, Kb128, 10 * Ms, 150 * Us, 20 * Ms, UnloadedBytes::BecomeFF, false),
-    Page("29LV512", 0x1F, 0x3D, Kb64, 20 * Ms, 150 * Us, 20 * Ms, UnloadedBytes::Undefined, true),
+    Page("29C512", 0x1F, 0x5D, Kb64, 10 * Ms, 150 * Us, 20 * Ms, UnloadedBytes::BecomeFF, Lifts),
+    Page("29C010A", 0x1F, 0xD5, Kb128, 10 * Ms, 150 * Us, 20 * Ms, UnloadedBytes::BecomeFF, Lifts),
+    Page("29LV512", 0x1F, 0x3D, Kb64, 20 * Ms, 150 * Us, 20 * Ms, UnloadedBytes::Undefined,
+         Permanent),
     Page("29LV/BV010A", 0x1F, 0x35, Kb128, 20 * Ms, 150 * Us, 20 * Ms, UnloadedBytes::Undefined,
-         true),
+         Permanent),
     Flash("49F512", 0x1F, 0x03, Kb64, 10 * Us, 10 * S),
     Flash("49F001", 0x1F, 0x05, Kb128, 50 * Us, 10 * S),
     Flash("49F001T", 0x1F, 0x04, Kb128, 50 * Us, 10 * S),
@@ -71,7 +78,7 @@ constexpr auto Table = std::to_array<PartFacts>({
     Flash("29F001T", 0xC2, 0x18, Kb128, 7 * Us, 1 * S),
     Flash("29F001B", 0xC2, 0x19, Kb128, 7 * Us, 1 * S),
     Flash("M29W512B", 0x20, 0x27, Kb64, 10 * Us, 1 * S),
-    Page("W29EE512", 0xDA, 0xC8, Kb64, 10 * Ms, 200 * Us, 50 * Ms, UnloadedBytes::BecomeFF, false),
+    Page("W29EE512", 0xDA, 0xC8, Kb64, 10 * Ms, 200 * Us, 50 * Ms, UnloadedBytes::BecomeFF, Lifts),
 });
 
 }  // namespace
