@@ -7,6 +7,7 @@
 
 #include "adapter/chip_table.h"
 #include "eeprom/part_table.h"
+#include "platform/sim/faults.h"
 
 namespace {
 
@@ -53,6 +54,47 @@ std::string MarkdownRow(std::initializer_list<std::string> cells) {
   std::string row = "|";
   for (const std::string& cell : cells) row += " " + MarkdownCell(cell) + " |";
   return row + '\n';
+}
+
+// An option word in roff: its hyphens are minus signs, as typed.
+std::string ManWord(std::string_view word) {
+  std::string text;
+  for (char c : word) {
+    if (c == '-') text += '\\';
+    text += c;
+  }
+  return text;
+}
+
+// The word a fault kind's value is written as, in its manual text.
+std::string_view FaultValueWord(sim::FaultValue value) {
+  switch (value) {
+    case sim::FaultValue::ConfigOffset:
+      return "OFF";
+    case sim::FaultValue::EepromAddress:
+      return "ADDR";
+    case sim::FaultValue::None:
+      break;
+  }
+  return {};
+}
+
+// A fault kind's text with its value's word in italics, as a line of its own.
+std::string ManFaultText(std::string_view text, std::string_view valueWord) {
+  std::size_t at = valueWord.empty() ? std::string_view::npos : text.find(valueWord);
+  while (at != std::string_view::npos) {
+    const std::size_t end = at + valueWord.size();
+    if ((at == 0 || text[at - 1] == ' ') && (end == text.size() || text[end] == ' ')) break;
+    at = text.find(valueWord, at + 1);
+  }
+  if (at == std::string_view::npos) return ManText(std::string(text));
+  std::string before(text.substr(0, at == 0 ? 0 : at - 1));
+  std::string after(text.substr(std::min(text.size(), at + valueWord.size() + 1)));
+  std::string lines;
+  if (!before.empty()) lines += ManText(before) + '\n';
+  lines += ".I " + std::string(valueWord);
+  if (!after.empty()) lines += '\n' + ManText(after);
+  return lines;
 }
 
 bool ReplaceLines(std::string& page, std::string_view line, const std::string& with,
@@ -164,10 +206,30 @@ std::string PartList(ListFormat format) {
   return list;
 }
 
+std::string FaultList() {
+  std::string list = ".RS\n";
+  for (std::size_t i = 0; i < sim::FaultKinds.size(); ++i) {
+    const sim::FaultKind& kind = sim::FaultKinds[i];
+    const std::string_view valueWord = FaultValueWord(kind.value);
+    list += ".TP\n";
+    if (valueWord.empty())
+      list += ".B " + ManWord(kind.name) + '\n';
+    else
+      list += ".BI " + ManWord(kind.name) + "= " + std::string(valueWord) + '\n';
+    list += ManFaultText(kind.manual, valueWord);
+    list += i + 1 < sim::FaultKinds.size() ? ";\n" : ".\n";
+    if (i == 0) list += ".PD 0\n";
+  }
+  return list + ".PD\n.RE\n";
+}
+
 bool SpliceManLists(std::string& page, std::string& error) {
   std::string spliced = page;
   if (!ReplaceLines(spliced, ManChipPlaceholder, ChipList(ManFormat), error)) return false;
   if (!ReplaceLines(spliced, ManPartPlaceholder, PartList(ManFormat), error)) return false;
+  // Only the bench's page lists the fault kinds.
+  std::string unused;
+  ReplaceLines(spliced, ManFaultPlaceholder, FaultList(), unused);
   page = std::move(spliced);
   return true;
 }

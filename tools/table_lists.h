@@ -1,6 +1,7 @@
-// The lists of supported chips and EEPROM parts, printed from the program's
-// own tables for the manual pages and the README, so that the documents
-// cannot drift from what detection and identification really accept.
+// The lists of supported chips, EEPROM parts and the bench's fault kinds,
+// printed from the program's own tables for the manual pages and the README,
+// so that the documents cannot drift from what detection, identification and
+// the bench really accept.
 #pragma once
 
 #include <string>
@@ -11,6 +12,9 @@ enum ListFormat { ManFormat, MarkdownFormat };
 std::string ChipList(ListFormat format);
 // The parts identification can match, in table order.
 std::string PartList(ListFormat format);
+
+// The bench's fault kinds, each with what it breaks, as a roff list.
+std::string FaultList();
 
 // A roff text line: backslashes kept literal, no control character first.
 std::string ManText(const std::string& text);
@@ -27,6 +31,7 @@ bool RewriteMarkdownLists(std::string& text, std::string& error);
 // The marker and placeholder lines, for the documents' authors and tests.
 inline constexpr const char* ManChipPlaceholder = ".\\\" generated chip list";
 inline constexpr const char* ManPartPlaceholder = ".\\\" generated part list";
+inline constexpr const char* ManFaultPlaceholder = ".\\\" generated fault list";
 inline constexpr const char* MarkdownChipBegin = "<!-- generated chip list: begin -->";
 inline constexpr const char* MarkdownChipEnd = "<!-- generated chip list: end -->";
 inline constexpr const char* MarkdownPartBegin = "<!-- generated part list: begin -->";

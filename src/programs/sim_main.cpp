@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
   std::string error;
   if (!ParseBenchOptions(arguments, options, error)) return BenchFailure(error);
   if (options.help || options.version) {
-    ConsoleWrite(options.help ? BenchHelpText : BenchVersionText);
+    ConsoleWrite(options.help ? BenchHelpText() : BenchVersionText);
     return FinishOwnOutput();
   }
 

@@ -67,7 +67,7 @@ TEST(ManualOptions, EveryUsageOptionHasItsParagraphInTxProm) {
 
 TEST(ManualOptions, EveryBenchOptionKeyAndFaultHasItsParagraphInTxPromSim) {
   const std::vector<std::string> tags = ParagraphTags("tx_prom-sim");
-  const std::vector<std::string> help = Lines(BenchHelpText);
+  const std::vector<std::string> help = Lines(BenchHelpText());
 
   enum Section { Other, AdapterKeys, Faults } section = Other;
   int checked = 0;
@@ -117,7 +117,7 @@ TEST(ManualOptions, EveryBenchOptionKeyAndFaultHasItsParagraphInTxPromSim) {
       ++checked;
     }
   }
-  EXPECT_GT(checked, 0) << "the bench's help has changed shape:\n" << BenchHelpText;
+  EXPECT_GT(checked, 0) << "the bench's help has changed shape:\n" << BenchHelpText();
 }
 
 }  // namespace

@@ -48,44 +48,28 @@ constexpr auto OptionTable = std::to_array<OptionRow>({
 // tx_prom's own long options, which belong after the bench's.
 constexpr std::string_view UtilityLongOptions[] = {"dump"};
 
-enum class FaultId {
-  PinsStuckOff,
-  PinsStuckOn,
-  MapFails,
-  ConfigReadFails,
-  StuckByte,
-  PageTimeout,
-  PageFlaky,
-  PageMiscompare,
-  IgnoreCommands,
-  SdpOn,
+// How each kind of --fault value is written and checked.
+struct FaultValueRule {
+  sim::FaultValue value;
+  const char* word;  // after the name in --help: "=OFF"
+  std::uint32_t maximum;
+  const char* wanted;  // what a bad value should have been
 };
-
-enum class FaultValue { None, ConfigOffset, EepromAddress };
-
-struct FaultRow {
-  std::string_view name;
-  FaultId id;
-  FaultValue value;
-};
-
-constexpr auto FaultTable = std::to_array<FaultRow>({
-    {"pins-stuck-off", FaultId::PinsStuckOff, FaultValue::None},
-    {"pins-stuck-on", FaultId::PinsStuckOn, FaultValue::None},
-    {"map-fails", FaultId::MapFails, FaultValue::None},
-    {"config-read-fails", FaultId::ConfigReadFails, FaultValue::ConfigOffset},
-    {"stuck-byte", FaultId::StuckByte, FaultValue::EepromAddress},
-    {"page-timeout", FaultId::PageTimeout, FaultValue::EepromAddress},
-    {"page-flaky", FaultId::PageFlaky, FaultValue::EepromAddress},
-    {"page-miscompare", FaultId::PageMiscompare, FaultValue::EepromAddress},
-    {"ignore-commands", FaultId::IgnoreCommands, FaultValue::None},
-    {"sdp-on", FaultId::SdpOn, FaultValue::None},
-});
 
 // The largest part the bench simulates is 128 KB; a fault address beyond it
 // could never be reached.
-constexpr std::uint32_t MaxEepromAddress = 0x1FFFF;
-constexpr std::uint32_t MaxConfigOffset = 0xFF;
+constexpr auto FaultValueRules = std::to_array<FaultValueRule>({
+    {sim::FaultValue::None, "", 0, ""},
+    {sim::FaultValue::ConfigOffset, "=OFF", 0xFF,
+     "a configuration offset from 0 to 0xFF (0x2E or 46)"},
+    {sim::FaultValue::EepromAddress, "=ADDR", 0x1FFFF,
+     "an EEPROM address from 0 to 0x1FFFF (0x2E or 46)"},
+});
+
+constexpr const FaultValueRule& RuleFor(sim::FaultValue value) {
+  return FaultValueRules[static_cast<std::size_t>(value)];
+}
+static_assert(RuleFor(sim::FaultValue::EepromAddress).value == sim::FaultValue::EepromAddress);
 
 int HexDigitValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -272,64 +256,43 @@ bool ParseAdapter(std::string_view text, std::size_t index, BenchAdapter& adapte
 bool ParseFault(std::string_view text, sim::Faults& faults, std::string& error) {
   std::size_t equals = text.find('=');
   std::string_view name = text.substr(0, equals);
-  const FaultRow* row = nullptr;
-  for (const FaultRow& candidate : FaultTable) {
-    if (candidate.name == name) row = &candidate;
-  }
-  if (row == nullptr) return Fail(error, "unknown fault " + Quoted(name));
+  const sim::FaultKind* kind = sim::FindFaultKind(name);
+  if (kind == nullptr) return Fail(error, "unknown fault " + Quoted(name));
+  const FaultValueRule& rule = RuleFor(kind->value);
   std::string where = "--fault=" + std::string(name);
   std::uint32_t number = 0;
-  if (row->value == FaultValue::None) {
+  if (kind->value == sim::FaultValue::None) {
     if (equals != std::string_view::npos) return Fail(error, where + " takes no value");
   } else {
-    if (equals == std::string_view::npos) {
-      return Fail(
-          error, where + (row->value == FaultValue::ConfigOffset ? " wants =OFF" : " wants =ADDR"));
-    }
+    if (equals == std::string_view::npos) return Fail(error, where + " wants " + rule.word);
     std::string_view value = text.substr(equals + 1);
-    std::uint32_t maximum =
-        row->value == FaultValue::ConfigOffset ? MaxConfigOffset : MaxEepromAddress;
-    if (!ParseCNumber(value, maximum, number)) {
-      return BadValue(error, where, value,
-                      row->value == FaultValue::ConfigOffset
-                          ? "a configuration offset from 0 to 0xFF (0x2E or 46)"
-                          : "an EEPROM address from 0 to 0x1FFFF (0x2E or 46)");
-    }
+    if (!ParseCNumber(value, rule.maximum, number))
+      return BadValue(error, where, value, rule.wanted);
   }
-  switch (row->id) {
-    case FaultId::PinsStuckOff:
-      faults.pinsStuckOff = true;
-      break;
-    case FaultId::PinsStuckOn:
-      faults.pinsStuckOn = true;
-      break;
-    case FaultId::MapFails:
-      faults.mapFails = true;
-      break;
-    case FaultId::ConfigReadFails:
-      if (faults.configReadFails) return Fail(error, "--fault=config-read-fails given twice");
-      faults.configReadFails = static_cast<std::uint16_t>(number);
-      break;
-    case FaultId::StuckByte:
-      faults.stuckBytes.push_back(number);
-      break;
-    case FaultId::PageTimeout:
-      faults.pageTimeouts.push_back(number);
-      break;
-    case FaultId::PageFlaky:
-      faults.pageFlaky.push_back(number);
-      break;
-    case FaultId::PageMiscompare:
-      faults.pageMiscompares.push_back(number);
-      break;
-    case FaultId::IgnoreCommands:
-      faults.ignoreCommands = true;
-      break;
-    case FaultId::SdpOn:
-      faults.sdpOn = true;
-      break;
-  }
+  if (!kind->switchOn(faults, number)) return Fail(error, where + " given twice");
   return true;
+}
+
+// The fault kinds for --help, as NAME or NAME=VALUE, after the option's own
+// words and wrapped under the help's second column.
+std::string FaultHelpLines() {
+  constexpr std::size_t Width = 77;
+  const std::string indent(21, ' ');
+  std::string lines = "  --fault=NAME[=VALUE]  repeatable:";
+  std::size_t lineStart = 0;
+  for (std::size_t i = 0; i < sim::FaultKinds.size(); ++i) {
+    const sim::FaultKind& kind = sim::FaultKinds[i];
+    std::string word = std::string(kind.name) + RuleFor(kind.value).word;
+    if (i + 1 < sim::FaultKinds.size()) word += ',';
+    if (lines.size() - lineStart + 1 + word.size() > Width) {
+      lines += "\n" + indent;
+      lineStart = lines.size() - indent.size();
+    } else {
+      lines += ' ';
+    }
+    lines += word;
+  }
+  return lines + '\n';
 }
 
 }  // namespace
@@ -500,7 +463,8 @@ bool ParseBenchOptions(const std::vector<std::string>& arguments, BenchOptions& 
 const char* const BenchVersionText =
     "tx_prom-sim, the simulated PC of the Tarnex public Flash ROM utility v03.19\n";
 
-const char* const BenchHelpText =
+// The help before the fault kinds and after them.
+constexpr const char* BenchHelpBeforeFaults =
     "Usage: tx_prom-sim [BENCH OPTION ...] [--] [ARGUMENT ...]\n"
     "\n"
     "Runs tx_prom on a simulated PC. The bench options describe that PC; the\n"
@@ -539,11 +503,9 @@ const char* const BenchHelpText =
     "                     adapter's whole EEPROM (not after a run cut short)\n"
     "  --keys=TEXT        keys for the adapter dialogue, in order: \\e is ESC,\n"
     "                     \\xHH any code, \\\\ a backslash\n"
-    "  --kbflags=HH       the keyboard flag byte at start (default 20)\n"
-    "  --fault=NAME[=VALUE]  repeatable: pins-stuck-off, pins-stuck-on, map-fails,\n"
-    "                     config-read-fails=OFF, stuck-byte=ADDR,\n"
-    "                     page-timeout=ADDR, page-flaky=ADDR,\n"
-    "                     page-miscompare=ADDR, ignore-commands, sdp-on\n"
+    "  --kbflags=HH       the keyboard flag byte at start (default 20)\n";
+
+constexpr const char* BenchHelpAfterFaults =
     "  --summary          after the run, one line on standard error: time_s,\n"
     "                     window_reads, window_writes, beeps, pins, kbflags, sdp,\n"
     "                     rebooted\n"
@@ -556,3 +518,7 @@ const char* const BenchHelpText =
     "are written as in C (0x2E, 46, or 056 in octal); N is decimal.\n"
     "\n"
     "Example: tx_prom-sim --rom=card.rom --save=card.rom -- -f new.rom\n";
+
+std::string BenchHelpText() {
+  return BenchHelpBeforeFaults + FaultHelpLines() + BenchHelpAfterFaults;
+}

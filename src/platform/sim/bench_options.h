@@ -46,6 +46,7 @@ bool ParseCNumber(std::string_view text, std::uint32_t maximum, std::uint32_t& v
 bool ParseDecimalNumber(std::string_view text, std::uint32_t maximum, std::uint32_t& value);
 bool DecodeKeys(std::string_view text, std::vector<std::uint8_t>& keys, std::string& error);
 
-// The texts that --help and --version print.
-extern const char* const BenchHelpText;
+// The texts that --help and --version print; the help lists the fault kinds
+// from their table.
+std::string BenchHelpText();
 extern const char* const BenchVersionText;
