@@ -39,6 +39,11 @@ checks=(
 )
 
 missed=0
+# Every fault kind of the bench's table needs its line above.
+for kind in $(sed -n 's/^    {"\([a-z-]*\)", FaultValue::.*/\1/p' "$repo/src/platform/sim/faults.h"); do
+  printf '%s\n' "${checks[@]}" | grep -q "^$kind|" ||
+    { echo "  $kind: the fault kind has no line to check here"; missed=1; }
+done
 echo "coverage of $inputs command-line inputs (seeds and corpus):"
 for check in "${checks[@]}"; do
   IFS='|' read -r label file text kind <<<"$check"

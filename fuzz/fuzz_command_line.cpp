@@ -1,16 +1,17 @@
 // The whole program from an argument vector cut from the input, on a bench
 // the first bytes choose:
-//   byte 0  the part: any row of the part table, an empty socket, or codes
-//           that match no row;
-//   byte 1  faults, a bit each: pins stuck off, pins stuck on, the mapping
-//           fails, the subsystem word's read fails, a stuck byte, a page that
-//           times out, one that fails once, one that miscompares;
-//   byte 2  bit 0 the part ignores commands, bit 1 protection on at start,
-//           bit 2 the reply YES, bit 3 eleven more cards (with SST
-//           29EE512 parts), bits 4-6 an
-//           operation put before the command line (none, -f a.rom, the bare
-//           a.rom, -b x.rom, -k a.rom, -c, -w, -r);
-//   byte 3  where the byte and page faults sit: 32-byte steps into the image;
+//   byte 0     the part: any supported row of the part table, an empty
+//              socket, or codes that match no row;
+//   bytes 1-2  the bench's fault kinds, a bit each in the order of their
+//              table (bit 0 of byte 1 its first row), so that any
+//              combination can be reached; a configuration read fails at
+//              the subsystem word;
+//   byte 3     bit 0 the reply YES, bit 1 eleven more cards (with SST
+//              29EE512 parts), bits 2-4 an operation put before the command
+//              line (none, -f a.rom, the bare a.rom, -b x.rom, -k a.rom, -c,
+//              -w, -r);
+//   byte 4     where the byte and page faults sit: 32-byte steps into the
+//              image;
 // the rest, cut at NUL, is the command line. It runs in the scratch
 // directory, which holds a matching image (a.rom), one for another chip
 // (b.rom), an empty file (e.rom), and matching images the flash must refuse
@@ -29,37 +30,28 @@
 #include <string>
 #include <vector>
 
-#include "eeprom/part_table.h"
 #include "fuzz_support.h"
 #include "platform/sim/image_builder.h"
 
 namespace {
 
 constexpr std::size_t MaxArguments = 12;
-constexpr std::size_t BenchBytes = 4;
 
 // Small images, so that a flash of a byte-mode part stays quick: 4 KB.
 constexpr std::uint8_t ImageUnits = 8;
 
-std::vector<std::string> PartChoices() {
-  std::vector<std::string> parts;
-  for (const EepromPart& row : EepromPartTable) {
-    if (row.kind == PartSupported) parts.emplace_back(row.partName);
-  }
-  parts.emplace_back("none");
-  parts.emplace_back("12:34");
-  return parts;
-}
-
 constexpr std::uint16_t ExtraChips[] = {0x0020, 0x0028, 0x0029, 0x002C, 0x002D, 0x0100,
                                         0x0110, 0x0150, 0x0153, 0x0200, 0x0203};
+
+// Where a configuration read fails: the subsystem ID's word.
+constexpr std::uint32_t SubsystemIdOffset = 0x2E;
 
 constexpr const char* Operations[][2] = {{nullptr, nullptr}, {"-f", "a.rom"}, {"a.rom", nullptr},
                                          {"-b", "x.rom"},    {"-k", "a.rom"}, {"-c", nullptr},
                                          {"-w", nullptr},    {"-r", nullptr}};
 
 struct Samples {
-  std::vector<std::string> parts = PartChoices();
+  std::vector<std::string> parts = fuzz::PartChoices();
   std::vector<std::uint8_t> cardImage;  // what the card holds at the start
   std::vector<std::uint8_t> image;      // a.rom: the same card, another version
   std::vector<std::uint8_t> otherChip;
@@ -93,11 +85,12 @@ bool Begins(const std::vector<std::uint8_t>& part, const std::vector<std::uint8_
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size < BenchBytes) return 0;
+  if (size < fuzz::BenchBytes) return 0;
   const Samples& samples = TheSamples();
   std::vector<std::string> arguments =
-      fuzz::SplitArguments(data + BenchBytes, size - BenchBytes, MaxArguments);
-  const auto& operation = Operations[(data[2] >> 4) & 7];
+      fuzz::SplitArguments(data + fuzz::BenchBytes, size - fuzz::BenchBytes, MaxArguments);
+  const std::uint8_t flags = data[3];
+  const auto& operation = Operations[(flags >> 2) & 7];
   if (operation[0] != nullptr) {
     std::vector<std::string> before{operation[0]};
     if (operation[1] != nullptr) before.emplace_back(operation[1]);
@@ -117,20 +110,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   card.eeprom = samples.parts[data[0] % samples.parts.size()];
   if (card.eeprom != "none") card.rom = samples.cardImage;  // an empty socket holds nothing
   fuzz::AddAdapterOrTrap(machine, card);
-  const std::uint8_t faults = data[1];
-  const std::uint32_t faultAddress = std::uint32_t{data[3]} * 32u;
-  machine.faults.pinsStuckOff = (faults & 0x01) != 0;
-  machine.faults.pinsStuckOn = (faults & 0x02) != 0;
-  machine.faults.mapFails = (faults & 0x04) != 0;
-  if ((faults & 0x08) != 0) machine.faults.configReadFails = 0x2E;
-  if ((faults & 0x10) != 0) machine.faults.stuckBytes.push_back(faultAddress);
-  if ((faults & 0x20) != 0) machine.faults.pageTimeouts.push_back(faultAddress);
-  if ((faults & 0x40) != 0) machine.faults.pageFlaky.push_back(faultAddress);
-  if ((faults & 0x80) != 0) machine.faults.pageMiscompares.push_back(faultAddress);
-  machine.faults.ignoreCommands = (data[2] & 0x01) != 0;
-  machine.faults.sdpOn = (data[2] & 0x02) != 0;
-  if ((data[2] & 0x04) != 0) machine.lines.push_back("YES");
-  if ((data[2] & 0x08) != 0) {
+  const std::uint32_t faultBits = data[1] | std::uint32_t{data[2]} << 8;
+  const std::uint32_t faultAddress = std::uint32_t{data[4]} * 32u;
+  for (std::size_t row = 0; row < sim::FaultKinds.size(); ++row) {
+    if ((faultBits >> row & 1) == 0) continue;
+    const sim::FaultKind& kind = sim::FaultKinds[row];
+    kind.switchOn(machine.faults, kind.value == sim::FaultValue::ConfigOffset    ? SubsystemIdOffset
+                                  : kind.value == sim::FaultValue::EepromAddress ? faultAddress
+                                                                                 : 0);
+  }
+  if ((flags & 0x01) != 0) machine.lines.push_back("YES");
+  if ((flags & 0x02) != 0) {
     // Eleven more cards of other chips: more than the nine the choice can
     // list. A refused letter, an extended key, a digit past the list's end
     // (or not), then the ninth entry.

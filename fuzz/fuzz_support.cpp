@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "cli/driver.h"
+#include "eeprom/part_table.h"
 #include "host/console_output.h"
 
 namespace fuzz {
@@ -104,6 +105,16 @@ int RunProgram(sim::Machine& machine, const std::vector<std::string>& arguments,
   CaptureConsoleErrors(nullptr);
   output += errors;
   return exitCode;
+}
+
+std::vector<std::string> PartChoices() {
+  std::vector<std::string> parts;
+  for (const EepromPart& row : EepromPartTable) {
+    if (row.kind == PartSupported) parts.emplace_back(row.partName);
+  }
+  parts.emplace_back("none");
+  parts.emplace_back("12:34");
+  return parts;
 }
 
 void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {

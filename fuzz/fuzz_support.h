@@ -13,6 +13,14 @@
 
 namespace fuzz {
 
+// The command-line target's bench bytes before the command line (see its
+// header): the part, two bytes of fault kinds, flags, where faults sit.
+inline constexpr std::size_t BenchBytes = 5;
+
+// The parts byte 0 chooses from: every supported row of the part table by
+// its name, then an empty socket ("none") and codes of no part ("12:34").
+std::vector<std::string> PartChoices();
+
 // The working directory of one input: a private directory under the
 // system's temporary directory, made on first use and removed at exit,
 // emptied for every input so that none sees what an earlier one left. The

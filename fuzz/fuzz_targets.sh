@@ -3,7 +3,7 @@
 # Sourced by run_fuzzers.sh and minimize_corpus.sh.
 targets=(command_line rom_image identity_check bench_options rom_layout eeprom_part sysfs_names key_decoder)
 declare -A max_len=(
-  [command_line]=512         # four bench bytes and a command line
+  [command_line]=512         # five bench bytes and a command line
   [rom_image]=131073         # an operation byte and a whole 128 KB part
   [identity_check]=70000     # two files
   [bench_options]=1024

@@ -8,8 +8,11 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "fuzz_support.h"
+#include "platform/sim/faults.h"
 #include "platform/sim/image_builder.h"
 
 namespace {
@@ -39,70 +42,102 @@ Bytes Arguments(const std::vector<std::string>& texts) {
   return bytes;
 }
 
-// The command-line target's first four bytes pick the bench (see its
-// header): the part's index among the supported parts, then none and codes
-// of no part; the faults; the flags and the operation put first; where the
-// faults sit.
-constexpr std::uint8_t Page64K = 0;   // SST 29EE512
-constexpr std::uint8_t Page128K = 2;  // SST 29EE010
-constexpr std::uint8_t Byte128K = 6;  // SST 39SF010
-constexpr std::uint8_t Winbond = 22;  // W29EE512: a page part erased first
-constexpr std::uint8_t EmptySocket = 23;
-constexpr std::uint8_t NoPart = 24;
+// The command-line target's bench bytes (see its header), written from
+// names: the part by its name in the part table, the fault kinds by theirs,
+// so that a row added to either table changes no seed.
+constexpr const char* Page64K = "29EE512";
+constexpr const char* Page128K = "29EE010";
+constexpr const char* Byte128K = "39SF010";
+constexpr const char* Winbond = "W29EE512";  // a page part erased first
+
+// Byte 3 of the command-line target.
+enum Flags : std::uint8_t {
+  None = 0,
+  Yes = 0x01,           // the reply YES
+  TwelveCards = 0x02,   // eleven more cards
+  FlashFirst = 1 << 2,  // -f a.rom put before the command line
+};
+
+std::uint8_t PartByte(const std::string& name) {
+  const std::vector<std::string> parts = fuzz::PartChoices();
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (parts[i] == name) return static_cast<std::uint8_t>(i);
+  }
+  std::fprintf(stderr, "seed_corpus: no part %s to choose\n", name.c_str());
+  std::exit(1);
+}
+
+std::uint16_t FaultBits(const std::vector<std::string_view>& names) {
+  std::uint16_t bits = 0;
+  for (std::string_view name : names) {
+    const sim::FaultKind* kind = sim::FindFaultKind(name);
+    if (kind == nullptr) {
+      std::fprintf(stderr, "seed_corpus: no fault kind %s\n", std::string(name).c_str());
+      std::exit(1);
+    }
+    bits = static_cast<std::uint16_t>(bits | 1u << (kind - sim::FaultKinds.data()));
+  }
+  return bits;
+}
 
 void CommandLineSeeds() {
   struct Seed {
     const char* name;
-    std::uint8_t bench[4];
+    const char* part;
+    std::vector<std::string_view> faults;
+    std::uint8_t flags;
+    std::uint8_t where;  // in 32-byte steps
     std::vector<std::string> arguments;
   };
   const Seed seeds[] = {
-      {"check", {Byte128K, 0, 0, 0}, {"-c"}},
-      {"check-empty-socket", {EmptySocket, 0, 0, 0}, {"-c"}},
-      {"backup", {Byte128K, 0, 0, 0}, {"-b", "x.rom"}},
-      {"compare", {Byte128K, 0, 0, 0}, {"-ka.rom"}},
-      {"compare-other-chip", {Byte128K, 0, 0, 0}, {"-k", "b.rom"}},
-      {"compare-empty", {Byte128K, 0, 0, 0}, {"-k", "e.rom"}},
-      {"flash-byte-confirmed", {Byte128K, 0, 0x04, 0}, {"a.rom"}},
-      {"flash-byte-first", {Byte128K, 0, 0x10, 0}, {}},
-      {"flash-page", {Page64K, 0, 0, 0}, {"-f", "a.rom"}},
-      {"flash-page-128k", {Page128K, 0, 0, 0}, {"-f", "a.rom"}},
-      {"flash-winbond", {Winbond, 0, 0, 0}, {"-f", "a.rom"}},
-      {"flash-declined", {Byte128K, 0, 0, 0}, {"a.rom", "-h"}},
-      {"flash-other-chip", {Byte128K, 0, 0, 0}, {"-f", "b.rom"}},
-      {"flash-cut-short", {Byte128K, 0, 0, 0}, {"-f", "s.rom"}},
-      {"flash-padded", {Byte128K, 0, 0x04, 0}, {"p.rom"}},
-      {"backup-then-flash", {Byte128K, 0, 0, 0}, {"-bx.rom", "-fx.rom"}},
-      {"backup-over-the-flash-file", {Byte128K, 0, 0, 0}, {"-ba.rom", "-fa.rom"}},
-      {"fault-pins-stuck-off", {Byte128K, 0x01, 0, 0}, {"-f", "a.rom"}},
-      {"fault-pins-stuck-on", {Byte128K, 0x02, 0, 0}, {"-f", "a.rom"}},
-      {"fault-map-fails", {Byte128K, 0x04, 0, 0}, {"-b", "x.rom"}},
-      {"fault-config-read-fails", {Byte128K, 0x08, 0, 0}, {"-c"}},
-      {"fault-stuck-byte", {Byte128K, 0x10, 0, 0x10}, {"-f", "a.rom"}},
-      {"fault-page-timeout", {Page64K, 0x20, 0, 0x04}, {"-f", "a.rom"}},
-      {"fault-page-flaky", {Page64K, 0x40, 0, 0x04}, {"-f", "a.rom"}},
-      {"fault-page-miscompare", {Page64K, 0x80, 0, 0x04}, {"-f", "a.rom"}},
-      {"fault-ignore-commands", {Byte128K, 0, 0x01, 0}, {"-f", "a.rom"}},
-      {"fault-sdp-on", {Page64K, 0, 0x02, 0}, {"-w", "-r", "-f", "a.rom"}},
-      {"protect", {Byte128K, 0, 0, 0}, {"-s3", "-w", "-r"}},
-      {"protect-page", {Page64K, 0, 0, 0}, {"/W", "/r"}},
-      {"override-eeprom", {NoPart, 0, 0, 0}, {"-o1", "-c", "-w"}},
-      {"override-chip", {Byte128K, 0, 0, 0}, {"-o", "2", "-c"}},
-      {"override-flash", {Byte128K, 0, 0, 0}, {"-o3", "-f", "a.rom"}},
-      {"help", {Byte128K, 0, 0, 0}, {"-?", "-c"}},
-      {"long-help", {Byte128K, 0, 0, 0}, {"--help"}},
-      {"version", {Byte128K, 0, 0, 0}, {"--version"}},
-      {"hello-is-no-restart", {Byte128K, 0, 0, 0}, {"-hello"}},
-      {"bad-option", {Byte128K, 0, 0, 0}, {"-c", "-z"}},
-      {"silence-missing", {Byte128K, 0, 0, 0}, {"-s"}},
-      {"silence-bad", {Byte128K, 0, 0, 0}, {"-s3x", "-o9"}},
-      {"settings-only", {Byte128K, 0, 0, 0}, {"-l", "-s2"}},
-      {"twelve-cards", {Byte128K, 0, 0x08, 0}, {"-c", "-h"}},
-      {"empty-flash-name", {Byte128K, 0, 0, 0}, {"-f"}},
-      {"reboot", {Byte128K, 0, 0, 0}, {"-h"}},
+      {"check", Byte128K, {}, None, 0, {"-c"}},
+      {"check-empty-socket", "none", {}, None, 0, {"-c"}},
+      {"backup", Byte128K, {}, None, 0, {"-b", "x.rom"}},
+      {"compare", Byte128K, {}, None, 0, {"-ka.rom"}},
+      {"compare-other-chip", Byte128K, {}, None, 0, {"-k", "b.rom"}},
+      {"compare-empty", Byte128K, {}, None, 0, {"-k", "e.rom"}},
+      {"flash-byte-confirmed", Byte128K, {}, Yes, 0, {"a.rom"}},
+      {"flash-byte-first", Byte128K, {}, FlashFirst, 0, {}},
+      {"flash-page", Page64K, {}, None, 0, {"-f", "a.rom"}},
+      {"flash-page-128k", Page128K, {}, None, 0, {"-f", "a.rom"}},
+      {"flash-winbond", Winbond, {}, None, 0, {"-f", "a.rom"}},
+      {"flash-declined", Byte128K, {}, None, 0, {"a.rom", "-h"}},
+      {"flash-other-chip", Byte128K, {}, None, 0, {"-f", "b.rom"}},
+      {"flash-cut-short", Byte128K, {}, None, 0, {"-f", "s.rom"}},
+      {"flash-padded", Byte128K, {}, Yes, 0, {"p.rom"}},
+      {"backup-then-flash", Byte128K, {}, None, 0, {"-bx.rom", "-fx.rom"}},
+      {"backup-over-the-flash-file", Byte128K, {}, None, 0, {"-ba.rom", "-fa.rom"}},
+      {"fault-pins-stuck-off", Byte128K, {"pins-stuck-off"}, None, 0, {"-f", "a.rom"}},
+      {"fault-pins-stuck-on", Byte128K, {"pins-stuck-on"}, None, 0, {"-f", "a.rom"}},
+      {"fault-map-fails", Byte128K, {"map-fails"}, None, 0, {"-b", "x.rom"}},
+      {"fault-config-read-fails", Byte128K, {"config-read-fails"}, None, 0, {"-c"}},
+      {"fault-stuck-byte", Byte128K, {"stuck-byte"}, None, 16, {"-f", "a.rom"}},
+      {"fault-page-timeout", Page64K, {"page-timeout"}, None, 4, {"-f", "a.rom"}},
+      {"fault-page-flaky", Page64K, {"page-flaky"}, None, 4, {"-f", "a.rom"}},
+      {"fault-page-miscompare", Page64K, {"page-miscompare"}, None, 4, {"-f", "a.rom"}},
+      {"fault-ignore-commands", Byte128K, {"ignore-commands"}, None, 0, {"-f", "a.rom"}},
+      {"fault-sdp-on", Page64K, {"sdp-on"}, None, 0, {"-w", "-r", "-f", "a.rom"}},
+      {"protect", Byte128K, {}, None, 0, {"-s3", "-w", "-r"}},
+      {"protect-page", Page64K, {}, None, 0, {"/W", "/r"}},
+      {"override-eeprom", "12:34", {}, None, 0, {"-o1", "-c", "-w"}},
+      {"override-chip", Byte128K, {}, None, 0, {"-o", "2", "-c"}},
+      {"override-flash", Byte128K, {}, None, 0, {"-o3", "-f", "a.rom"}},
+      {"help", Byte128K, {}, None, 0, {"-?", "-c"}},
+      {"long-help", Byte128K, {}, None, 0, {"--help"}},
+      {"version", Byte128K, {}, None, 0, {"--version"}},
+      {"hello-is-no-restart", Byte128K, {}, None, 0, {"-hello"}},
+      {"bad-option", Byte128K, {}, None, 0, {"-c", "-z"}},
+      {"silence-missing", Byte128K, {}, None, 0, {"-s"}},
+      {"silence-bad", Byte128K, {}, None, 0, {"-s3x", "-o9"}},
+      {"settings-only", Byte128K, {}, None, 0, {"-l", "-s2"}},
+      {"twelve-cards", Byte128K, {}, TwelveCards, 0, {"-c", "-h"}},
+      {"empty-flash-name", Byte128K, {}, None, 0, {"-f"}},
+      {"reboot", Byte128K, {}, None, 0, {"-h"}},
   };
   for (const Seed& seed : seeds) {
-    Bytes bytes(seed.bench, seed.bench + 4);
+    const std::uint16_t faults = FaultBits(seed.faults);
+    Bytes bytes{PartByte(seed.part), static_cast<std::uint8_t>(faults & 0xFF),
+                static_cast<std::uint8_t>(faults >> 8), seed.flags, seed.where};
     Bytes arguments = Arguments(seed.arguments);
     bytes.insert(bytes.end(), arguments.begin(), arguments.end());
     Write("command_line", seed.name, bytes);
