@@ -13,12 +13,13 @@
 #include "host/console_output.h"
 #include "platform/sim/machine.h"
 #include "support/program_run.h"
+#include "support/table_rows.h"
 
 namespace adapter_test {
 
-// The bench's default card: GeForce2 MX (row 22) on bus 1, device 0, function 0.
+// The bench's default card: GeForce2 MX on bus 1, device 0, function 0.
 inline constexpr PciLocation DefaultLocation = 0x0100;
-inline constexpr std::int16_t GeForce2MxRow = 22;
+inline constexpr std::int16_t GeForce2MxRow = ChipRow(0x0110);
 
 class AdapterBench : public ProgramRun {
  protected:

@@ -21,7 +21,7 @@ std::vector<std::uint8_t> Pattern(std::size_t size) {
   return bytes;
 }
 
-const EepromPart& SupportedRow() { return EepromPartTable[8]; }  // SST 39SF010
+const EepromPart& SupportedRow() { return PartRow("39SF010"); }
 
 class RegisterSpace : public AdapterBench {
  protected:
@@ -140,10 +140,10 @@ struct WindowReadCase {
 };
 
 const std::vector<WindowReadCase> WindowReadCases = {
-    {"Supported", 8, 0, 0x800, 0x800, 2},
-    {"FromAnOffset", 8, 0x123, 0x40, 0x40, 2},
+    {"Supported", PartIndex("39SF010"), 0, 0x800, 0x800, 2},
+    {"FromAnOffset", PartIndex("39SF010"), 0x123, 0x40, 0x40, 2},
     {"Overridden", OverriddenPartRow, 0, 0x200, 0x200, 2},
-    {"LengthZeroStillSwitchesThePins", 8, 0, 0, 0, 2},
+    {"LengthZeroStillSwitchesThePins", PartIndex("39SF010"), 0, 0, 0, 2},
     // No part identified: neither the register nor the window is touched.
     {"UnknownPart", UnknownPartRow, 0, 0x800, 0, 0},
 };

@@ -14,8 +14,9 @@
 namespace adapter_test {
 namespace {
 
-constexpr std::int16_t TntRow = 5;
-constexpr std::int16_t GeForce2GtsRow = 26;
+constexpr std::int16_t TntRow = ChipRow(0x0020);
+constexpr std::int16_t GeForce2GtsRow = ChipRow(0x0150);
+constexpr std::int16_t Nv20Row203h = ChipRow(0x0203);
 
 const std::string& NoDeviceList = expected::NoDeviceList;
 
@@ -56,17 +57,17 @@ INSTANTIATE_TEST_SUITE_P(
 // The scan
 
 TEST_F(Detection, ScanListsInTableRowOrderWhateverTheBus) {
-  AddCard(0x0110, 1);  // GeForce2 MX, row 22
-  AddCard(0x0020, 2);  // TNT, row 5
+  AddCard(0x0110, 1);  // GeForce2 MX
+  AddCard(0x0020, 2);  // TNT, rows before it
   AddCard(0x0110, 3);
-  AddCard(0x0203, 4);  // NV20 (203h), row 33
+  AddCard(0x0203, 4);  // NV20 (203h), rows after it
 
   EXPECT_EQ(ScanSupportedChips(scan), 4);
   const std::vector<FoundDevice> expected = {
       {TntRow, MakePciLocation(2, 0, 0)},
       {GeForce2MxRow, MakePciLocation(1, 0, 0)},
       {GeForce2MxRow, MakePciLocation(3, 0, 0)},
-      {33, MakePciLocation(4, 0, 0)},
+      {Nv20Row203h, MakePciLocation(4, 0, 0)},
   };
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(scan.FoundDeviceList[i].chipIndex, expected[i].chipIndex) << "entry " << i;
@@ -75,7 +76,7 @@ TEST_F(Detection, ScanListsInTableRowOrderWhateverTheBus) {
   EXPECT_EQ(scan.FoundDeviceList[4].chipIndex, 0);  // the list ends here
   EXPECT_EQ(scan.foundCount[TntRow], 1);
   EXPECT_EQ(scan.foundCount[GeForce2MxRow], 2);
-  EXPECT_EQ(scan.foundCount[33], 1);
+  EXPECT_EQ(scan.foundCount[Nv20Row203h], 1);
   EXPECT_EQ(output, "");
 }
 
@@ -430,11 +431,13 @@ const std::string BadIndex = "INTERNAL ERROR: bad index while displaying PCI dev
 INSTANTIATE_TEST_SUITE_P(
     Rows, ChipInfo,
     ::testing::Values(
-        ChipInfoCase{"Overridden", 0, "Chip name=Overridden, VendorID=10DEh, DeviceID=0000h\n"},
-        ChipInfoCase{"Nv0", 1, "Chip name=NV0, VendorID=0000h, DeviceID=0000h\n"},
-        ChipInfoCase{"Vanta", 10, "Chip name=Vanta, VendorID=10DEh, DeviceID=002Ch\n"},
-        ChipInfoCase{"LastRow", 33, "Chip name=NV20 (203h), VendorID=10DEh, DeviceID=0203h\n"},
-        ChipInfoCase{"PastTheEnd", 34, BadIndex}, ChipInfoCase{"Negative", -1, BadIndex},
+        ChipInfoCase{"Overridden", OverriddenChipIndex,
+                     "Chip name=Overridden, VendorID=10DEh, DeviceID=0000h\n"},
+        ChipInfoCase{"Nv0", ChipRowNamed("NV0"), "Chip name=NV0, VendorID=0000h, DeviceID=0000h\n"},
+        ChipInfoCase{"Vanta", ChipRow(0x002C), "Chip name=Vanta, VendorID=10DEh, DeviceID=002Ch\n"},
+        ChipInfoCase{"Nv20With203h", Nv20Row203h,
+                     "Chip name=NV20 (203h), VendorID=10DEh, DeviceID=0203h\n"},
+        ChipInfoCase{"PastTheEnd", ChipTableRows, BadIndex}, ChipInfoCase{"Negative", -1, BadIndex},
         ChipInfoCase{"MostNegative", -32768, BadIndex}),
     [](const auto& test) { return std::string(test.param.name); });
 

@@ -63,10 +63,11 @@ using Protection = ProgrammingBench;
 // ---------------------------------------------------------------------------
 // Rows that erase as they write.
 
-class NoEraseRow : public ProgrammingBench, public ::testing::WithParamInterface<int> {};
+class NoEraseRow : public ProgrammingBench,
+                   public ::testing::WithParamInterface<const EepromPart*> {};
 
 TEST_P(NoEraseRow, IsReportedUnnecessaryWithoutTouchingAnything) {
-  const EepromPart& row = EepromPartTable[static_cast<std::size_t>(GetParam())];
+  const EepromPart& row = *GetParam();
   ASSERT_FALSE(row.eraseBeforeWrite);
   const std::vector<std::uint8_t> image = SampleImage();
   OpenBench(BenchPartFor(row), image);
@@ -83,7 +84,10 @@ TEST_P(NoEraseRow, IsReportedUnnecessaryWithoutTouchingAnything) {
 
 // The SST and Atmel page parts, and the "Overridden" row.
 INSTANTIATE_TEST_SUITE_P(PartTableRows, NoEraseRow,
-                         ::testing::Values(1, 2, 3, 4, 5, 9, 10, 11, 12));
+                         ::testing::ValuesIn(PartRowsWhere([](const EepromPart& row) {
+                           return row.kind != PartUnknown && !row.eraseBeforeWrite;
+                         })),
+                         PartParamName);
 
 TEST_F(Erase, UnnecessaryEraseIsProgressText) {
   OpenBench("29EE010");
@@ -96,10 +100,11 @@ TEST_F(Erase, UnnecessaryEraseIsProgressText) {
 // Rows that are erased before programming: the byte parts and the Winbond
 // page part.
 
-class EraseRow : public ProgrammingBench, public ::testing::WithParamInterface<int> {};
+class EraseRow : public ProgrammingBench,
+                 public ::testing::WithParamInterface<const EepromPart*> {};
 
 TEST_P(EraseRow, ErasesTheWholeChipInAbout13Seconds) {
-  const EepromPart& row = EepromPartTable[static_cast<std::size_t>(GetParam())];
+  const EepromPart& row = *GetParam();
   ASSERT_TRUE(row.eraseBeforeWrite);
   if (sim::FindPartFacts(row.partName) == nullptr)
     GTEST_SKIP() << row.partName << " not on the bench";
@@ -126,8 +131,10 @@ TEST_P(EraseRow, ErasesTheWholeChipInAbout13Seconds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PartTableRows, EraseRow,
-                         ::testing::Values(6, 7, 8, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23,
-                                           24));
+                         ::testing::ValuesIn(PartRowsWhere([](const EepromPart& row) {
+                           return row.eraseBeforeWrite;
+                         })),
+                         PartParamName);
 
 // The dots and the screen warning are progress text; the beeps are
 // progress beeps.

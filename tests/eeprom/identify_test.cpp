@@ -15,11 +15,12 @@
 #include "platform/sim/machine.h"
 #include "support/program_run.h"
 #include "support/silence_levels.h"
+#include "support/table_rows.h"
 
 namespace {
 
 constexpr PciLocation CardLocation = 0x0100;
-constexpr std::int16_t GeForce2MxRow = 22;
+constexpr std::int16_t GeForce2MxRow = ChipRow(0x0110);
 
 const std::string NotFound = "Supported EEPROM not found.\n";
 const std::string Overriding = "Overriding EEPROM detection.\n";
@@ -117,7 +118,7 @@ TEST_F(Identification, OverrideIsIgnoredForAKnownPart) {
   OpenCard("BF:B5");
   const EepromPart* part = nullptr;
   EXPECT_EQ(IdentifyEeprom(run.aperture, run.feedback, part, true), Identified);
-  EXPECT_EQ(part, &EepromPartTable[8]);
+  EXPECT_EQ(part, &PartRow("39SF010"));
   EXPECT_EQ(output, PartCases[6].line);
 }
 
@@ -144,7 +145,7 @@ class UnmatchedPart : public Identification, public ::testing::WithParamInterfac
 
 TEST_P(UnmatchedPart, IsNotSupported) {
   OpenCard(GetParam().eeprom);
-  const EepromPart* part = &EepromPartTable[8];
+  const EepromPart* part = &PartRow("39SF010");
   EXPECT_EQ(IdentifyEeprom(run.aperture, run.feedback, part, false), NotSupported);
   EXPECT_EQ(part, &EepromPartTable[UnknownPartRow]);
   EXPECT_EQ(output, std::string("EEPROM man.ID,devcode ") + GetParam().codes + NotFound);
@@ -215,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, IdentificationSilence, ::testing::ValuesIn(Sile
 TEST_F(Identification, PinsThatStayOffSendNothing) {
   OpenCard("BF:B5");
   machine.faults.pinsStuckOff = true;
-  const EepromPart* part = &EepromPartTable[8];
+  const EepromPart* part = &PartRow("39SF010");
   EXPECT_EQ(IdentifyEeprom(run.aperture, run.feedback, part, true), AccessFailed);
   EXPECT_EQ(part, &EepromPartTable[UnknownPartRow]);
   EXPECT_EQ(output, "Error: Could not enable the PROM pins.\n");
@@ -227,7 +228,7 @@ TEST_F(Identification, PinsThatStayOffSendNothing) {
 TEST_F(Identification, PinsThatStayOnFailWithoutTheCodeLine) {
   OpenCard("BF:B5");
   machine.faults.pinsStuckOn = true;
-  const EepromPart* part = &EepromPartTable[8];
+  const EepromPart* part = &PartRow("39SF010");
   EXPECT_EQ(IdentifyEeprom(run.aperture, run.feedback, part, true), AccessFailed);
   EXPECT_EQ(part, &EepromPartTable[UnknownPartRow]);
   EXPECT_EQ(output, "Error: Could not disable the PROM pins.\n");
@@ -239,7 +240,7 @@ TEST_F(Identification, PinsThatStayOnFailWithoutTheCodeLine) {
 TEST_F(Identification, AStoppedRefreshClockStillLeavesThePartInReadMode) {
   OpenCard("BF:B5");
   machine.faults.refreshStuck = true;
-  const EepromPart* part = &EepromPartTable[8];
+  const EepromPart* part = &PartRow("39SF010");
   EXPECT_EQ(IdentifyEeprom(run.aperture, run.feedback, part, false), AccessFailed);
   EXPECT_EQ(part, &EepromPartTable[UnknownPartRow]);
   EXPECT_EQ(output, "Error: The refresh timer (port 61h) is not running.\n");

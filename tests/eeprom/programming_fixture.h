@@ -18,6 +18,7 @@
 #include "host/console_output.h"
 #include "platform/sim/machine.h"
 #include "support/program_run.h"
+#include "support/table_rows.h"
 
 namespace programming_test {
 
@@ -28,24 +29,6 @@ inline constexpr std::uint64_t MsNs = 1000000;
 // The bench's default card: GeForce2 MX on bus 1, device 0, function 0.
 inline constexpr PciLocation FirstAdapterLocation = 0x0100;
 inline constexpr std::uint16_t FirstAdapterDeviceId = 0x0110;
-
-inline const EepromPart& PartRow(std::string_view partName) {
-  for (const EepromPart& row : EepromPartTable) {
-    if (row.partName != nullptr && partName == row.partName) return row;
-  }
-  ADD_FAILURE() << "no part table row named " << partName;
-  return EepromPartTable[UnknownPartRow];
-}
-
-inline std::int16_t ChipRow(std::uint16_t deviceId) {
-  for (int row = 0; row < ChipTableRows; ++row) {
-    if (SupportedChipTable[row].supported && SupportedChipTable[row].deviceId == deviceId) {
-      return static_cast<std::int16_t>(row);
-    }
-  }
-  ADD_FAILURE() << "no chip table row for " << deviceId;
-  return 0;
-}
 
 // An erased part: every cell FFh.
 inline std::vector<std::uint8_t> Erased() { return {}; }

@@ -99,11 +99,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Every programmable row the bench can seat takes an image in its own mode
 // and at its own speed.
-class EveryPart : public ProgrammingBench, public ::testing::WithParamInterface<int> {};
+class EveryPart : public ProgrammingBench,
+                  public ::testing::WithParamInterface<const EepromPart*> {};
 
 TEST_P(EveryPart, HoldsTheImageAfterProgramming) {
-  const EepromPart& part = EepromPartTable[static_cast<std::size_t>(GetParam())];
-  ASSERT_EQ(part.kind, PartSupported);
+  const EepromPart& part = *GetParam();
   if (sim::FindPartFacts(part.partName) == nullptr)
     GTEST_SKIP() << part.partName << " not on the bench";
   const std::vector<std::uint8_t> image = SampleImage();
@@ -121,7 +121,11 @@ TEST_P(EveryPart, HoldsTheImageAfterProgramming) {
   EXPECT_FALSE(sim::PromPinsEnabled(Card()));
 }
 
-INSTANTIATE_TEST_SUITE_P(PartTableRows, EveryPart, ::testing::Range(2, 25));
+INSTANTIATE_TEST_SUITE_P(PartTableRows, EveryPart,
+                         ::testing::ValuesIn(PartRowsWhere([](const EepromPart& row) {
+                           return row.kind == PartSupported;
+                         })),
+                         PartParamName);
 
 // ---------------------------------------------------------------------------
 // Timing: the prescribed waits plus the part's own busy time, nothing more.

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "adapter/chip_table.h"
+#include "eeprom/part_table.h"
 #include "table_lists.h"
 
 namespace {
@@ -49,10 +51,16 @@ bool MentionsCell(const std::vector<std::string>& rows, const std::string& cell)
 
 TEST(ChipList, HoldsTheSupportedChipsInTableOrder) {
   std::vector<std::string> rows = MarkdownRows(ChipList(MarkdownFormat));
-  ASSERT_EQ(rows.size(), 21u);
-  EXPECT_EQ(rows.front(), "| TNT | 0020h |");
-  EXPECT_EQ(rows[3], "| Vanta | 002Ch |");
-  EXPECT_EQ(rows.back(), "| NV20 (203h) | 0203h |");
+  std::vector<std::string> names;
+  for (const ChipEntry& chip : SupportedChipTable) {
+    if (chip.supported) names.push_back(chip.name);
+  }
+  ASSERT_EQ(rows.size(), names.size());
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    EXPECT_EQ(rows[i].rfind("| " + names[i] + " | ", 0), 0u) << rows[i];
+  EXPECT_TRUE(Contains(rows, "| TNT | 0020h |"));
+  EXPECT_TRUE(Contains(rows, "| Vanta | 002Ch |"));
+  EXPECT_TRUE(Contains(rows, "| NV20 (203h) | 0203h |"));
 }
 
 TEST(ChipList, LeavesOutTheRowsDetectionNeverFinds) {
@@ -86,13 +94,17 @@ INSTANTIATE_TEST_SUITE_P(
         // the one page part that is erased first
         PartRowCase{"| WBond | W29EE512 | DA:C8 | 5.0 | 64Kx8 | in 128-byte pages | yes |"}));
 
-TEST(PartList, HoldsEverySupportedPartAndNoOtherRow) {
+TEST(PartList, HoldsEverySupportedPartInTableOrderAndNoOtherRow) {
   std::vector<std::string> rows = MarkdownRows(PartList(MarkdownFormat));
-  EXPECT_EQ(rows.size(), 23u);
+  std::vector<std::string> names;
+  for (const EepromPart& part : EepromPartTable) {
+    if (part.kind == PartSupported) names.push_back(part.partName);
+  }
+  ASSERT_EQ(rows.size(), names.size());
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    EXPECT_NE(rows[i].find("| " + names[i] + " |"), std::string::npos) << rows[i];
   EXPECT_FALSE(MentionsCell(rows, "Unknown"));
   EXPECT_FALSE(MentionsCell(rows, "Overridden"));
-  EXPECT_EQ(rows.front().rfind("| SST | 29EE512 |", 0), 0u);
-  EXPECT_EQ(rows.back().rfind("| WBond | W29EE512 |", 0), 0u);
 }
 
 TEST(ManLists, AreTablesWithTheSameRowsAsTheReadme) {

@@ -22,26 +22,19 @@
 #include "platform/sim/image_builder.h"
 #include "platform/sim/machine.h"
 #include "support/program_run.h"
+#include "support/table_rows.h"
 
 namespace rom_test {
 
 // The bench's default card: GeForce2 MX on bus 1, device 0, function 0.
 inline constexpr PciLocation CardLocation = 0x0100;
 inline constexpr std::uint16_t CardDeviceId = 0x0110;
-inline constexpr std::int16_t CardChipRow = 22;  // "GeForce2 MX"
-static_assert(SupportedChipTable[CardChipRow].deviceId == CardDeviceId);
+inline constexpr std::int16_t CardChipRow = ChipRow(CardDeviceId);  // "GeForce2 MX"
+static_assert(CardChipRow >= 0);
 
 // Part names as the part table spells them: a 128 KB and a 64 KB part.
 inline constexpr const char* Part128K = "39SF010";
 inline constexpr const char* Part64K = "39VF512";
-
-inline const EepromPart& PartRow(std::string_view partName) {
-  for (const EepromPart& row : EepromPartTable) {
-    if (row.partName != nullptr && partName == row.partName) return row;
-  }
-  ADD_FAILURE() << "no part table row named " << partName;
-  return EepromPartTable[UnknownPartRow];
-}
 
 inline const EepromPart& UnknownPart() { return EepromPartTable[UnknownPartRow]; }
 
