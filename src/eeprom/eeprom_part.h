@@ -22,3 +22,7 @@ struct EepromPart {
   const char* organisation = nullptr;
   std::uint32_t capacity = 0;  // bytes the part holds, from its data sheet; 0 unknown
 };
+
+// Every routine that touches the part refuses row 0, which stands for "no
+// part identified", before any access; the override's row is let through.
+constexpr bool PartIdentified(const EepromPart& part) { return part.kind != PartUnknown; }

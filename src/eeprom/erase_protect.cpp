@@ -9,9 +9,6 @@ namespace {
 
 using namespace refresh_timing;
 
-// Row 0 stands for "no part identified" and is refused before any access.
-bool PartIdentified(const EepromPart& part) { return part.kind != PartUnknown; }
-
 // Sends one protection command and lets it settle; the pins are off again on
 // every path after they were switched on.
 bool SendProtectionCommand(Aperture& aperture, bool protectOn) {

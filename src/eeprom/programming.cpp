@@ -17,9 +17,6 @@ constexpr int PageAttempts = 4;
 constexpr std::int32_t ByteTickInterval = 2048;
 constexpr std::int32_t PageTickInterval = 16;
 
-// Row 0 stands for "no part identified" and is refused before any access.
-bool PartIdentified(const EepromPart& part) { return part.kind != PartUnknown; }
-
 // Reads the last byte of the page until it shows the last source byte.
 // False when it never did or the time base stopped.
 bool PollPageEnd(const Aperture& aperture, std::uint32_t lastAddress, std::uint8_t lastValue,

@@ -2,7 +2,7 @@
 
 std::int32_t ReadPromWindow(const Aperture& aperture, const EepromPart& part, std::uint8_t* buffer,
                             std::int32_t offset, std::int32_t length) {
-  if (part.kind == PartUnknown) return 0;
+  if (!PartIdentified(part)) return 0;
   PromPins pins(aperture);
   if (!pins.On()) return 0;
   std::int32_t copied = 0;

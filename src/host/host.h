@@ -35,8 +35,9 @@ enum class CardAccess { Answers, DecodingOff, NoAnswer };
 CardAccess CheckCardAccess(std::uintptr_t registers);
 
 // Maps a physical region for reads and writes through the Mmio accessors.
-// On failure the host prints "DPMI mapping physical address failed.\n"
-// (a host may print a line with its own reason before it) and returns 0.
+// On failure the host prints MappingFailedLine (a host may print a line with
+// its own reason before it) and returns 0.
+inline constexpr const char* MappingFailedLine = "DPMI mapping physical address failed.\n";
 std::uintptr_t MapPhysicalRegion(std::uint32_t physicalAddress, std::uint32_t size);
 
 // Single accesses of the stated width at an address that MapPhysicalRegion

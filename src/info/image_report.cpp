@@ -31,15 +31,17 @@ std::string ChipProblem(const ImageIds& ids, const ChipEntry* chip) {
 void CheckAgainstCard(const ImageIds& ids, const CardSpec& card,
                       std::vector<std::string>& problems) {
   const ChipEntry& chip = SupportedChipTable[static_cast<std::size_t>(card.chipRow)];
-  if (ids.vendorId != chip.vendorId || ids.deviceId != chip.deviceId) {
+  const IdentityVerdict verdict =
+      JudgeIdentity(ids, {chip.vendorId, chip.deviceId, card.subsystemId});
+  if (verdict == IdentityVerdict::OtherChip) {
     problems.push_back(Format(
         "ROMfile PCI Vendor, Device ID (%04Xh,%04Xh), doesn't match chip PCI Vendor, Device ID "
         "(%04Xh,%04Xh): the binary wasn't written for this graphics chip",
         static_cast<unsigned>(ids.vendorId), static_cast<unsigned>(ids.deviceId),
         static_cast<unsigned>(chip.vendorId), static_cast<unsigned>(chip.deviceId)));
-    return;  // the flash stops at the first mismatch
+    return;
   }
-  if (ids.subsystemId != card.subsystemId) {
+  if (verdict == IdentityVerdict::OtherAdapter) {
     problems.push_back(
         Format("ROMfile PCI Subsystem ID (%04Xh), doesn't match chip PCI Subsystem ID (%04Xh): the "
                "binary wasn't written for this graphics adapter",

@@ -11,6 +11,7 @@
 #include "operations/failure_beeps.h"
 #include "operations/operation_file.h"
 #include "operations/rom_transfer.h"
+#include "operations/shared_messages.h"
 
 Stop RunBackup(RunState& run) {
   const Feedback& feedback = run.feedback;
@@ -20,7 +21,7 @@ Stop RunBackup(RunState& run) {
   if (Stop stop = BeginSavingPart(run, name, file, part)) return stop;
   if (!ReadRomToFile(run.aperture, feedback, *part, file.stream, name)) {
     EepromFailureBeeps(feedback);
-    ConsoleWrite("ERROR: Reading EEPROM to file.\n");
+    ConsoleWrite(ReadingToFileFailed);
     return ExitEepromFailed;
   }
   if (Stop stop = CloseSavedFile(run, file, name)) return stop;
@@ -37,7 +38,7 @@ Stop RunCompare(RunState& run) {
   if (!OpenOperationFile(feedback, file, name)) return ExitFileNotOpened;
 
   const EepromPart* part = nullptr;
-  if (Stop stop = IdentifyForOperation(run, nullptr, "Error: accessing EEPROM.\n", part)) {
+  if (Stop stop = IdentifyForOperation(run, nullptr, AccessingEepromFailed, part)) {
     return stop;
   }
   if (!CheckFileMatchesAdapter(feedback, *part, file.stream, run.loadedImage,
@@ -49,20 +50,13 @@ Stop RunCompare(RunState& run) {
   if (!CompareRomWithFile(run.aperture, feedback, *part, image.bytes.data(),
                           image.LoadedImageLength(), miscompareOffset)) {
     EepromFailureBeeps(feedback);
-    ConsoleWrite("ERROR: Comparing EEPROM with file.\n");
+    ConsoleWrite(ComparingWithFileFailed);
     return ExitEepromFailed;
   }
   // The compare closes its file before it judges the offset.
-  if (!file.Close()) {
-    const int error = errno;
-    SurroundingsFailureBeeps(feedback);
-    ConsolePrintf("ERROR: Closing file %s.\n", name);
-    ReportFileError("close", name, error);
-    return ExitFileNotClosed;
-  }
+  if (Stop stop = CloseReadFile(feedback, file, name)) return stop;
   if (miscompareOffset != -1) {
-    ConsolePrintf("Error: Miscompare at offset %d\n", static_cast<int>(miscompareOffset));
-    EepromFailureBeeps(feedback);
+    ReportMiscompare(feedback, miscompareOffset);
     return ExitMiscompare;
   }
   feedback.PrintProgress("Compared EEPROM with %s ok, no miscompares.\n", name);

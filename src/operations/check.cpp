@@ -3,6 +3,7 @@
 #include "eeprom/identify.h"
 #include "host/console_output.h"
 #include "operations/failure_beeps.h"
+#include "operations/shared_messages.h"
 
 Stop IdentifyForOperation(RunState& run, const char* unsupportedMessage,
                           const char* accessFailureMessage, const EepromPart*& part) {
@@ -27,5 +28,5 @@ Stop RunCheck(RunState& run) {
   PrintChipInfo(run.TheAdapterInfo.chipIndex);
   run.feedback.PrintProgress("Checking for EEPROM.\n");
   const EepromPart* part = nullptr;
-  return IdentifyForOperation(run, nullptr, "Error: accessing EEPROM.\n", part);
+  return IdentifyForOperation(run, nullptr, AccessingEepromFailed, part);
 }

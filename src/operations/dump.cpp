@@ -9,6 +9,7 @@
 #include "host/console_output.h"
 #include "operations/failure_beeps.h"
 #include "operations/operation_file.h"
+#include "operations/shared_messages.h"
 #include "romimage/rom_size_rule.h"
 
 namespace {
@@ -58,7 +59,7 @@ Stop RunDump(RunState& run) {
   const auto wanted = static_cast<std::int32_t>(cells.size());
   if (ReadPromWindow(run.aperture, *part, cells.data(), 0, wanted) != wanted) {
     EepromFailureBeeps(feedback);
-    ConsoleWrite("ERROR: Reading EEPROM to file.\n");
+    ConsoleWrite(ReadingToFileFailed);
     return ExitEepromFailed;
   }
   // The block write may only fill the stream's buffer; the flush shows a
@@ -67,7 +68,7 @@ Stop RunDump(RunState& run) {
       std::fflush(file.stream) != 0) {
     const int error = errno;
     EepromFailureBeeps(feedback);
-    ConsoleWrite("Error: file write error.\n");
+    ConsoleWrite(FileWriteFailed);
     ReportFileError("write", name, error);
     return ExitEepromFailed;
   }

@@ -20,6 +20,7 @@
 #include "operations/operation_file.h"
 #include "operations/rom_report.h"
 #include "operations/rom_transfer.h"
+#include "operations/shared_messages.h"
 #include "romimage/image_check.h"
 
 namespace {
@@ -31,7 +32,7 @@ Stop RunWriteProtect(RunState& run) {
   run.feedback.PrintProgress("Write Protecting EEPROM.\n");
   const EepromPart* part = nullptr;
   if (Stop stop = IdentifyForOperation(run, "Error: Cannot write protect unsupported EEPROM",
-                                       "Error: accessing EEPROM.\n", part)) {
+                                       AccessingEepromFailed, part)) {
     return stop;
   }
   if (!WriteProtectRom(run.aperture, *part)) {
@@ -236,13 +237,12 @@ Stop RunFlash(RunState& run) {
   if (!CompareRomWithFile(run.aperture, feedback, *part, image.bytes.data(),
                           image.LoadedImageLength(), miscompareOffset)) {
     EepromFailureBeeps(feedback);
-    ConsoleWrite("ERROR: Comparing EEPROM with file.\n");
+    ConsoleWrite(ComparingWithFileFailed);
     AdviseAfterFailedFlash(run, name, imageSound);
     return ExitEepromFailed;
   }
   if (miscompareOffset != -1) {
-    ConsolePrintf("Error: Miscompare at offset %d\n", static_cast<int>(miscompareOffset));
-    EepromFailureBeeps(feedback);
+    ReportMiscompare(feedback, miscompareOffset);
     AdviseAfterFailedFlash(run, name, imageSound);
     return ExitMiscompare;
   }
@@ -252,13 +252,7 @@ Stop RunFlash(RunState& run) {
     EepromFailureBeeps(feedback);
     return ExitEepromFailed;
   }
-  if (!file.Close()) {
-    const int error = errno;
-    SurroundingsFailureBeeps(feedback);
-    ConsolePrintf("ERROR: Closing file %s.\n", name);
-    ReportFileError("close", name, error);
-    return ExitFileNotClosed;
-  }
+  if (Stop stop = CloseReadFile(feedback, file, name)) return stop;
   feedback.CompletionBeep(refresh_timing::CompletionBeepMs);
   return GoOn;
 }

@@ -8,6 +8,7 @@
 #include "host/console_output.h"
 #include "operations/check.h"
 #include "operations/failure_beeps.h"
+#include "operations/shared_messages.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ Stop BeginSavingPart(RunState& run, const char* name, ReplacingFile& file,
   PrintChipInfo(run.TheAdapterInfo.chipIndex);
   // A run that fails leaves an existing file as it was.
   if (!OpenBackupFile(run.feedback, file, name)) return ExitFileNotOpened;
-  return IdentifyForOperation(run, nullptr, "Error: accessing EEPROM.\n", part);
+  return IdentifyForOperation(run, nullptr, AccessingEepromFailed, part);
 }
 
 Stop CloseSavedFile(RunState& run, ReplacingFile& file, const char* name) {
@@ -55,6 +56,15 @@ Stop CloseSavedFile(RunState& run, ReplacingFile& file, const char* name) {
   SurroundingsFailureBeeps(run.feedback);
   ConsoleWrite("ERROR: Closing image file.\n");
   ReportFileError("write", name, error);
+  return ExitFileNotClosed;
+}
+
+Stop CloseReadFile(const Feedback& feedback, OpenFile& file, const char* name) {
+  if (file.Close()) return GoOn;
+  const int error = errno;
+  SurroundingsFailureBeeps(feedback);
+  ConsolePrintf("ERROR: Closing file %s.\n", name);
+  ReportFileError("close", name, error);
   return ExitFileNotClosed;
 }
 

@@ -26,6 +26,10 @@ Stop BeginSavingPart(RunState& run, const char* name, ReplacingFile& file, const
 // restarting the PC.
 Stop CloseSavedFile(RunState& run, ReplacingFile& file, const char* name);
 
+// The end of a compare or flash with its file: a close that fails is one of
+// the surroundings (beeps 3), with the system's reason.
+Stop CloseReadFile(const Feedback& feedback, OpenFile& file, const char* name);
+
 // The system's reason why a named file could not be opened, read or
 // written: one line on standard error after the program's own message.
 void ReportFileError(const char* action, const char* name, int error);

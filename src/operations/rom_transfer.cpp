@@ -7,8 +7,10 @@
 #include "adapter/chip_table.h"
 #include "eeprom/programming.h"
 #include "host/console_output.h"
+#include "operations/failure_beeps.h"
 #include "operations/operation_file.h"
 #include "operations/rom_copy.h"
+#include "operations/shared_messages.h"
 #include "romimage/image_identity.h"
 
 namespace {
@@ -34,7 +36,7 @@ bool ReadRomToFile(const Aperture& aperture, const Feedback& feedback, const Eep
   std::size_t written = std::fwrite(rom.data(), 1, rom.size(), file);
   if (written != rom.size() || std::fflush(file) != 0) {
     const int error = errno;
-    ConsoleWrite("Error: file write error.\n");
+    ConsoleWrite(FileWriteFailed);
     ReportFileError("write", name, error);
     return false;
   }
@@ -70,22 +72,29 @@ bool CompareRomWithFile(const Aperture& aperture, const Feedback& feedback, cons
   return pins.SwitchOff();
 }
 
+void ReportMiscompare(const Feedback& feedback, std::int32_t miscompareOffset) {
+  ConsolePrintf("Error: Miscompare at offset %d\n", static_cast<int>(miscompareOffset));
+  EepromFailureBeeps(feedback);
+}
+
+bool LoadImageForOperation(const EepromPart& part, std::FILE* file, LoadedImage& image) {
+  if (!PartIdentified(part)) return false;
+  return ReadFileIntoBuffer(file, image);
+}
+
 bool CheckFileMatchesAdapter(const Feedback& feedback, const EepromPart& part, std::FILE* file,
                              LoadedImage& image, std::int16_t chipIndex,
                              std::uint16_t subsystemId) {
-  if (part.kind == PartUnknown) return false;
-  // Every call loads its own operation's file, whatever was loaded before.
-  if (!ReadFileIntoBuffer(file, image)) return false;
+  if (!LoadImageForOperation(part, file, image)) return false;
 
   // Words beyond what this file supplied read 0, so a short file is never
   // judged by the IDs of an earlier, longer one.
   const ImageIds ids = ReadIdentityIds(image.bytes.data(), image.LoadedImageLength());
-  const std::uint16_t vendorId = ids.vendorId;
-  const std::uint16_t deviceId = ids.deviceId;
   const ChipEntry& chip = SupportedChipTable[static_cast<std::size_t>(chipIndex)];
-  if (vendorId != chip.vendorId || deviceId != chip.deviceId) {
-    ConsolePrintf("WARNING: ROMfile PCI Vendor, Device ID (%04Xh,%04Xh), doesn't match\n", vendorId,
-                  deviceId);
+  const IdentityVerdict verdict = JudgeIdentity(ids, {chip.vendorId, chip.deviceId, subsystemId});
+  if (verdict == IdentityVerdict::OtherChip) {
+    ConsolePrintf("WARNING: ROMfile PCI Vendor, Device ID (%04Xh,%04Xh), doesn't match\n",
+                  ids.vendorId, ids.deviceId);
     ConsolePrintf("            chip PCI Vendor, Device ID (%04Xh,%04Xh)\n", chip.vendorId,
                   chip.deviceId);
     ConsoleWrite("The binary wasn't written for this graphics chip. The program will abort.\n");
@@ -94,9 +103,8 @@ bool CheckFileMatchesAdapter(const Feedback& feedback, const EepromPart& part, s
   }
   feedback.PrintProgress("ROM file and chip PCI Vendor, Device IDs match.\n");
 
-  const std::uint16_t imageSubsystemId = ids.subsystemId;
-  if (imageSubsystemId != subsystemId) {
-    ConsolePrintf("WARNING: ROMfile PCI Subsystem ID (%04Xh), doesn't match\n", imageSubsystemId);
+  if (verdict == IdentityVerdict::OtherAdapter) {
+    ConsolePrintf("WARNING: ROMfile PCI Subsystem ID (%04Xh), doesn't match\n", ids.subsystemId);
     ConsolePrintf("            chip PCI Subsystem ID (%04Xh)\n", subsystemId);
     ConsoleWrite("The binary wasn't written for this graphics adapter. The program will abort.\n");
     ConsoleFlush();
@@ -108,7 +116,7 @@ bool CheckFileMatchesAdapter(const Feedback& feedback, const EepromPart& part, s
 
 bool ProgramRomFromFile(Aperture& aperture, Feedback& feedback, const EepromPart& part,
                         std::FILE* file, LoadedImage& image) {
-  if (part.kind == PartUnknown) return false;
+  if (!PartIdentified(part)) return false;
 
   // The identity check has usually loaded the file already.
   if (image.LoadedImageLength() == 0 && !ReadFileIntoBuffer(file, image)) return false;

@@ -22,8 +22,16 @@ bool CompareRomWithFile(const Aperture& aperture, const Feedback& feedback, cons
                         const std::uint8_t* fileBytes, std::uint32_t fileLength,
                         std::int32_t& miscompareOffset);
 
-// Loads file into image and matches the vendor, device and subsystem IDs in
-// its first 64 KB with the adapter's.
+// The line of a compare that found a difference, and the failure beeps.
+void ReportMiscompare(const Feedback& feedback, std::int32_t miscompareOffset);
+
+// Loads the file of a compare or flash into image, from its start, whatever
+// an earlier operation loaded; false (after the reader's message) when it
+// cannot, or when no part was identified.
+bool LoadImageForOperation(const EepromPart& part, std::FILE* file, LoadedImage& image);
+
+// Loads file into image (LoadImageForOperation) and matches the vendor,
+// device and subsystem IDs in its first 64 KB with the adapter's.
 bool CheckFileMatchesAdapter(const Feedback& feedback, const EepromPart& part, std::FILE* file,
                              LoadedImage& image, std::int16_t chipIndex, std::uint16_t subsystemId);
 

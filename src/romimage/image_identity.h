@@ -18,3 +18,27 @@ struct ImageIds {
 // Words beyond the file, or beyond its first 64 KB, read 0, so nothing
 // outside what is judged is ever taken for an ID.
 ImageIds ReadIdentityIds(const std::uint8_t* image, std::uint32_t length);
+
+// The IDs of the card an image is judged against: its chip's vendor and
+// device, and the subsystem ID its configuration space gives.
+struct CardIds {
+  std::uint16_t vendorId = 0;
+  std::uint16_t deviceId = 0;
+  std::uint16_t subsystemId = 0;
+};
+
+enum class IdentityVerdict {
+  Matches,
+  OtherChip,     // the vendor or device ID differs
+  OtherAdapter,  // the chip is the card's, the subsystem ID is not
+};
+
+// The identity rule: the vendor and device IDs first; the subsystem ID only
+// when both match. The flash and tx_prom-info each say the verdict in their
+// own words.
+constexpr IdentityVerdict JudgeIdentity(const ImageIds& image, const CardIds& card) {
+  if (image.vendorId != card.vendorId || image.deviceId != card.deviceId)
+    return IdentityVerdict::OtherChip;
+  if (image.subsystemId != card.subsystemId) return IdentityVerdict::OtherAdapter;
+  return IdentityVerdict::Matches;
+}

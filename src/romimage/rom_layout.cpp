@@ -1,21 +1,11 @@
 #include "romimage/rom_layout.h"
 
 bool FindBmpStructure(const std::uint8_t* buffer, std::uint32_t length, std::uint16_t& offset) {
-  // Offsets are 16-bit: only the first 64 KB is searched, as in the sizing.
-  if (length > MaxBmpSearchLength) length = MaxBmpSearchLength;
-  std::uint32_t matched = 0;
-  for (std::uint32_t i = 0; i < length; ++i) {
-    if (buffer[i] == BmpSignature[matched]) {
-      ++matched;
-    } else {
-      matched = buffer[i] == BmpSignature[0] ? 1 : 0;
-    }
-    if (matched == sizeof BmpSignature) {
-      offset = static_cast<std::uint16_t>(i + 1 - sizeof BmpSignature);
-      return true;
-    }
-  }
-  return false;
+  auto read = [buffer](std::uint32_t i) { return buffer[i]; };
+  std::uint32_t found = 0;
+  if (!SearchBmpSignature(read, length, found)) return false;
+  offset = static_cast<std::uint16_t>(found);
+  return true;
 }
 
 std::uint16_t ImageWord(const std::uint8_t* image, std::uint32_t imageLength,

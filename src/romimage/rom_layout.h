@@ -28,8 +28,32 @@ inline constexpr std::uint32_t BmpDisplayBlockPointer = 0x71;
 
 inline constexpr std::uint32_t MaxBmpSearchLength = 0x10000;
 
-// First offset of the BMP signature lying wholly inside buffer[0, length),
-// searching at most the first 65,536 bytes so that the offset fits 16 bits.
+// The one search for the BMP signature, whatever the bytes are read from:
+// `read(i)` yields byte i. It searches offsets 0 to `end` (at most the first
+// 65,536 bytes, so that the offset fits 16 bits), each byte read once, and
+// finds only a signature that ends before `end`: past it every byte may read
+// FFh, which starts the signature and appears nowhere else in it. After a
+// partial match breaks off, the byte that broke it can begin a new one.
+template <typename ReadByte>
+bool SearchBmpSignature(ReadByte& read, std::uint32_t end, std::uint32_t& offset) {
+  std::uint32_t matched = 0;
+  const std::uint32_t limit = end < MaxBmpSearchLength ? end : MaxBmpSearchLength;
+  for (std::uint32_t i = 0; i < limit; ++i) {
+    const std::uint8_t value = read(i);
+    if (value == BmpSignature[matched]) {
+      ++matched;
+    } else {
+      matched = value == BmpSignature[0] ? 1 : 0;
+    }
+    if (matched == sizeof BmpSignature) {
+      offset = i + 1 - static_cast<std::uint32_t>(sizeof BmpSignature);
+      return true;
+    }
+  }
+  return false;
+}
+
+// First offset of the BMP signature lying wholly inside buffer[0, length).
 bool FindBmpStructure(const std::uint8_t* buffer, std::uint32_t length, std::uint16_t& offset);
 
 // The vendor and device IDs the image declares. Bytes at or beyond

@@ -40,29 +40,6 @@ std::uint32_t DisplayBlockEnd(ReadByte& read, std::uint16_t offset) {
   return offset + DisplayBlockUnit * read(offset + 1u);
 }
 
-// The BMP signature in offsets 0 to FFFFh (or to `end`, past which every
-// byte reads FFh and so no signature can end), each byte read once. FFh
-// starts the signature and appears nowhere else in it, so after a partial
-// match breaks off, the byte that broke it can begin a new one.
-template <typename ReadByte>
-bool FindBmp(ReadByte& read, std::uint32_t end, std::uint32_t& offset) {
-  std::uint32_t matched = 0;
-  const std::uint32_t limit = end < MaxBmpSearchLength ? end : MaxBmpSearchLength;
-  for (std::uint32_t i = 0; i < limit; ++i) {
-    const std::uint8_t value = read(i);
-    if (value == BmpSignature[matched]) {
-      ++matched;
-    } else {
-      matched = value == BmpSignature[0] ? 1 : 0;
-    }
-    if (matched == sizeof BmpSignature) {
-      offset = i + 1 - static_cast<std::uint32_t>(sizeof BmpSignature);
-      return true;
-    }
-  }
-  return false;
-}
-
 inline std::uint32_t RoundUpToKilobyte(std::uint32_t size) {
   return (size + RomSizeRounding - 1) / RomSizeRounding * RomSizeRounding;
 }
@@ -110,7 +87,7 @@ RomSizeResult ApplyRomSizeRule(ReadByte read, std::uint32_t end = MaxBmpSearchLe
   std::uint32_t bmpBlockEnd = 0;
   std::uint32_t bmp = 0;
   result.bmpSearched = true;
-  result.bmpFound = FindBmp(read, end, bmp);
+  result.bmpFound = SearchBmpSignature(read, end, bmp);
   if (result.bmpFound && read(bmp + BmpMajorVersion) >= BmpSizingMajor &&
       read(bmp + BmpMinorVersion) >= BmpSizingMinor) {
     bmpBlockEnd = DisplayBlockEnd(read, Word(read, bmp + BmpDisplayBlockPointer));

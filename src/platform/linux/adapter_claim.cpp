@@ -119,7 +119,7 @@ bool RegistersAssigned(int fd, const SysfsFunction& function) {
   } else {
     return true;
   }
-  ConsoleWrite("DPMI mapping physical address failed.\n");
+  ConsoleWrite(MappingFailedLine);
   return false;
 }
 

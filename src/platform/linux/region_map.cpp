@@ -40,7 +40,7 @@ const SimulatedHardware* simulated = nullptr;
 const KernelRefusals* kernelRefusals = nullptr;
 
 std::uintptr_t MappingFailed() {
-  ConsoleWrite("DPMI mapping physical address failed.\n");
+  ConsoleWrite(MappingFailedLine);
   return 0;
 }
 

@@ -149,7 +149,7 @@ std::uintptr_t MapPhysicalRegion(std::uint32_t physicalAddress, std::uint32_t si
     if (Bar0(adapter) == physicalAddress) isBar0 = true;
   }
   if (machine.faults.mapFails || !isBar0 || size == 0 || size > sim::ApertureSize) {
-    ConsoleWrite("DPMI mapping physical address failed.\n");
+    ConsoleWrite(MappingFailedLine);
     return 0;
   }
   machine.mappings.push_back(sim::Mapping{physicalAddress, size});
