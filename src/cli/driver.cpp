@@ -13,7 +13,8 @@
 #include "operations/check.h"
 #include "operations/dump.h"
 #include "operations/failure_beeps.h"
-#include "operations/flash_protect.h"
+#include "operations/flash.h"
+#include "operations/protection.h"
 #include "operations/run_state.h"
 
 namespace {

@@ -56,7 +56,8 @@ Stop RunCompare(RunState& run) {
   // The compare closes its file before it judges the offset.
   if (Stop stop = CloseReadFile(feedback, file, name)) return stop;
   if (miscompareOffset != -1) {
-    ReportMiscompare(feedback, miscompareOffset);
+    ConsoleWrite(MiscompareLine(miscompareOffset));
+    EepromFailureBeeps(feedback);
     return ExitMiscompare;
   }
   feedback.PrintProgress("Compared EEPROM with %s ok, no miscompares.\n", name);

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 #include <vector>
 
 #include "adapter/chip_table.h"
 #include "eeprom/programming.h"
 #include "host/console_output.h"
-#include "operations/failure_beeps.h"
 #include "operations/operation_file.h"
 #include "operations/rom_copy.h"
 #include "operations/shared_messages.h"
@@ -72,9 +72,8 @@ bool CompareRomWithFile(const Aperture& aperture, const Feedback& feedback, cons
   return pins.SwitchOff();
 }
 
-void ReportMiscompare(const Feedback& feedback, std::int32_t miscompareOffset) {
-  ConsolePrintf("Error: Miscompare at offset %d\n", static_cast<int>(miscompareOffset));
-  EepromFailureBeeps(feedback);
+std::string MiscompareLine(std::int32_t miscompareOffset) {
+  return "Error: Miscompare at offset " + std::to_string(miscompareOffset) + "\n";
 }
 
 bool LoadImageForOperation(const EepromPart& part, std::FILE* file, LoadedImage& image) {

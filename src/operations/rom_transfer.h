@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "adapter/aperture.h"
 #include "eeprom/eeprom_part.h"
@@ -22,8 +23,8 @@ bool CompareRomWithFile(const Aperture& aperture, const Feedback& feedback, cons
                         const std::uint8_t* fileBytes, std::uint32_t fileLength,
                         std::int32_t& miscompareOffset);
 
-// The line of a compare that found a difference, and the failure beeps.
-void ReportMiscompare(const Feedback& feedback, std::int32_t miscompareOffset);
+// The line of a compare that found a difference at that offset.
+std::string MiscompareLine(std::int32_t miscompareOffset);
 
 // Loads the file of a compare or flash into image, from its start, whatever
 // an earlier operation loaded; false (after the reader's message) when it

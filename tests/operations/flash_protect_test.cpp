@@ -8,8 +8,9 @@
 
 #include "host/console_output.h"
 #include "host/feedback.h"
-#include "operations/flash_protect.h"
+#include "operations/flash.h"
 #include "operations/operations_fixture.h"
+#include "operations/protection.h"
 
 namespace {
 

@@ -1,11 +1,9 @@
-// The -w, -r and flash operation handlers, and the "YES" confirmation.
+// The flash operation handler, and the "YES" confirmation.
 #pragma once
 
 #include "operations/operation_result.h"
 #include "operations/run_state.h"
 
-Stop RunWriteProtect(RunState& run);
-Stop RunRemoveProtect(RunState& run);
 Stop RunFlash(RunState& run);
 
 // True only when the user typed exactly "YES". fromTerminal: standard input

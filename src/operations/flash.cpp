@@ -1,6 +1,7 @@
-// The handlers that change the EEPROM: write protection on and off, and the
-// flash with its confirmation and the LED bracket around erase and program.
-#include "operations/flash_protect.h"
+// The flash: the checks of the image before anything is written, the
+// confirmation, the LED bracket around erase and program, the compare and
+// the report, and what to do when a step fails.
+#include "operations/flash.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "adapter/detection.h"
 #include "eeprom/erase_protect.h"
@@ -26,38 +28,6 @@
 namespace {
 constexpr std::size_t ReplyBufferSize = 80;
 }  // namespace
-
-Stop RunWriteProtect(RunState& run) {
-  PrintChipInfo(run.TheAdapterInfo.chipIndex);
-  run.feedback.PrintProgress("Write Protecting EEPROM.\n");
-  const EepromPart* part = nullptr;
-  if (Stop stop = IdentifyForOperation(run, "Error: Cannot write protect unsupported EEPROM",
-                                       AccessingEepromFailed, part)) {
-    return stop;
-  }
-  if (!WriteProtectRom(run.aperture, *part)) {
-    EepromFailureBeeps(run.feedback);
-    ConsoleWrite("Error: Protecting EEPROM\n");
-    return ExitEepromFailed;
-  }
-  return GoOn;
-}
-
-Stop RunRemoveProtect(RunState& run) {
-  PrintChipInfo(run.TheAdapterInfo.chipIndex);
-  ConsoleWrite("Removing EEPROM Write Protect.\n");
-  const EepromPart* part = nullptr;
-  if (Stop stop = IdentifyForOperation(run, "Error: Cannot unwrite protect unsupported EEPROM",
-                                       "Error: accessing EEPROM\n", part)) {
-    return stop;
-  }
-  if (!RemoveWriteProtect(run.aperture, *part)) {
-    EepromFailureBeeps(run.feedback);
-    ConsoleWrite("Error: Unprotecting EEPROM\n");
-    return ExitEepromFailed;
-  }
-  return GoOn;
-}
 
 bool ConfirmWrite(bool fromTerminal) {
   ConsoleWrite("CONFIRM: You are about to write a new ROM image to the display adapter.\n");
@@ -134,6 +104,25 @@ void WarnOfNoSignsOfLife(const EepromPart& part, const LoadedImage& image) {
       static_cast<unsigned>(CardChangeSeconds(part, image.LoadedImageLength())));
 }
 
+// A step that failed after the confirmation: its line, then whether the card
+// itself stopped answering (when it may be why), then what to flash now.
+struct FailedStep {
+  std::string line;
+  bool lineBeforeBeeps = false;  // the miscompare, said as the compare says it
+  bool cardMayBeWhy = false;
+  Stop stop = ExitEepromFailed;
+};
+
+Stop EndFailedFlash(const RunState& run, const char* name, bool imageSound,
+                    const FailedStep& step) {
+  if (step.lineBeforeBeeps) ConsoleWrite(step.line);
+  EepromFailureBeeps(run.feedback);
+  if (!step.lineBeforeBeeps) ConsoleWrite(step.line);
+  if (step.cardMayBeWhy) ReportLostCardAccess(run.aperture);
+  AdviseAfterFailedFlash(run, name, imageSound);
+  return step.stop;
+}
+
 // The card change could not begin, or a step of it failed, because the card
 // itself could no longer be reached.
 Stop EndForLostAccess(Feedback& feedback) {
@@ -196,11 +185,8 @@ Stop RunFlash(RunState& run) {
     if (StoppedBeforeCardChange(run)) return ExitConsoleFailed;
     if (run.cardChange.AccessLost()) return EndForLostAccess(feedback);
     run.cardChange.EndCardChange();
-    EepromFailureBeeps(feedback);
-    ConsoleWrite("\nEEPROM erase Failed.\n");
-    ReportLostCardAccess(run.aperture);
-    AdviseAfterFailedFlash(run, name, imageSound);
-    return ExitEepromFailed;
+    return EndFailedFlash(run, name, imageSound,
+                          {.line = "\nEEPROM erase Failed.\n", .cardMayBeWhy = true});
   }
   // Parts that need no erase change from their first programming write on.
   if (!run.cardChange.BeginCardChange(run.aperture)) {
@@ -213,11 +199,9 @@ Stop RunFlash(RunState& run) {
   const int heldSignal = run.cardChange.EndCardChange();
   if (!programmed) {
     feedback.LedProgress(LedRestore);
-    EepromFailureBeeps(feedback);
-    ConsoleWrite("\nFlash Update Failed.\n");
-    ReportLostCardAccess(run.aperture);
-    AdviseAfterFailedFlash(run, name, imageSound);
-    return ExitProgrammingFailed;
+    return EndFailedFlash(
+        run, name, imageSound,
+        {.line = "\nFlash Update Failed.\n", .cardMayBeWhy = true, .stop = ExitProgrammingFailed});
   }
   feedback.PrintProgress("\nFlash Update Successful.\n");
   feedback.LedProgress(LedRestore);
@@ -236,15 +220,13 @@ Stop RunFlash(RunState& run) {
   std::int32_t miscompareOffset = -1;
   if (!CompareRomWithFile(run.aperture, feedback, *part, image.bytes.data(),
                           image.LoadedImageLength(), miscompareOffset)) {
-    EepromFailureBeeps(feedback);
-    ConsoleWrite(ComparingWithFileFailed);
-    AdviseAfterFailedFlash(run, name, imageSound);
-    return ExitEepromFailed;
+    return EndFailedFlash(run, name, imageSound, {.line = ComparingWithFileFailed});
   }
   if (miscompareOffset != -1) {
-    ReportMiscompare(feedback, miscompareOffset);
-    AdviseAfterFailedFlash(run, name, imageSound);
-    return ExitMiscompare;
+    return EndFailedFlash(run, name, imageSound,
+                          {.line = MiscompareLine(miscompareOffset),
+                           .lineBeforeBeeps = true,
+                           .stop = ExitMiscompare});
   }
   feedback.PrintProgress("Compared EEPROM with %s successfully, no miscompares.\n", name);
   feedback.PrintProgress("Getting ROM version and ~CRC32.\n");

@@ -1,0 +1,59 @@
+#include "operations/protection.h"
+
+#include "adapter/detection.h"
+#include "eeprom/erase_protect.h"
+#include "host/console_output.h"
+#include "operations/check.h"
+#include "operations/failure_beeps.h"
+#include "operations/shared_messages.h"
+
+namespace {
+
+// What sets the two operations apart: their words, whether the first line is
+// progress (the removal says it under every silence level), and the call.
+struct ProtectionStep {
+  const char* startLine;
+  bool startIsProgress;
+  const char* unsupportedMessage;
+  const char* accessFailureMessage;
+  bool (*change)(Aperture& aperture, const EepromPart& part);
+  const char* failureLine;
+};
+
+constexpr ProtectionStep WriteProtect{"Write Protecting EEPROM.\n",
+                                      true,
+                                      "Error: Cannot write protect unsupported EEPROM",
+                                      AccessingEepromFailed,
+                                      WriteProtectRom,
+                                      "Error: Protecting EEPROM\n"};
+constexpr ProtectionStep RemoveProtect{"Removing EEPROM Write Protect.\n",
+                                       false,
+                                       "Error: Cannot unwrite protect unsupported EEPROM",
+                                       "Error: accessing EEPROM\n",
+                                       RemoveWriteProtect,
+                                       "Error: Unprotecting EEPROM\n"};
+
+Stop RunProtectionStep(RunState& run, const ProtectionStep& step) {
+  PrintChipInfo(run.TheAdapterInfo.chipIndex);
+  if (step.startIsProgress)
+    run.feedback.PrintProgress("%s", step.startLine);
+  else
+    ConsoleWrite(step.startLine);
+  const EepromPart* part = nullptr;
+  if (Stop stop =
+          IdentifyForOperation(run, step.unsupportedMessage, step.accessFailureMessage, part)) {
+    return stop;
+  }
+  if (!step.change(run.aperture, *part)) {
+    EepromFailureBeeps(run.feedback);
+    ConsoleWrite(step.failureLine);
+    return ExitEepromFailed;
+  }
+  return GoOn;
+}
+
+}  // namespace
+
+Stop RunWriteProtect(RunState& run) { return RunProtectionStep(run, WriteProtect); }
+
+Stop RunRemoveProtect(RunState& run) { return RunProtectionStep(run, RemoveProtect); }
