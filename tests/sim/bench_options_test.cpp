@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/sim/bench_options.h"
+#include "platform/sim/bench_text.h"
 
 namespace {
 
@@ -323,17 +324,17 @@ class Numbers : public ::testing::TestWithParam<NumberCase> {};
 TEST_P(Numbers, AreReadWholeAndWithinRange) {
   const NumberCase& c = GetParam();
   std::uint32_t value = 12345;
-  EXPECT_EQ(ParseHexNumber(c.text, c.maximum, value), c.hexOk);
+  EXPECT_EQ(sim::ParseHexNumber(c.text, c.maximum, value), c.hexOk);
   if (c.hexOk) {
     EXPECT_EQ(value, c.hexValue);
   }
   value = 12345;
-  EXPECT_EQ(ParseCNumber(c.text, c.maximum, value), c.cOk);
+  EXPECT_EQ(sim::ParseCNumber(c.text, c.maximum, value), c.cOk);
   if (c.cOk) {
     EXPECT_EQ(value, c.cValue);
   }
   value = 12345;
-  EXPECT_EQ(ParseDecimalNumber(c.text, c.maximum, value), c.decimalOk);
+  EXPECT_EQ(sim::ParseDecimalNumber(c.text, c.maximum, value), c.decimalOk);
   if (c.decimalOk) {
     EXPECT_EQ(value, c.decimalValue);
   }

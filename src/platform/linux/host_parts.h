@@ -13,6 +13,7 @@ struct KernelRefusals;
 const SimulatedHardware* SimulatedHardwareInUse();
 const KernelRefusals* KernelRefusalsInUse();
 
+void ResetInterrupts();
 void ResetRegionMappings();
 void ResetConsoleDevices();
 void ResetKeyInput();

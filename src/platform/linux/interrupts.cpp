@@ -19,7 +19,6 @@
 #include "platform/linux/host_parts.h"
 #include "platform/linux/interrupt_guard.h"
 #include "platform/linux/linux_host.h"
-#include "platform/linux/lockdown.h"
 #include "platform/linux/process_hold.h"
 
 namespace {
@@ -227,16 +226,11 @@ void InstallInterruptHandlers() {
   std::atexit(OnExit);
 }
 
-void ResetLinuxHost() {
+void ResetInterrupts() {
   LeaveHardwareSafe();
   promPinsControl = 0;
   if (cardChanging != 0) ReleaseAfterCardChange();
   cardChanging = 0;
   heldSignal = 0;
   heldStop = 0;
-  ResetRegionMappings();
-  ResetConsoleDevices();
-  ResetKeyInput();
-  ResetAdapterClaim();
-  ResetLockdownReport();
 }

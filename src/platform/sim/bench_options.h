@@ -40,12 +40,6 @@ struct BenchOptions {
 bool ParseBenchOptions(const std::vector<std::string>& arguments, BenchOptions& options,
                        std::string& error);
 
-// The decoders behind the options, each strict: the whole text or nothing.
-bool ParseHexNumber(std::string_view text, std::uint32_t maximum, std::uint32_t& value);
-bool ParseCNumber(std::string_view text, std::uint32_t maximum, std::uint32_t& value);
-bool ParseDecimalNumber(std::string_view text, std::uint32_t maximum, std::uint32_t& value);
-bool DecodeKeys(std::string_view text, std::vector<std::uint8_t>& keys, std::string& error);
-
 // The texts that --help and --version print; the help lists the fault kinds
 // from their table.
 std::string BenchHelpText();

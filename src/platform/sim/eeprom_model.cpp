@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "platform/sim/bench_text.h"
 #include "platform/sim/sim_trace.h"
 
 namespace sim {
@@ -266,19 +267,16 @@ bool MakeEepromChip(std::string_view partText, EepromChip& chip, std::string& er
     return true;
   }
   if (partText.find(':') != std::string_view::npos) {
-    auto hex = [](char c) -> int {
-      if (c >= '0' && c <= '9') return c - '0';
-      if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-      if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-      return -1;
-    };
-    if (partText.size() != 5 || partText[2] != ':' || hex(partText[0]) < 0 ||
-        hex(partText[1]) < 0 || hex(partText[3]) < 0 || hex(partText[4]) < 0) {
+    std::uint32_t makerCode = 0;
+    std::uint32_t deviceCode = 0;
+    if (partText.size() != 5 || partText[2] != ':' ||
+        !ParseHexNumber(partText.substr(0, 2), 0xFF, makerCode) ||
+        !ParseHexNumber(partText.substr(3, 2), 0xFF, deviceCode)) {
       error = "malformed EEPROM codes '" + std::string(partText) + "' (want MM:DD in hex)";
       return false;
     }
-    auto maker = static_cast<std::uint8_t>(hex(partText[0]) * 16 + hex(partText[1]));
-    auto device = static_cast<std::uint8_t>(hex(partText[3]) * 16 + hex(partText[4]));
+    auto maker = static_cast<std::uint8_t>(makerCode);
+    auto device = static_cast<std::uint8_t>(deviceCode);
     const PartFacts* row = FindPartFacts(maker, device);
     chip.facts = row != nullptr ? *row : UnknownPartFacts(maker, device);
   } else {
