@@ -32,9 +32,8 @@ Verdict Check(const RunState& run, const EepromPart& part, const char* path, Loa
   OpenFile file(std::fopen(path, "rb"));
   if (file.stream == nullptr) fuzz::Finding("cannot open a scratch file");
   CaptureConsoleOutput(&verdict.output);
-  verdict.matches =
-      CheckFileMatchesAdapter(run.feedback, part, file.stream, image, run.TheAdapterInfo.chipIndex,
-                              run.TheAdapterInfo.subsystemId);
+  verdict.matches = CheckFileMatchesAdapter(run.feedback, part, file.stream, image,
+                                            run.adapterInfo.chipIndex, run.adapterInfo.subsystemId);
   CaptureConsoleOutput(nullptr);
   return verdict;
 }
@@ -68,8 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   sim::UseMachine(&machine);
   const EepromPart* part = nullptr;
   CaptureConsoleOutput(&output);
-  if (!DetectAdapter(false, true, run.aperture, run.TheAdapterInfo))
-    fuzz::Finding("no adapter found");
+  if (!DetectAdapter(false, true, run.aperture, run.adapterInfo)) fuzz::Finding("no adapter found");
   if (IdentifyEeprom(run.aperture, run.feedback, part, false) != Identified) {
     fuzz::Finding("the part was not identified");
   }

@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     sim::UseMachine(&machine);
     const EepromPart* part = nullptr;
     CaptureConsoleOutput(&output);
-    if (DetectAdapter(false, true, run.aperture, run.TheAdapterInfo) &&
+    if (DetectAdapter(false, true, run.aperture, run.adapterInfo) &&
         IdentifyEeprom(run.aperture, run.feedback, part, false) == Identified) {
       ReportRomVersionAndCrc(run.aperture, run.feedback, *part);
     }

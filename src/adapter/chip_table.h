@@ -14,6 +14,8 @@ struct ChipEntry {
 
 inline constexpr int OverriddenChipIndex = 0;
 
+// Every chip the utility knows, despite the name: the rows whose `supported`
+// is false (13 of them) are listed only and never scanned for.
 inline constexpr auto SupportedChipTable = std::to_array<ChipEntry>({
     {.vendorId = 0x10DE, .deviceId = 0x0000, .supported = false, .name = "Overridden"},
     {.vendorId = 0x0000, .deviceId = 0x0000, .supported = false, .name = "NV0"},

@@ -135,7 +135,7 @@ Refusal ApplyOption(char** argv, int& index, int argc, RunOptions& options) {
     // A value must be there: --dump= names no file.
     if (option->takesValue && *longValue == '\0') return Refusal::ValueMissing;
     options.Requests |= option->bit;
-    if (option->bit == RequestDump) options.DumpFile = longValue;
+    if (option->bit == RequestDump) options.dumpFile = longValue;
     return Refusal::None;
   }
   const char letter = FoldLetter(argument[1]);
@@ -207,10 +207,10 @@ constexpr auto SameFileRules = std::to_array<SameFileRule>({
     {RequestBackup, &RunOptions::BackupFile, RequestFlash, &RunOptions::FlashFile,
      "the backup file %s and the image to flash %s are the same file; the backup would "
      "overwrite the image before it is read. Give -b another name."},
-    {RequestDump, &RunOptions::DumpFile, RequestFlash, &RunOptions::FlashFile,
+    {RequestDump, &RunOptions::dumpFile, RequestFlash, &RunOptions::FlashFile,
      "the dump file %s and the image to flash %s are the same file; the dump would overwrite "
      "the image before it is read. Give --dump another name."},
-    {RequestDump, &RunOptions::DumpFile, RequestBackup, &RunOptions::BackupFile,
+    {RequestDump, &RunOptions::dumpFile, RequestBackup, &RunOptions::BackupFile,
      "the dump file %s and the backup file %s are the same file; the backup would overwrite "
      "the dump. Give them two names."},
 });
@@ -286,7 +286,7 @@ void PrintLongHelp() {
 }
 
 Stop ParseCommandLine(int argc, char** argv, RunState& run) {
-  RunOptions& options = run.TheRunOptions;
+  RunOptions& options = run.options;
   for (int index = 1; index < argc; ++index) {
     const char* argument = argv[index];
     Refusal refusal = Refusal::None;

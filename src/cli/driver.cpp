@@ -46,7 +46,7 @@ const Operation* FirstPending(const RunOptions& options) {
 }
 
 int RunOperationLoop(RunState& run) {
-  RunOptions& options = run.TheRunOptions;
+  RunOptions& options = run.options;
   // A run whose output cannot be written stops before its next step: the
   // user could not follow it.
   while (const Operation* operation = FirstPending(options)) {
@@ -79,8 +79,8 @@ int RunStartAndOperations(int argc, char** argv, RunState& run) {
     return *stop;
   }
   run.feedback.PrintFlickerWarning();
-  const bool changesPart = (run.TheRunOptions.Requests & PartChangingBits) != 0;
-  if (!DetectAdapter(run.ChipDetectOverride, changesPart, run.aperture, run.TheAdapterInfo)) {
+  const bool changesPart = (run.options.Requests & PartChangingBits) != 0;
+  if (!DetectAdapter(run.ChipDetectOverride, changesPart, run.aperture, run.adapterInfo)) {
     SurroundingsFailureBeeps(run.feedback);
     return ExitNoAdapter;
   }

@@ -15,7 +15,7 @@
 
 Stop RunBackup(RunState& run) {
   const Feedback& feedback = run.feedback;
-  const char* name = run.TheRunOptions.BackupFile;
+  const char* name = run.options.BackupFile;
   ReplacingFile file;
   const EepromPart* part = nullptr;
   if (Stop stop = BeginSavingPart(run, name, file, part)) return stop;
@@ -32,8 +32,8 @@ Stop RunBackup(RunState& run) {
 Stop RunCompare(RunState& run) {
   const Feedback& feedback = run.feedback;
   const LoadedImage& image = run.loadedImage;
-  const char* name = run.TheRunOptions.CompareFile;
-  PrintChipInfo(run.TheAdapterInfo.chipIndex);
+  const char* name = run.options.CompareFile;
+  PrintChipInfo(run.adapterInfo.chipIndex);
   OpenFile file;
   if (!OpenOperationFile(feedback, file, name)) return ExitFileNotOpened;
 
@@ -42,7 +42,7 @@ Stop RunCompare(RunState& run) {
     return stop;
   }
   if (!CheckFileMatchesAdapter(feedback, *part, file.stream, run.loadedImage,
-                               run.TheAdapterInfo.chipIndex, run.TheAdapterInfo.subsystemId)) {
+                               run.adapterInfo.chipIndex, run.adapterInfo.subsystemId)) {
     WarnIfNoImage(image, name);
     return ExitWrongAdapter;  // the check has said why
   }

@@ -25,7 +25,7 @@ Stop IdentifyForOperation(RunState& run, const char* unsupportedMessage,
 }
 
 Stop RunCheck(RunState& run) {
-  PrintChipInfo(run.TheAdapterInfo.chipIndex);
+  PrintChipInfo(run.adapterInfo.chipIndex);
   run.feedback.PrintProgress("Checking for EEPROM.\n");
   const EepromPart* part = nullptr;
   return IdentifyForOperation(run, nullptr, AccessingEepromFailed, part);

@@ -43,7 +43,7 @@ std::string WhatTheCellsHold(const std::vector<std::uint8_t>& cells) {
 
 Stop RunDump(RunState& run) {
   Feedback& feedback = run.feedback;
-  const char* name = run.TheRunOptions.DumpFile;
+  const char* name = run.options.dumpFile;
   ReplacingFile file;
   const EepromPart* part = nullptr;
   if (Stop stop = BeginSavingPart(run, name, file, part)) return stop;

@@ -51,7 +51,7 @@ namespace {
 // larger than the part. Nothing has been written to the part yet.
 bool ImageFitsForFlash(const LoadedImage& image, const EepromPart& part, const char* name) {
   const ImageCheck check = CheckImageForFlash(image.bytes.data(), image.LoadedImageLength(),
-                                              image.LoadedImageCut, part.capacity);
+                                              image.cutAtCapacity, part.capacity);
   if (check.problem == ImageProblem::None) return true;
   ConsoleErrorPrintf("%s; nothing was written to the card. %s",
                      DescribeImageProblem(check, name).c_str(),
@@ -85,7 +85,7 @@ bool StandardInputIsTheImage(std::FILE* image) {
 // it was sound, so that a retry is worth it.
 void AdviseAfterFailedFlash(const RunState& run, const char* name, bool imageSound) {
   if (!run.cardChange.CardWasChanged(run.aperture)) return;
-  const char* backup = run.TheRunOptions.BackupFile;
+  const char* backup = run.options.BackupFile;
   const char* good = backup != nullptr ? backup : imageSound ? name : nullptr;
   ConsoleErrorPrintf(
       "the card may not start with what its EEPROM holds now; do not restart or "
@@ -141,8 +141,8 @@ bool StoppedBeforeCardChange(const RunState& run) {
 Stop RunFlash(RunState& run) {
   Feedback& feedback = run.feedback;
   LoadedImage& image = run.loadedImage;
-  const char* name = run.TheRunOptions.FlashFile;
-  PrintChipInfo(run.TheAdapterInfo.chipIndex);
+  const char* name = run.options.FlashFile;
+  PrintChipInfo(run.adapterInfo.chipIndex);
   OpenFile file;
   if (!OpenOperationFile(feedback, file, name)) return ExitFileNotOpened;
 
@@ -157,8 +157,8 @@ Stop RunFlash(RunState& run) {
   }
   // Before anything is written: a file for another board never reaches the
   // part, nor one that could not be written back whole.
-  if (!CheckFileMatchesAdapter(feedback, *part, file.stream, image, run.TheAdapterInfo.chipIndex,
-                               run.TheAdapterInfo.subsystemId)) {
+  if (!CheckFileMatchesAdapter(feedback, *part, file.stream, image, run.adapterInfo.chipIndex,
+                               run.adapterInfo.subsystemId)) {
     WarnIfNoImage(image, name);
     return ExitWrongAdapter;
   }

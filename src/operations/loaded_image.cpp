@@ -46,7 +46,7 @@ bool ReadFileIntoBuffer(std::FILE* file, LoadedImage& image) {
   }
   image.bytes.resize(count);
   std::uint8_t beyond = 0;
-  image.LoadedImageCut = count == LoadedImageCapacity && std::fread(&beyond, 1, 1, file) == 1;
+  image.cutAtCapacity = count == LoadedImageCapacity && std::fread(&beyond, 1, 1, file) == 1;
   if (count == 0) {
     ConsoleWrite("ERROR! Error reading file into buffer.\n");
     return false;

@@ -15,7 +15,7 @@ inline constexpr std::uint32_t LoadedImageCapacity = 0x100000;
 
 struct LoadedImage {
   std::vector<std::uint8_t> bytes;  // the file's first bytes, at most LoadedImageCapacity
-  bool LoadedImageCut = false;      // the file went on past LoadedImageCapacity bytes
+  bool cutAtCapacity = false;       // the file went on past LoadedImageCapacity bytes
 
   std::uint32_t LoadedImageLength() const { return static_cast<std::uint32_t>(bytes.size()); }
 };

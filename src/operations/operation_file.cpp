@@ -41,7 +41,7 @@ bool OpenBackupFile(const Feedback& feedback, ReplacingFile& file, const char* n
 
 Stop BeginSavingPart(RunState& run, const char* name, ReplacingFile& file,
                      const EepromPart*& part) {
-  PrintChipInfo(run.TheAdapterInfo.chipIndex);
+  PrintChipInfo(run.adapterInfo.chipIndex);
   // A run that fails leaves an existing file as it was.
   if (!OpenBackupFile(run.feedback, file, name)) return ExitFileNotOpened;
   return IdentifyForOperation(run, nullptr, AccessingEepromFailed, part);

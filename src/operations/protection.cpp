@@ -34,7 +34,7 @@ constexpr ProtectionStep RemoveProtect{"Removing EEPROM Write Protect.\n",
                                        "Error: Unprotecting EEPROM\n"};
 
 Stop RunProtectionStep(RunState& run, const ProtectionStep& step) {
-  PrintChipInfo(run.TheAdapterInfo.chipIndex);
+  PrintChipInfo(run.adapterInfo.chipIndex);
   if (step.startIsProgress)
     run.feedback.PrintProgress("%s", step.startLine);
   else

@@ -39,24 +39,27 @@ inline constexpr std::uint32_t OperationBits = RequestDump | RequestCheck | Requ
 inline constexpr std::uint32_t PartChangingBits =
     RequestWriteProtect | RequestRemoveProtect | RequestFlash;
 
-// What the command line asked for.
+// What the command line asked for. The capitalised fields keep the names
+// the utility has always used for them; fields added since are lowerCamel.
 struct RunOptions {
+  // The request bits; the driver clears each operation's bit as it runs it,
+  // so what is left is a queue of what has still to run.
   std::uint32_t Requests = 0;
   const char* FlashFile = nullptr;  // borrowed from the argument vector
   const char* BackupFile = nullptr;
   const char* CompareFile = nullptr;
   const char* SilenceText = nullptr;
   const char* OverrideText = nullptr;
-  const char* DumpFile = nullptr;
+  const char* dumpFile = nullptr;  // --dump=FILE
 };
 
 struct RunState {
-  RunOptions TheRunOptions;
+  RunOptions options;
   bool ForceConfirmation = false;     // a bare file name: the flash asks for "YES"
   bool ChipDetectOverride = false;    // -o2, -o3
   bool EepromDetectOverride = false;  // -o1, -o3
   Feedback feedback;                  // the silence level and -l, the LED and dot counters
-  AdapterInfo TheAdapterInfo;         // the adapter detection chose
+  AdapterInfo adapterInfo;            // the adapter detection chose
   Aperture aperture;                  // its register space and PROM window
   CardChange cardChange;
   LoadedImage loadedImage;                  // the image file of the current compare or flash

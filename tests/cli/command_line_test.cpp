@@ -154,8 +154,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CommandLine, ScanStopsAtTheFaultyArgument) {
   Parse parse({"-c", "-z", "-b", "out.rom"});
   ASSERT_EQ(parse.result, Stop{2});
-  EXPECT_EQ(parse.run.TheRunOptions.Requests & RequestBackup, 0u);
-  EXPECT_EQ(parse.run.TheRunOptions.BackupFile, nullptr);
+  EXPECT_EQ(parse.run.options.Requests & RequestBackup, 0u);
+  EXPECT_EQ(parse.run.options.BackupFile, nullptr);
 }
 
 // ---- accepted lines: requests, files, settings ----
@@ -176,10 +176,10 @@ TEST_P(Accept, FillsRunOptionsAndSettings) {
   Parse parse(c.arguments);
   ASSERT_FALSE(parse.result.has_value()) << parse.output;
   EXPECT_EQ(parse.output, "");
-  EXPECT_EQ(parse.run.TheRunOptions.Requests, c.requests);
-  EXPECT_EQ(Text(parse.run.TheRunOptions.FlashFile), c.flashFile);
-  EXPECT_EQ(Text(parse.run.TheRunOptions.BackupFile), c.backupFile);
-  EXPECT_EQ(Text(parse.run.TheRunOptions.CompareFile), c.compareFile);
+  EXPECT_EQ(parse.run.options.Requests, c.requests);
+  EXPECT_EQ(Text(parse.run.options.FlashFile), c.flashFile);
+  EXPECT_EQ(Text(parse.run.options.BackupFile), c.backupFile);
+  EXPECT_EQ(Text(parse.run.options.CompareFile), c.compareFile);
   EXPECT_EQ(parse.run.feedback.SilenceLevel, c.silence);
   EXPECT_EQ(parse.run.feedback.LedsEnabled, c.leds);
   EXPECT_EQ(parse.run.ForceConfirmation, c.force);
@@ -233,16 +233,16 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CommandLine, ConsumedValueIsNotScannedAgain) {
   Parse parse({"-b", "-x", "-c"});
   ASSERT_FALSE(parse.result.has_value()) << parse.output;
-  EXPECT_EQ(Text(parse.run.TheRunOptions.BackupFile), "-x");
-  EXPECT_EQ(parse.run.TheRunOptions.Requests, RequestBackup | RequestCheck);
+  EXPECT_EQ(Text(parse.run.options.BackupFile), "-x");
+  EXPECT_EQ(parse.run.options.Requests, RequestBackup | RequestCheck);
 }
 
 // The borrowed names point into the argument vector itself.
 TEST(CommandLine, FileNamesAreBorrowedFromTheArguments) {
   Parse parse({"-fBIOS.ROM", "-b", "out.rom"});
   ASSERT_FALSE(parse.result.has_value());
-  EXPECT_EQ(parse.run.TheRunOptions.FlashFile, parse.argv[1] + 2);
-  EXPECT_EQ(parse.run.TheRunOptions.BackupFile, parse.argv[3]);
+  EXPECT_EQ(parse.run.options.FlashFile, parse.argv[1] + 2);
+  EXPECT_EQ(parse.run.options.BackupFile, parse.argv[3]);
 }
 
 // ---- number conversion ----

@@ -52,7 +52,7 @@ TEST_P(FileLoadingSizes, LoadsTheWholeFileFromTheStart) {
   EXPECT_TRUE(ReadFileIntoBuffer(file.stream, run.loadedImage));
   EXPECT_EQ(run.loadedImage.LoadedImageLength(), c.loaded);
   EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + c.loaded, run.loadedImage.bytes.begin()));
-  EXPECT_EQ(run.loadedImage.LoadedImageCut, c.fileSize > LoadedImageCapacity);
+  EXPECT_EQ(run.loadedImage.cutAtCapacity, c.fileSize > LoadedImageCapacity);
   EXPECT_EQ(output, "");
 }
 
