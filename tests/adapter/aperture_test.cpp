@@ -11,6 +11,7 @@
 #include "eeprom/part_table.h"
 #include "eeprom/prom_read.h"
 #include "platform/sim/image_builder.h"
+#include "support/expected_output.h"
 
 namespace adapter_test {
 namespace {
@@ -79,7 +80,7 @@ TEST_F(RegisterSpace, PinsThatStayOffAreReported) {
   sim::Adapter& card = OpenCard();
   machine.faults.pinsStuckOff = true;
   EXPECT_FALSE(run.aperture.EnablePromPins());
-  EXPECT_EQ(output, "Error: Could not enable the PROM pins.\n");
+  EXPECT_EQ(output, expected::PinsNotEnabled);
   EXPECT_FALSE(sim::PromPinsEnabled(card));
 }
 
@@ -177,7 +178,7 @@ TEST_F(RegisterSpace, WindowReadWithPinsStuckOffReadsNothing) {
   std::vector<std::uint8_t> buffer(0x100);
   EXPECT_EQ(ReadPromWindow(run.aperture, SupportedRow(), buffer.data(), 0, 0x100), 0);
   EXPECT_EQ(WindowAccesses(), 0u);
-  EXPECT_EQ(output, "Error: Could not enable the PROM pins.\n");
+  EXPECT_EQ(output, expected::PinsNotEnabled);
 }
 
 TEST_F(RegisterSpace, WindowReadFailsWhenThePinsDoNotSwitchOff) {

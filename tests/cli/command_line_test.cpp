@@ -160,13 +160,17 @@ TEST(CommandLine, ScanStopsAtTheFaultyArgument) {
 
 // ---- accepted lines: requests, files, settings ----
 
+constexpr const char* None = "(null)";
+
+// What a line sets; a row states only what differs from a line that sets
+// nothing but its requests.
 struct AcceptCase {
   const char* name;
   std::vector<std::string> arguments;
   std::uint32_t requests;
-  std::string flashFile, backupFile, compareFile;  // "(null)" when unset
-  int silence;
-  bool leds, force, chipOverride, eepromOverride;
+  std::string flashFile = None, backupFile = None, compareFile = None;  // None when unset
+  int silence = 0;
+  bool leds = true, force = false, chipOverride = false, eepromOverride = false;
 };
 
 class Accept : public ::testing::TestWithParam<AcceptCase> {};
@@ -187,47 +191,110 @@ TEST_P(Accept, FillsRunOptionsAndSettings) {
   EXPECT_EQ(parse.run.EepromDetectOverride, c.eepromOverride);
 }
 
-constexpr const char* None = "(null)";
-
-// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     CommandLine, Accept,
     ::testing::Values(
-        AcceptCase{"CheckDash", {"-c"}, RequestCheck, None, None, None, 0, true, false, false, false},
-        AcceptCase{"CheckSlashUpper", {"/C"}, RequestCheck, None, None, None, 0, true, false, false, false},
-        AcceptCase{"CheckDashUpper", {"-C"}, RequestCheck, None, None, None, 0, true, false, false, false},
-        AcceptCase{"RestOfOptionIgnored", {"-cw"}, RequestCheck, None, None, None, 0, true, false, false, false},
-        AcceptCase{"AllOperations", {"-b", "b.rom", "-k", "k.rom", "-c", "-w", "-r", "-f", "f.rom", "-h"},
-                   RequestBackup | RequestCompare | RequestCheck | RequestWriteProtect |
-                       RequestRemoveProtect | RequestFlash | RequestReboot,
-                   "f.rom", "b.rom", "k.rom", 0, true, false, false, false},
-        AcceptCase{"ValueInSameArgument", {"-fBIOS.ROM"}, RequestFlash, "BIOS.ROM", None, None, 0, true, false, false, false},
-        AcceptCase{"ValueInSameArgumentKeepsBlanks", {"-b \tx.rom"}, RequestBackup, None, " \tx.rom", None, 0, true, false, false, false},
-        AcceptCase{"NextValueLosesBlanksAndTabs", {"-k", " \t k.rom"}, RequestCompare, None, None, "k.rom", 0, true, false, false, false},
-        AcceptCase{"NextValueKeepsTrailingBlank", {"-k", "k.rom "}, RequestCompare, None, None, "k.rom ", 0, true, false, false, false},
-        AcceptCase{"NextArgumentWithDashIsTaken", {"-f", "-c"}, RequestFlash, "-c", None, None, 0, true, false, false, false},
-        AcceptCase{"FlashLastGivesEmptyName", {"-f"}, RequestFlash, "", None, None, 0, true, false, false, false},
-        AcceptCase{"UpperValueOption", {"-FBIOS.ROM", "-B", "b.rom"}, RequestFlash | RequestBackup, "BIOS.ROM", "b.rom", None, 0, true, false, false, false},
-        AcceptCase{"BareArgumentForcesConfirmation", {"BIOS.ROM"}, RequestFlash, "BIOS.ROM", None, None, 0, true, true, false, false},
-        AcceptCase{"BareAfterFlashWins", {"-f", "A.ROM", "B.ROM"}, RequestFlash, "B.ROM", None, None, 0, true, true, false, false},
-        AcceptCase{"FlashAfterBareWinsButStillConfirms", {"B.ROM", "-fA.ROM"}, RequestFlash, "A.ROM", None, None, 0, true, true, false, false},
-        AcceptCase{"LastValueWins", {"-bone.rom", "-b", "two.rom", "-c", "-c"}, RequestBackup | RequestCheck, None, "two.rom", None, 0, true, false, false, false},
-        AcceptCase{"SilenceInArgument", {"-s3", "-c"}, RequestCheck, None, None, None, 3, true, false, false, false},
-        AcceptCase{"SilenceFromNextArgument", {"-s", "3", "-c"}, RequestCheck, None, None, None, 3, true, false, false, false},
-        AcceptCase{"SilenceWithSignAndBlanks", {"-s", "\t +5", "-c"}, RequestCheck, None, None, None, 5, true, false, false, false},
-        AcceptCase{"SilenceLeadingZeros", {"-s0001", "-c"}, RequestCheck, None, None, None, 1, true, false, false, false},
-        AcceptCase{"LastSilenceWins", {"-s9", "-s4", "-c"}, RequestCheck, None, None, None, 4, true, false, false, false},
-        AcceptCase{"NoLeds", {"-L", "-c"}, RequestCheck, None, None, None, 0, false, false, false, false},
-        AcceptCase{"OverrideOne", {"-o1", "-c"}, RequestCheck, None, None, None, 0, true, false, false, true},
-        AcceptCase{"OverrideTwo", {"/O2", "-c"}, RequestCheck, None, None, None, 0, true, false, true, false},
-        AcceptCase{"OverrideThree", {"-o", "3", "-c"}, RequestCheck, None, None, None, 0, true, false, true, true},
-        AcceptCase{"RebootAlone", {"-h"}, RequestReboot, None, None, None, 0, true, false, false, false},
-        AcceptCase{"RebootInCapitals", {"-H"}, RequestReboot, None, None, None, 0, true, false, false, false},
-        AcceptCase{"RebootWithSlash", {"/h"}, RequestReboot, None, None, None, 0, true, false, false, false},
-        AcceptCase{"RebootWithSlashInCapitals", {"/H"}, RequestReboot, None, None, None, 0, true, false, false,
-                   false}),
+        AcceptCase{.name = "CheckDash", .arguments = {"-c"}, .requests = RequestCheck},
+        AcceptCase{.name = "CheckSlashUpper", .arguments = {"/C"}, .requests = RequestCheck},
+        AcceptCase{.name = "CheckDashUpper", .arguments = {"-C"}, .requests = RequestCheck},
+        AcceptCase{.name = "RestOfOptionIgnored", .arguments = {"-cw"}, .requests = RequestCheck},
+        AcceptCase{
+            .name = "AllOperations",
+            .arguments = {"-b", "b.rom", "-k", "k.rom", "-c", "-w", "-r", "-f", "f.rom", "-h"},
+            .requests = RequestBackup | RequestCompare | RequestCheck | RequestWriteProtect |
+                        RequestRemoveProtect | RequestFlash | RequestReboot,
+            .flashFile = "f.rom",
+            .backupFile = "b.rom",
+            .compareFile = "k.rom"},
+        AcceptCase{.name = "ValueInSameArgument",
+                   .arguments = {"-fBIOS.ROM"},
+                   .requests = RequestFlash,
+                   .flashFile = "BIOS.ROM"},
+        AcceptCase{.name = "ValueInSameArgumentKeepsBlanks",
+                   .arguments = {"-b \tx.rom"},
+                   .requests = RequestBackup,
+                   .backupFile = " \tx.rom"},
+        AcceptCase{.name = "NextValueLosesBlanksAndTabs",
+                   .arguments = {"-k", " \t k.rom"},
+                   .requests = RequestCompare,
+                   .compareFile = "k.rom"},
+        AcceptCase{.name = "NextValueKeepsTrailingBlank",
+                   .arguments = {"-k", "k.rom "},
+                   .requests = RequestCompare,
+                   .compareFile = "k.rom "},
+        AcceptCase{.name = "NextArgumentWithDashIsTaken",
+                   .arguments = {"-f", "-c"},
+                   .requests = RequestFlash,
+                   .flashFile = "-c"},
+        AcceptCase{.name = "FlashLastGivesEmptyName",
+                   .arguments = {"-f"},
+                   .requests = RequestFlash,
+                   .flashFile = ""},
+        AcceptCase{.name = "UpperValueOption",
+                   .arguments = {"-FBIOS.ROM", "-B", "b.rom"},
+                   .requests = RequestFlash | RequestBackup,
+                   .flashFile = "BIOS.ROM",
+                   .backupFile = "b.rom"},
+        AcceptCase{.name = "BareArgumentForcesConfirmation",
+                   .arguments = {"BIOS.ROM"},
+                   .requests = RequestFlash,
+                   .flashFile = "BIOS.ROM",
+                   .force = true},
+        AcceptCase{.name = "BareAfterFlashWins",
+                   .arguments = {"-f", "A.ROM", "B.ROM"},
+                   .requests = RequestFlash,
+                   .flashFile = "B.ROM",
+                   .force = true},
+        AcceptCase{.name = "FlashAfterBareWinsButStillConfirms",
+                   .arguments = {"B.ROM", "-fA.ROM"},
+                   .requests = RequestFlash,
+                   .flashFile = "A.ROM",
+                   .force = true},
+        AcceptCase{.name = "LastValueWins",
+                   .arguments = {"-bone.rom", "-b", "two.rom", "-c", "-c"},
+                   .requests = RequestBackup | RequestCheck,
+                   .backupFile = "two.rom"},
+        AcceptCase{.name = "SilenceInArgument",
+                   .arguments = {"-s3", "-c"},
+                   .requests = RequestCheck,
+                   .silence = 3},
+        AcceptCase{.name = "SilenceFromNextArgument",
+                   .arguments = {"-s", "3", "-c"},
+                   .requests = RequestCheck,
+                   .silence = 3},
+        AcceptCase{.name = "SilenceWithSignAndBlanks",
+                   .arguments = {"-s", "\t +5", "-c"},
+                   .requests = RequestCheck,
+                   .silence = 5},
+        AcceptCase{.name = "SilenceLeadingZeros",
+                   .arguments = {"-s0001", "-c"},
+                   .requests = RequestCheck,
+                   .silence = 1},
+        AcceptCase{.name = "LastSilenceWins",
+                   .arguments = {"-s9", "-s4", "-c"},
+                   .requests = RequestCheck,
+                   .silence = 4},
+        AcceptCase{
+            .name = "NoLeds", .arguments = {"-L", "-c"}, .requests = RequestCheck, .leds = false},
+        AcceptCase{.name = "OverrideOne",
+                   .arguments = {"-o1", "-c"},
+                   .requests = RequestCheck,
+                   .eepromOverride = true},
+        AcceptCase{.name = "OverrideTwo",
+                   .arguments = {"/O2", "-c"},
+                   .requests = RequestCheck,
+                   .chipOverride = true},
+        AcceptCase{.name = "OverrideThree",
+                   .arguments = {"-o", "3", "-c"},
+                   .requests = RequestCheck,
+                   .chipOverride = true,
+                   .eepromOverride = true},
+        AcceptCase{.name = "RebootAlone", .arguments = {"-h"}, .requests = RequestReboot},
+        AcceptCase{.name = "RebootInCapitals", .arguments = {"-H"}, .requests = RequestReboot},
+        AcceptCase{.name = "RebootWithSlash", .arguments = {"/h"}, .requests = RequestReboot},
+        AcceptCase{
+            .name = "RebootWithSlashInCapitals", .arguments = {"/H"}, .requests = RequestReboot}),
     [](const auto& test) { return std::string(test.param.name); });
-// clang-format on
 
 // A value taken from the next argument consumes it: the scan goes on after.
 TEST(CommandLine, ConsumedValueIsNotScannedAgain) {

@@ -54,8 +54,7 @@ TEST_F(Driver, CommandLineRefusalTouchesNothing) {
 
 TEST_F(Driver, UsageRunPrintsBannerThenUsage) {
   EXPECT_EQ(Run({}), -1);
-  EXPECT_TRUE(InOrder(
-      output, {Banner, "Example of use: TX_PROM BIOS.ROM \n", "   #=5           No beeps.\n"}));
+  EXPECT_TRUE(InOrder(output, {Banner, expected::UsageHead, "   #=5           No beeps.\n"}));
   EXPECT_TRUE(EndsWith(output, "   #=5           No beeps.\n"));
 }
 

@@ -13,6 +13,7 @@
 #include "host/console_output.h"
 #include "platform/sim/image_builder.h"
 #include "platform/sim/machine.h"
+#include "support/expected_output.h"
 #include "support/program_run.h"
 #include "support/silence_levels.h"
 #include "support/table_rows.h"
@@ -219,7 +220,7 @@ TEST_F(Identification, PinsThatStayOffSendNothing) {
   const EepromPart* part = &PartRow("39SF010");
   EXPECT_EQ(IdentifyEeprom(run.aperture, run.feedback, part, true), AccessFailed);
   EXPECT_EQ(part, &EepromPartTable[UnknownPartRow]);
-  EXPECT_EQ(output, "Error: Could not enable the PROM pins.\n");
+  EXPECT_EQ(output, expected::PinsNotEnabled);
   EXPECT_EQ(WindowWrites(), 0u);
   EXPECT_EQ(WindowReads(), 0u);
 }

@@ -15,6 +15,7 @@
 #include "operations/rom_transfer.h"
 #include "platform/sim/image_builder.h"
 #include "platform/sim/part_facts.h"
+#include "support/expected_output.h"
 
 namespace programming_test {
 namespace {
@@ -22,7 +23,7 @@ namespace {
 const std::string ScreenWarning = "\nVGA will go *BLANK* during EEPROM write.\n";
 const std::string ByteAbort = "Error: Byte programming failed. Aborting.\n";
 const std::string PageAbort = "ERROR! 128 byte Sector programming failed ... Aborting.\n";
-const std::string CycleError = "Error: Programming cycle had an error ... Aborting.\n";
+const std::string& CycleError = expected::ProgrammingCycleFailed;
 const std::string BoundaryError = "ERROR! Cannot program a non 128 byte boundary ... Aborting.\n";
 const std::string PageTimeout =
     "\nError: Exceeded Max wait time to program a single page: 195 msec\n";

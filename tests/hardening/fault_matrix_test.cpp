@@ -50,7 +50,9 @@
 
 #include "platform/sim/image_builder.h"
 #include "platform/sim/machine.h"
+#include "support/expected_output.h"
 #include "support/program_run.h"
+#include "support/text_checks.h"
 
 namespace {
 
@@ -59,15 +61,14 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr std::uint8_t KeyboardFlagsAtStart = 0xB3;  // Insert, Caps, Scroll, held keys
 constexpr std::uint32_t ToneHertz = 4000;
 
-const char* const UsageHead = "Example of use: TX_PROM BIOS.ROM \n";
-const char* const CycleFailed = "Error: Programming cycle had an error ... Aborting.\n";
-const char* const FlashFailed = "\nFlash Update Failed.\n";
+const std::string& UsageHead = expected::UsageHead;
+const std::string& CycleFailed = expected::ProgrammingCycleFailed;
+const std::string& FlashFailed = expected::FlashUpdateFailed;
 const char* const FlashAgain =
     "tx_prom: the card may not start with what its EEPROM holds now; do not restart or switch "
     "off the PC, and flash a good image now: tx_prom -f @new.rom\n";
 const char* const NothingWritten = "; nothing was written to the card. ";
-const char* const NoSignature =
-    "Error: No ROM signature found (ROM is probably blank or nonfunctional).\n";
+const std::string& NoSignature = expected::NoRomSignature;
 
 // The image the bench's default card holds, and one that belongs to the same
 // card but differs from it, so that any write shows.
@@ -546,7 +547,7 @@ std::vector<Row> DetectionRows() {
 
 std::vector<Row> IdentificationRows() {
   const char* unsupported = "Supported EEPROM not found.\n";
-  const char* pins = "Error: Could not enable the PROM pins.\n";
+  const std::string& pins = expected::PinsNotEnabled;
   const char* access = "Error: accessing EEPROM.\n";
   const char* accessNoStop = "Error: accessing EEPROM\n";
   return {
@@ -870,7 +871,7 @@ std::vector<Row> FlashRows() {
 }
 
 std::vector<Row> PinsMidRunRows() {
-  const char* on = "Error: Could not enable the PROM pins.\n";
+  const std::string& on = expected::PinsNotEnabled;
   const char* off = "Error: Could not disable the PROM pins.\n";
   return {
       Case("protect_pins_fail", PagePart, {"-w"}, 6)
@@ -1085,26 +1086,6 @@ std::vector<Row> AllRows() {
   return rows;
 }
 
-bool InOrder(const std::string& text, const std::vector<std::string>& parts, std::string& missing) {
-  std::size_t at = 0;
-  for (const std::string& part : parts) {
-    std::size_t found = text.find(part, at);
-    if (found == std::string::npos) {
-      missing = part;
-      return false;
-    }
-    at = found + part.size();
-  }
-  return true;
-}
-
-int Occurrences(const std::string& text, const std::string& part) {
-  int count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-    ++count;
-  return count;
-}
-
 TEST_P(FaultMatrix, FailsAsItShould) {
   const Row& row = GetParam();
   row.setup(*this);
@@ -1129,10 +1110,7 @@ TEST_P(FaultMatrix, FailsAsItShould) {
   if (errorLines.empty()) {
     EXPECT_EQ(errors, "");
   } else {
-    std::string missingError;
-    EXPECT_TRUE(InOrder(errors, errorLines, missingError))
-        << "missing on standard error: [" << missingError << "]\n"
-        << errors;
+    EXPECT_TRUE(InOrder(errors, errorLines)) << "on standard error";
     EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), static_cast<long>(errorLines.size()))
         << "one line each\n"
         << errors;
@@ -1152,10 +1130,7 @@ TEST_P(FaultMatrix, FailsAsItShould) {
 
   std::vector<std::string> messages;
   for (const std::string& message : row.messages) messages.push_back(Expand(message));
-  std::string missing;
-  EXPECT_TRUE(InOrder(output, messages, missing))
-      << "missing or out of order: [" << missing << "]\n"
-      << output;
+  EXPECT_TRUE(InOrder(output, messages));
   for (const std::string& absent : row.absent) {
     EXPECT_EQ(output.find(Expand(absent)), std::string::npos) << "unexpected [" << absent << "]\n"
                                                               << output;
@@ -1164,10 +1139,7 @@ TEST_P(FaultMatrix, FailsAsItShould) {
     EXPECT_EQ(Occurrences(output, message), count) << message << "\n" << output;
   }
   if (!row.ending.empty()) {
-    EXPECT_TRUE(output.size() >= row.ending.size() &&
-                output.compare(output.size() - row.ending.size(), row.ending.size(), row.ending) ==
-                    0)
-        << output;
+    EXPECT_TRUE(EndsWith(output, row.ending)) << output;
   }
 
   std::vector<std::uint32_t> toneMs;

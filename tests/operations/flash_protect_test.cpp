@@ -212,7 +212,7 @@ TEST_F(Flash, ProgrammingFailureRestoresTheLeds) {
   machine.faults.stuckBytes = {0x20A};  // a byte of the BIOS version, which differs
   const std::string path = ImageFile(NewImage());
   EXPECT_EQ(Run({"-f", path}), 1) << output;
-  EXPECT_TRUE(EndsWith(output, "\nFlash Update Failed.\n")) << output;
+  EXPECT_TRUE(EndsWith(output, expected::FlashUpdateFailed)) << output;
   EXPECT_EQ(machine.keyboardFlags, 0xA3);
   EXPECT_GT(machine.counters.keyboardFlagWrites, 1u);
   ASSERT_GE(machine.tones.size(), 2u);

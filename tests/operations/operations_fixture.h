@@ -13,6 +13,7 @@
 #include "platform/sim/machine.h"
 #include "support/expected_output.h"
 #include "support/program_run.h"
+#include "support/text_checks.h"
 
 namespace operations_test {
 
@@ -62,34 +63,6 @@ inline int TonesOf(const sim::Machine& machine, std::uint32_t lengthMs) {
         static_cast<std::int64_t>(tone.lengthNs) - static_cast<std::int64_t>(lengthMs * Ms);
     if (difference > -200'000 && difference < 200'000) ++count;
   }
-  return count;
-}
-
-// Each piece appears in output, after the one before it.
-inline ::testing::AssertionResult InOrder(const std::string& output,
-                                          const std::vector<std::string>& pieces) {
-  std::size_t from = 0;
-  for (const std::string& piece : pieces) {
-    const std::size_t at = output.find(piece, from);
-    if (at == std::string::npos) {
-      return ::testing::AssertionFailure()
-             << "missing (in this order): \"" << piece << "\"\nin output:\n"
-             << output;
-    }
-    from = at + piece.size();
-  }
-  return ::testing::AssertionSuccess();
-}
-
-inline bool EndsWith(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() &&
-         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-inline int Occurrences(const std::string& text, const std::string& piece) {
-  int count = 0;
-  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
-    ++count;
   return count;
 }
 

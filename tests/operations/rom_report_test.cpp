@@ -14,8 +14,7 @@
 namespace rom_test {
 namespace {
 
-constexpr const char* NoSignature =
-    "Error: No ROM signature found (ROM is probably blank or nonfunctional).\n";
+const std::string& NoSignature = expected::NoRomSignature;
 
 // The CRC-32 of the bytes, bit by bit: an oracle independent of the table.
 std::uint32_t Crc32(const std::vector<std::uint8_t>& bytes, std::size_t count) {
@@ -141,16 +140,6 @@ TEST_F(RomBench, ReportSizeLineIsTheOnlyProgress) {
   }
 }
 
-struct ReportFailure {
-  const char* name;
-  std::vector<std::uint8_t> rom;
-  bool pinsStuck;
-  bool unknownPart;
-  std::string output;
-};
-
-void PrintTo(const ReportFailure& c, std::ostream* os) { *os << c.name; }
-
 std::vector<std::uint8_t> WithoutBmp() {
   sim::ImageSpec fields;
   fields.lengthUnits = 0x20;
@@ -158,10 +147,10 @@ std::vector<std::uint8_t> WithoutBmp() {
   return sim::BuildImage(fields);
 }
 
-class ReportFailures : public RomBench, public ::testing::WithParamInterface<ReportFailure> {};
+class ReportFailures : public RomBench, public ::testing::WithParamInterface<RomFailure> {};
 
 TEST_P(ReportFailures, FailWithTheirMessagesAndPinsOff) {
-  const ReportFailure& c = GetParam();
+  const RomFailure& c = GetParam();
   OpenBench(c.rom);
   machine.faults.pinsStuckOff = c.pinsStuck;
 
@@ -173,19 +162,18 @@ TEST_P(ReportFailures, FailWithTheirMessagesAndPinsOff) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReportFailures,
-    ::testing::Values(
-        ReportFailure{"PinsDoNotSwitchOn", sim::BuildImage(WithVersion(5, 2)), true, false,
-                      "Error: Could not enable the PROM pins.\n"},
-        ReportFailure{
-            "Blank", {}, false, false, std::string(NoSignature) + "Error: Getting EEPROM size.\n"},
-        ReportFailure{"ShortCopy", sim::BuildImage(WithVersion(5, 2)), false, true,
-                      "EEPROM size = 16384 bytes\n"
-                      "Error: did not copy entire EEPROM into buffer.\n"},
-        // Missing for sizing is a warning; missing for the report, an error.
-        ReportFailure{"NoBmp", WithoutBmp(), false, false,
-                      "Warning: Did not find EEPROM BMP structure.\n"
-                      "EEPROM size = 16384 bytes\n"
-                      "Error: Did not find ROM BIOS Control Block start signature.\n"}),
+    ::testing::Values(RomFailure{"PinsDoNotSwitchOn", sim::BuildImage(WithVersion(5, 2)), true,
+                                 false, expected::PinsNotEnabled},
+                      RomFailure{
+                          "Blank", {}, false, false, NoSignature + "Error: Getting EEPROM size.\n"},
+                      RomFailure{"ShortCopy", sim::BuildImage(WithVersion(5, 2)), false, true,
+                                 "EEPROM size = 16384 bytes\n"
+                                 "Error: did not copy entire EEPROM into buffer.\n"},
+                      // Missing for sizing is a warning; missing for the report, an error.
+                      RomFailure{"NoBmp", WithoutBmp(), false, false,
+                                 "Warning: Did not find EEPROM BMP structure.\n"
+                                 "EEPROM size = 16384 bytes\n"
+                                 "Error: Did not find ROM BIOS Control Block start signature.\n"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -13,9 +13,8 @@
 namespace rom_test {
 namespace {
 
-constexpr const char* PinsFailed = "Error: Could not enable the PROM pins.\n";
-constexpr const char* NoSignature =
-    "Error: No ROM signature found (ROM is probably blank or nonfunctional).\n";
+const std::string& PinsFailed = expected::PinsNotEnabled;
+const std::string& NoSignature = expected::NoRomSignature;
 
 // L = 61h, no display configuration block: 49,664 bytes, and the part holds
 // other bytes after it, so a copy of the wrong length shows.
@@ -92,20 +91,10 @@ TEST_F(RomBench, BackupSilentAtLevelsOneToThree) {
   EXPECT_EQ(file.Contents().size(), SmallRomSize);
 }
 
-struct BackupFailure {
-  const char* name;
-  std::vector<std::uint8_t> rom;
-  bool pinsStuck;
-  bool unknownPart;
-  std::string output;
-};
-
-void PrintTo(const BackupFailure& c, std::ostream* os) { *os << c.name; }
-
-class BackupFailures : public RomBench, public ::testing::WithParamInterface<BackupFailure> {};
+class BackupFailures : public RomBench, public ::testing::WithParamInterface<RomFailure> {};
 
 TEST_P(BackupFailures, FailWithTheirMessagesAndPinsOff) {
-  const BackupFailure& c = GetParam();
+  const RomFailure& c = GetParam();
   OpenBench(c.rom);
   machine.faults.pinsStuckOff = c.pinsStuck;
   MemoryFile file;
@@ -119,12 +108,11 @@ TEST_P(BackupFailures, FailWithTheirMessagesAndPinsOff) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BackupFailures,
-    ::testing::Values(
-        BackupFailure{"PinsDoNotSwitchOn", SmallImage(), true, false, PinsFailed},
-        BackupFailure{
-            "Blank", {}, false, false, std::string(NoSignature) + "Error: Getting ROM size.\n"},
-        BackupFailure{"ShortCopy", SmallImage(), false, true,
-                      "ROM size = 49664 bytes.\nError: did not copy entire ROM.\n"}),
+    ::testing::Values(RomFailure{"PinsDoNotSwitchOn", SmallImage(), true, false, PinsFailed},
+                      RomFailure{
+                          "Blank", {}, false, false, NoSignature + "Error: Getting ROM size.\n"},
+                      RomFailure{"ShortCopy", SmallImage(), false, true,
+                                 "ROM size = 49664 bytes.\nError: did not copy entire ROM.\n"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // A write that cannot reach the file is never reported as a backup made:
@@ -242,20 +230,10 @@ TEST_F(RomBench, CompareSizeLineIsProgress) {
   EXPECT_EQ(output, "Error: File size [49663] < EEPROM size [49664].\n");
 }
 
-struct CompareFailure {
-  const char* name;
-  std::vector<std::uint8_t> rom;
-  bool pinsStuck;
-  bool unknownPart;
-  std::string output;
-};
-
-void PrintTo(const CompareFailure& c, std::ostream* os) { *os << c.name; }
-
-class CompareFailures : public RomBench, public ::testing::WithParamInterface<CompareFailure> {};
+class CompareFailures : public RomBench, public ::testing::WithParamInterface<RomFailure> {};
 
 TEST_P(CompareFailures, FailWithTheirMessagesAndPinsOff) {
-  const CompareFailure& c = GetParam();
+  const RomFailure& c = GetParam();
   OpenBench(c.rom);
   machine.faults.pinsStuckOff = c.pinsStuck;
   const std::vector<std::uint8_t> file = FirstBytes(SmallImage(), SmallRomSize);
@@ -270,15 +248,12 @@ TEST_P(CompareFailures, FailWithTheirMessagesAndPinsOff) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CompareFailures,
-    ::testing::Values(CompareFailure{"PinsDoNotSwitchOn", SmallImage(), true, false, PinsFailed},
-                      CompareFailure{"Blank",
-                                     {},
-                                     false,
-                                     false,
-                                     std::string(NoSignature) + "Error: Could not get ROM size.\n"},
-                      CompareFailure{"ShortCopy", SmallImage(), false, true,
-                                     "ROM size = 49664 bytes\nError: did not copy entire ROM.\n"
-                                     "       bytes copied=0, bytes from ROM[2] = 49664.\n"}),
+    ::testing::Values(
+        RomFailure{"PinsDoNotSwitchOn", SmallImage(), true, false, PinsFailed},
+        RomFailure{"Blank", {}, false, false, NoSignature + "Error: Could not get ROM size.\n"},
+        RomFailure{"ShortCopy", SmallImage(), false, true,
+                   "ROM size = 49664 bytes\nError: did not copy entire ROM.\n"
+                   "       bytes copied=0, bytes from ROM[2] = 49664.\n"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

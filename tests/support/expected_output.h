@@ -1,5 +1,6 @@
 // The program's fixed texts as the tests expect them, written once: what
-// every run prints first, and the list printed when no adapter is found.
+// every run prints first, the list printed when no adapter is found, and the
+// lines that tests of several layers look for.
 // Header-only, so that the Linux host's tests can use it without the bench.
 #pragma once
 
@@ -36,5 +37,13 @@ inline const std::string NoDeviceList =
     "NV20 (201h)      (PCI DeviceID=0201h)\n"
     "NV20 (202h)      (PCI DeviceID=0202h)\n"
     "NV20 (203h)      (PCI DeviceID=0203h)\n";
+
+inline const std::string UsageHead = "Example of use: TX_PROM BIOS.ROM \n";
+inline const std::string PinsNotEnabled = "Error: Could not enable the PROM pins.\n";
+inline const std::string NoRomSignature =
+    "Error: No ROM signature found (ROM is probably blank or nonfunctional).\n";
+inline const std::string ProgrammingCycleFailed =
+    "Error: Programming cycle had an error ... Aborting.\n";
+inline const std::string FlashUpdateFailed = "\nFlash Update Failed.\n";
 
 }  // namespace expected

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "operations/rom_transfer.h"
 #include "platform/sim/image_builder.h"
 #include "platform/sim/machine.h"
+#include "support/expected_output.h"
 #include "support/program_run.h"
 #include "support/table_rows.h"
 
@@ -35,6 +37,18 @@ static_assert(CardChipRow >= 0);
 // Part names as the part table spells them: a 128 KB and a 64 KB part.
 inline constexpr const char* Part128K = "39SF010";
 inline constexpr const char* Part64K = "39VF512";
+
+// A read of the part that must fail: what the part holds, whether its pins
+// stick off or no part was identified, and what the run prints.
+struct RomFailure {
+  const char* name;
+  std::vector<std::uint8_t> rom;
+  bool pinsStuck;
+  bool unknownPart;
+  std::string output;
+};
+
+inline void PrintTo(const RomFailure& c, std::ostream* os) { *os << c.name; }
 
 inline const EepromPart& UnknownPart() { return EepromPartTable[UnknownPartRow]; }
 
