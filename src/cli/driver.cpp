@@ -2,39 +2,17 @@
 // operations one at a time in a fixed order. The first failure ends the run.
 #include "cli/driver.h"
 
-#include <array>
 #include <cstdint>
 
 #include "adapter/detection.h"
 #include "cli/command_line.h"
 #include "host/console_output.h"
 #include "host/host.h"
-#include "operations/backup_compare.h"
-#include "operations/check.h"
-#include "operations/dump.h"
 #include "operations/failure_beeps.h"
-#include "operations/flash.h"
-#include "operations/protection.h"
+#include "operations/operation_table.h"
 #include "operations/run_state.h"
 
 namespace {
-
-struct Operation {
-  std::uint32_t bit;
-  Stop (*handler)(RunState& run);
-};
-
-// The order in which pending operations run, whatever the command line's
-// order. The reboot comes after all of them and is handled by the loop.
-constexpr auto OperationTable = std::to_array<Operation>({
-    {RequestDump, RunDump},
-    {RequestBackup, RunBackup},
-    {RequestCompare, RunCompare},
-    {RequestCheck, RunCheck},
-    {RequestWriteProtect, RunWriteProtect},
-    {RequestRemoveProtect, RunRemoveProtect},
-    {RequestFlash, RunFlash},
-});
 
 const Operation* FirstPending(const RunOptions& options) {
   for (const Operation& operation : OperationTable) {

@@ -1,5 +1,5 @@
 // The -b and -k handlers: the EEPROM and an image file, the EEPROM unchanged.
-#include "operations/backup_compare.h"
+#include "operations/operation_table.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -1,5 +1,7 @@
 #include "operations/check.h"
 
+#include "operations/operation_table.h"
+
 #include "eeprom/identify.h"
 #include "host/console_output.h"
 #include "operations/failure_beeps.h"

@@ -1,5 +1,5 @@
-// The identification that every EEPROM operation begins with, and -c, the
-// operation that is nothing more.
+// The identification that every EEPROM operation begins with (-c, in
+// check.cpp, is nothing more).
 #pragma once
 
 #include "eeprom/eeprom_part.h"
@@ -10,5 +10,3 @@
 // identified row.
 Stop IdentifyForOperation(RunState& run, const char* unsupportedMessage,
                           const char* accessFailureMessage, const EepromPart*& part);
-
-Stop RunCheck(RunState& run);

@@ -1,4 +1,7 @@
-#include "operations/dump.h"
+// --dump=FILE: every cell of the identified part, whatever it holds, written
+// whole or not at all, before any other operation. A card whose EEPROM is
+// blank or damaged can be saved so, where -b needs a valid image.
+#include "operations/operation_table.h"
 
 #include <cerrno>
 #include <cstdio>

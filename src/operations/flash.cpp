@@ -2,6 +2,7 @@
 // confirmation, the LED bracket around erase and program, the compare and
 // the report, and what to do when a step fails.
 #include "operations/flash.h"
+#include "operations/operation_table.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,4 +1,5 @@
-#include "operations/protection.h"
+// The -w and -r handlers: software data protection on and off.
+#include "operations/operation_table.h"
 
 #include "adapter/detection.h"
 #include "eeprom/erase_protect.h"

@@ -9,8 +9,8 @@
 #include "host/console_output.h"
 #include "host/feedback.h"
 #include "operations/flash.h"
+#include "operations/operation_table.h"
 #include "operations/operations_fixture.h"
-#include "operations/protection.h"
 
 namespace {
 
