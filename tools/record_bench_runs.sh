@@ -80,31 +80,9 @@ head -c 200000 /dev/zero | tr '\000' '\377' >"$fixtures/big.rom"
 printf 'YES\n' >"$fixtures/yes.txt"
 printf 'no\n' >"$fixtures/no.txt"
 
-# run NAME [<FILE] BENCH-ARGUMENTS...: one run of tx_prom-sim in a folder of
-# its own that holds the fixtures; --trace and --save are added unless the
-# arguments stop at the bench's own options (help, version, refusals).
-run() {
-  name=$1
-  shift
-  input=/dev/null
-  case ${1:-} in "<"*)
-    input=$fixtures/${1#<}
-    shift
-    ;;
-  esac
-  dir=$out/runs/$name
-  mkdir -p "$dir/work"
-  cp "$fixtures"/* "$dir/work/"
-  set +e
-  (cd "$dir/work" && "$sim" --summary --trace=trace.out --save=part.out "$@" \
-    <"$input" >"$dir/stdout" 2>"$dir/stderr")
-  echo $? >"$dir/status"
-  set -e
-  seal "$dir"
-}
-
-# bare NAME [<FILE] PROGRAM ARGUMENTS...: a run with exactly the arguments
-# given (for the bench's own options and for tx_prom-info).
+# bare NAME [<FILE] PROGRAM ARGUMENTS...: one run in a folder of its own that
+# holds the fixtures, standard input from FILE (else nothing), with exactly
+# the arguments given (the bench's own options, tx_prom-info).
 bare() {
   name=$1
   shift
@@ -124,6 +102,21 @@ bare() {
   echo $? >"$dir/status"
   set -e
   seal "$dir"
+}
+
+# run NAME [<FILE] BENCH-ARGUMENTS...: a run of tx_prom-sim with --summary,
+# --trace and --save added before the arguments.
+run() {
+  name=$1
+  shift
+  case ${1:-} in
+    "<"*)
+      input=$1
+      shift
+      bare "$name" "$input" "$sim" --summary --trace=trace.out --save=part.out "$@"
+      ;;
+    *) bare "$name" "$sim" --summary --trace=trace.out --save=part.out "$@" ;;
+  esac
 }
 
 # seal DIR: replaces the run's folder of files by the checksums of those
