@@ -1,10 +1,9 @@
 #include "operations/check.h"
 
-#include "operations/operation_table.h"
-
 #include "eeprom/identify.h"
 #include "host/console_output.h"
 #include "operations/failure_beeps.h"
+#include "operations/operation_table.h"
 #include "operations/shared_messages.h"
 
 Stop IdentifyForOperation(RunState& run, const char* unsupportedMessage,

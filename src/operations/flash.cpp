@@ -2,7 +2,6 @@
 // confirmation, the LED bracket around erase and program, the compare and
 // the report, and what to do when a step fails.
 #include "operations/flash.h"
-#include "operations/operation_table.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +20,7 @@
 #include "operations/check.h"
 #include "operations/failure_beeps.h"
 #include "operations/operation_file.h"
+#include "operations/operation_table.h"
 #include "operations/rom_report.h"
 #include "operations/rom_transfer.h"
 #include "operations/shared_messages.h"

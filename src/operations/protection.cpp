@@ -21,18 +21,21 @@ struct ProtectionStep {
   const char* failureLine;
 };
 
-constexpr ProtectionStep WriteProtect{"Write Protecting EEPROM.\n",
-                                      true,
-                                      "Error: Cannot write protect unsupported EEPROM",
-                                      AccessingEepromFailed,
-                                      WriteProtectRom,
-                                      "Error: Protecting EEPROM\n"};
-constexpr ProtectionStep RemoveProtect{"Removing EEPROM Write Protect.\n",
-                                       false,
-                                       "Error: Cannot unwrite protect unsupported EEPROM",
-                                       "Error: accessing EEPROM\n",
-                                       RemoveWriteProtect,
-                                       "Error: Unprotecting EEPROM\n"};
+// -w and -r, side by side.
+constexpr ProtectionStep WriteProtect{
+    .startLine = "Write Protecting EEPROM.\n",
+    .startIsProgress = true,
+    .unsupportedMessage = "Error: Cannot write protect unsupported EEPROM",
+    .accessFailureMessage = AccessingEepromFailed,
+    .change = WriteProtectRom,
+    .failureLine = "Error: Protecting EEPROM\n"};
+constexpr ProtectionStep RemoveProtect{
+    .startLine = "Removing EEPROM Write Protect.\n",
+    .startIsProgress = false,
+    .unsupportedMessage = "Error: Cannot unwrite protect unsupported EEPROM",
+    .accessFailureMessage = "Error: accessing EEPROM\n",  // no full stop, as it always was
+    .change = RemoveWriteProtect,
+    .failureLine = "Error: Unprotecting EEPROM\n"};
 
 Stop RunProtectionStep(RunState& run, const ProtectionStep& step) {
   PrintChipInfo(run.adapterInfo.chipIndex);
