@@ -43,7 +43,7 @@ constexpr EepromPart Part(std::uint8_t makerId, std::uint8_t deviceId, std::uint
 inline constexpr auto Rows = std::to_array<EepromPart>({
     {.kind = PartUnknown, .makerName = "Unknown"},
     {.kind = PartOverridden, .makerName = "Overridden"},
-    //   maker dev   unit kb  before   maker    volts          part             org     capacity
+    //   JEDEC codes unit kb  before   maker    volts          part             org     capacity
     Part(0xBF, 0x5D, 128, 0,  NoErase, "SST",   "5.0",         "29EE512",       "64Kx8",  0x10000),
     Part(0xBF, 0x3D, 128, 0,  NoErase, "SST",   "2.9,2.7",     "29LE/VE512",    "64Kx8",  0x10000),
     Part(0xBF, 0x07, 128, 0,  NoErase, "SST",   "5.0",         "29EE010",       "128Kx8", 0x20000),
