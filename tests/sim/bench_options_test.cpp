@@ -285,6 +285,20 @@ TEST(BenchOptionsAfterTheUtilitysArguments, AreNotParsed) {
   EXPECT_EQ(options.utilityArguments, (Args{"-c", "--bogus", "--kbflags=zz"}));
 }
 
+// The fault kinds in --help come from their table, each with the word of
+// its value, wrapped under the second column as the help has always been.
+TEST(BenchHelp, ListsEveryFaultKindWrappedUnderItsColumn) {
+  const std::string help = BenchHelpText();
+  EXPECT_NE(
+      help.find("  --fault=NAME[=VALUE]  repeatable: pins-stuck-off, pins-stuck-on, map-fails,\n"
+                "                     config-read-fails=OFF, stuck-byte=ADDR,\n"
+                "                     page-timeout=ADDR, page-flaky=ADDR,\n"
+                "                     page-miscompare=ADDR, ignore-commands, sdp-on\n"
+                "  --summary "),
+      std::string::npos)
+      << help;
+}
+
 struct NumberCase {
   const char* text;
   std::uint32_t maximum;
