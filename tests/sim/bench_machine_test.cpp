@@ -196,7 +196,8 @@ TEST_P(ImageIds, TheDefaultCardTakesThemFromTheImage) {
   image.deviceId = 0x0150;
   image.subsystemVendorId = 0x107D;
   image.subsystemId = 0x2801;
-  const std::string path = ::testing::TempDir() + "txprom-image-ids.rom";
+  // A file of each case's own: CTest runs the cases side by side.
+  const std::string path = ::testing::TempDir() + "txprom-image-ids-" + c.name + ".rom";
   WriteBinaryFile(path, c.blank ? std::vector<std::uint8_t>(0x8000, 0xFF) : sim::BuildImage(image));
   std::vector<std::string> arguments{"--rom=" + path};
   arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());

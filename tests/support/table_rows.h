@@ -32,9 +32,14 @@ inline const EepromPart& PartRow(std::string_view partName) {
 }
 
 // The row of the NV chip with that device ID; -1 when the table has none.
+// (Indices, not FindChip's pointer: a pointer compared in a constant
+// expression is refused under the sanitizers' build.)
 constexpr std::int16_t ChipRow(std::uint16_t deviceId) {
-  const ChipEntry* chip = FindChip(0x10DE, deviceId);
-  return chip == nullptr ? -1 : static_cast<std::int16_t>(chip - SupportedChipTable.data());
+  for (std::size_t row = OverriddenChipIndex + 1; row < SupportedChipTable.size(); ++row) {
+    const ChipEntry& chip = SupportedChipTable[row];
+    if (chip.vendorId == 0x10DE && chip.deviceId == deviceId) return static_cast<std::int16_t>(row);
+  }
+  return -1;
 }
 
 // The first row with that name; -1 when none has it.
