@@ -66,19 +66,6 @@ std::string ManWord(std::string_view word) {
   return text;
 }
 
-// The word a fault kind's value is written as, in its manual text.
-std::string_view FaultValueWord(sim::FaultValue value) {
-  switch (value) {
-    case sim::FaultValue::ConfigOffset:
-      return "OFF";
-    case sim::FaultValue::EepromAddress:
-      return "ADDR";
-    case sim::FaultValue::None:
-      break;
-  }
-  return {};
-}
-
 // A fault kind's text with its value's word in italics, as a line of its own.
 std::string ManFaultText(std::string_view text, std::string_view valueWord) {
   std::size_t at = valueWord.empty() ? std::string_view::npos : text.find(valueWord);
@@ -210,7 +197,7 @@ std::string FaultList() {
   std::string list = ".RS\n";
   for (std::size_t i = 0; i < sim::FaultKinds.size(); ++i) {
     const sim::FaultKind& kind = sim::FaultKinds[i];
-    const std::string_view valueWord = FaultValueWord(kind.value);
+    const std::string_view valueWord = sim::FaultValueWord(kind.value);
     list += ".TP\n";
     if (valueWord.empty())
       list += ".B " + ManWord(kind.name) + '\n';

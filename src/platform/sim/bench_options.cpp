@@ -54,10 +54,9 @@ constexpr auto OptionTable = std::to_array<OptionRow>({
 // tx_prom's own long options, which belong after the bench's.
 constexpr std::string_view UtilityLongOptions[] = {"dump"};
 
-// How each kind of --fault value is written and checked.
+// How each kind of --fault value is checked.
 struct FaultValueRule {
   sim::FaultValue value;
-  const char* word;  // after the name in --help: "=OFF"
   std::uint32_t maximum;
   const char* wanted;  // what a bad value should have been
 };
@@ -65,17 +64,23 @@ struct FaultValueRule {
 // The largest part the bench simulates is 128 KB; a fault address beyond it
 // could never be reached.
 constexpr auto FaultValueRules = std::to_array<FaultValueRule>({
-    {sim::FaultValue::None, "", 0, ""},
-    {sim::FaultValue::ConfigOffset, "=OFF", 0xFF,
-     "a configuration offset from 0 to 0xFF (0x2E or 46)"},
-    {sim::FaultValue::EepromAddress, "=ADDR", 0x1FFFF,
-     "an EEPROM address from 0 to 0x1FFFF (0x2E or 46)"},
+    {sim::FaultValue::None, 0, ""},
+    {sim::FaultValue::ConfigOffset, 0xFF, "a configuration offset from 0 to 0xFF (0x2E or 46)"},
+    {sim::FaultValue::EepromAddress, 0x1FFFF, "an EEPROM address from 0 to 0x1FFFF (0x2E or 46)"},
 });
+
+// A row for every kind of value, in the enum's order, so a kind is its row.
+constexpr bool RulesInEnumOrder() {
+  for (std::size_t i = 0; i < FaultValueRules.size(); ++i) {
+    if (FaultValueRules[i].value != static_cast<sim::FaultValue>(i)) return false;
+  }
+  return true;
+}
+static_assert(RulesInEnumOrder());
 
 constexpr const FaultValueRule& RuleFor(sim::FaultValue value) {
   return FaultValueRules[static_cast<std::size_t>(value)];
 }
-static_assert(RuleFor(sim::FaultValue::EepromAddress).value == sim::FaultValue::EepromAddress);
 
 std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
@@ -248,7 +253,8 @@ bool ParseFault(std::string_view text, sim::Faults& faults, std::string& error) 
   if (kind->value == sim::FaultValue::None) {
     if (equals != std::string_view::npos) return Fail(error, where + " takes no value");
   } else {
-    if (equals == std::string_view::npos) return Fail(error, where + " wants " + rule.word);
+    if (equals == std::string_view::npos)
+      return Fail(error, where + " wants =" + std::string(sim::FaultValueWord(kind->value)));
     std::string_view value = text.substr(equals + 1);
     if (!ParseCNumber(value, rule.maximum, number))
       return BadValue(error, where, value, rule.wanted);
@@ -266,7 +272,9 @@ std::string FaultHelpLines() {
   std::size_t lineStart = 0;
   for (std::size_t i = 0; i < sim::FaultKinds.size(); ++i) {
     const sim::FaultKind& kind = sim::FaultKinds[i];
-    std::string word = std::string(kind.name) + RuleFor(kind.value).word;
+    std::string word(kind.name);
+    if (kind.value != sim::FaultValue::None)
+      word += "=" + std::string(sim::FaultValueWord(kind.value));
     if (i + 1 < sim::FaultKinds.size()) word += ',';
     if (lines.size() - lineStart + 1 + word.size() > Width) {
       lines += "\n" + indent;

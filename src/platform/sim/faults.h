@@ -37,6 +37,20 @@ enum class FaultValue : std::uint8_t {
   EepromAddress,  // =ADDR, an address of the part
 };
 
+// The word a kind's value is written as after its name and "=", in --help
+// and in the manual page; empty for a kind that takes none.
+constexpr std::string_view FaultValueWord(FaultValue value) {
+  switch (value) {
+    case FaultValue::ConfigOffset:
+      return "OFF";
+    case FaultValue::EepromAddress:
+      return "ADDR";
+    case FaultValue::None:
+      break;
+  }
+  return {};
+}
+
 // One kind of fault as --fault names it: how it is switched on and what the
 // manual page says of it (with the value's word, OFF or ADDR, where it
 // stands). The bench's help, its option parser, the manual page and the
