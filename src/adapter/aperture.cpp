@@ -2,6 +2,7 @@
 // it. Registers are 32-bit accesses, the window single bytes.
 #include "adapter/aperture.h"
 
+#include "adapter/card_access.h"
 #include "host/console_output.h"
 #include "host/host.h"
 
@@ -34,6 +35,8 @@ bool Aperture::EnablePromPins() const {
   WriteRegister(PromPinsControl, PromPinsEnabled);
   if (ReadRegister(PromPinsControl) != PromPinsEnabled) {
     ConsoleWrite("Error: Could not enable the PROM pins.\n");
+    // A card that cannot be reached is the likely why, on every operation.
+    ReportCardAccessNow(RegisterAperture, "so its PROM pins cannot be switched on");
     return false;
   }
   return true;

@@ -79,8 +79,9 @@ int ScanSupportedChips(AdapterScan& scan) {
 }
 
 bool ChooseAdapter(const AdapterScan& scan, int foundTotal, FoundDevice& chosen) {
-  ConsoleWrite("Found multiple supported devices...\n");
   const int listed = ListLength(scan);
+  for (int i = 0; i < listed; ++i) ReportAdapterUse(scan.FoundDeviceList[i].location);
+  ConsoleWrite("Found multiple supported devices...\n");
   for (int i = 0; i < listed; ++i) {
     const FoundDevice& entry = scan.FoundDeviceList[i];
     ConsolePrintf("<%u> %-16s Bus=%02xh ", static_cast<unsigned>(i),
@@ -177,6 +178,7 @@ bool DetectAdapter(bool chipDetectOverride, bool changesPart, Aperture& aperture
   if (found == 0) {
     if (!chipDetectOverride) {
       PrintSupportedChips();
+      ExplainNoDeviceFound();
       return false;
     }
     ConsoleWrite("NV chip detect overridden.\n");

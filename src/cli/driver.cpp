@@ -3,6 +3,7 @@
 #include "cli/driver.h"
 
 #include <cstdint>
+#include <string>
 
 #include "adapter/detection.h"
 #include "cli/command_line.h"
@@ -11,6 +12,7 @@
 #include "operations/failure_beeps.h"
 #include "operations/operation_table.h"
 #include "operations/run_state.h"
+#include "romimage/image_check.h"
 
 namespace {
 
@@ -70,6 +72,9 @@ int RunStartAndOperations(int argc, char** argv, RunState& run) {
 int RunOperations(int argc, char** argv) {
   RunState run;
   run.adviceCommand = CommandForAdvice(argc > 0 ? argv[0] : nullptr);
+  std::string again = run.adviceCommand;
+  for (int i = 1; i < argc; ++i) again += " " + ShellQuoted(argv[i]);
+  NoteRunCommand(again);
   const int exitCode = RunStartAndOperations(argc, argv, run);
   // Output that never arrived is a failure of its own, unless the run had
   // already failed for another reason.

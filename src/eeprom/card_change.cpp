@@ -1,5 +1,6 @@
 #include "eeprom/card_change.h"
 
+#include "adapter/card_access.h"
 #include "host/console_output.h"
 #include "host/host.h"
 #include "host/refresh_timing.h"
@@ -10,28 +11,6 @@ using namespace refresh_timing;
 
 constexpr std::uint32_t PageSize = 128;
 
-// What reaches the card when its memory decoding is off, and who switches it
-// off: the kernel's VGA arbiter, for another VGA client. Taking the
-// arbiter's lock instead would move the legacy VGA resources away from the
-// card that shows the console.
-constexpr char DecodingOffAdvice[] =
-    "Another VGA client (a display server on the other card) can make the kernel switch it off: "
-    "run tx_prom from a text console with no display server running.";
-
-void ReportAccess(CardAccess access, const char* outcome) {
-  if (access == CardAccess::DecodingOff) {
-    ConsoleErrorPrintf(
-        "the card's memory decoding is off (the memory-space bit of its PCI command register is "
-        "clear), so no write reaches the EEPROM%s. %s",
-        outcome, DecodingOffAdvice);
-  } else {
-    ConsoleErrorPrintf(
-        "the chip does not answer (its register 0 reads FFFFFFFFh), so no write reaches the "
-        "EEPROM%s. Restart the PC and run tx_prom before anything else uses the card.",
-        outcome);
-  }
-}
-
 }  // namespace
 
 bool CardChange::BeginCardChange(const Aperture& aperture) {
@@ -40,9 +19,13 @@ bool CardChange::BeginCardChange(const Aperture& aperture) {
   ConsoleFlush();
   if (ConsoleOutputFailed()) return false;
   if (!begun) {
+    if (!CardStillOurs()) {
+      accessLost = true;
+      return false;
+    }
     const CardAccess access = CheckCardAccess(aperture.RegisterAperture);
     if (access != CardAccess::Answers) {
-      ReportAccess(access, "; nothing was written");
+      ReportCardAccess(access, "so no write reaches the EEPROM; nothing was written");
       accessLost = true;
       return false;
     }
@@ -65,8 +48,7 @@ bool CardChange::CardWasChanged(const Aperture& aperture) const {
 }
 
 void ReportLostCardAccess(const Aperture& aperture) {
-  const CardAccess access = CheckCardAccess(aperture.RegisterAperture);
-  if (access != CardAccess::Answers) ReportAccess(access, " now");
+  ReportCardAccessNow(aperture.RegisterAperture, "so no write reaches the EEPROM now");
 }
 
 std::uint32_t CardChangeSeconds(const EepromPart& part, std::uint32_t length) {

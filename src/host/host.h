@@ -34,6 +34,32 @@ AdapterClaim ClaimAdapter(PciLocation location, bool changesPart);
 enum class CardAccess { Answers, DecodingOff, NoAnswer };
 CardAccess CheckCardAccess(std::uintptr_t registers);
 
+// What the user can do about a card that decodes its memory but does not
+// answer, as far as the host can tell why (a bridge that does not forward,
+// a card powered down): one or more sentences.
+std::string NoAnswerAdvice();
+
+// Just before the card change begins: whether the card and the PC are still
+// the run's to write to. False after a line that says why (a driver bound to
+// the card meanwhile, a shutdown scheduled): nothing has been written.
+bool CardStillOurs();
+
+// The commands the host gives when the run is cut off from outside (the
+// kernel takes the card's registers away, a driver binds meanwhile), typed
+// in full as the other advice is: the run's own command line, and, from just
+// before the card change, the flash of a good image and the compare of the
+// card with the new one.
+void NoteRunCommand(const std::string& command);
+void NoteCardChangeCommands(const std::string& flashGoodImage, const std::string& compareImage);
+
+// After the lines that no supported device was found: a host that could not
+// see the bus at all says so.
+void ExplainNoDeviceFound();
+
+// Before the dialogue that lists several adapters: a host that knows says,
+// one line each, which of them a driver holds or the console is drawn on.
+void ReportAdapterUse(PciLocation location);
+
 // Maps a physical region for reads and writes through the Mmio accessors.
 // On failure the host prints MappingFailedLine (a host may print a line with
 // its own reason before it) and returns 0.

@@ -47,15 +47,18 @@ std::string CardListText(const std::vector<DisplayFunction>& cards, const std::s
                   static_cast<unsigned>(card.subsystemVendorId),
                   static_cast<unsigned>(card.subsystemId), name.c_str(), BusText(card.bus),
                   card.driver.empty() ? "none" : card.driver.c_str(),
-                  card.bootConsole ? "  shows the boot console" : "");
+                  card.drawsConsole ? "  draws the console" : "");
     text += line;
     if (!supported) continue;
-    if (DriverHoldsCard(card.driver)) {
-      std::snprintf(line, sizeof line,
-                    "  tx_prom flashes it only with %s unbound (%s; see tx_prom(1))\n",
-                    card.driver.c_str(),
-                    card.bootConsole ? "start the PC with nomodeset" : "tx_prom says how");
-      text += line;
+    if (DriverHoldsCard(card.driver) && card.drawsConsole) {
+      // Unbinding the driver of the console's card blanks the screen.
+      text += "  tx_prom flashes it only with " + card.driver +
+              " off it: start the PC once with " + card.kernelWord +
+              " on the kernel command line, or unbind it from another PC over ssh or from a "
+              "serial console (see tx_prom(1))\n";
+    } else if (DriverHoldsCard(card.driver)) {
+      text += "  tx_prom flashes it only with " + card.driver +
+              " unbound (tx_prom says how; see tx_prom(1))\n";
     }
     std::snprintf(line, sizeof line,
                   "  rehearse it: tx_prom-sim --adapter=%04X,subsys=%04X,subvendor=%04X%s "

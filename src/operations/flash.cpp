@@ -84,15 +84,24 @@ bool StandardInputIsTheImage(std::FILE* image) {
 // card may not start from it, but the PC still runs, so this is the moment
 // to flash a good image: the run's backup, else the image that failed when
 // it was sound, so that a retry is worth it.
+const char* GoodImage(const RunState& run, const char* name, bool imageSound) {
+  const char* backup = run.options.BackupFile;
+  return backup != nullptr ? backup : imageSound ? name : nullptr;
+}
+
+std::string FlashGoodImageCommand(const RunState& run, const char* name, bool imageSound) {
+  const char* good = GoodImage(run, name, imageSound);
+  return run.adviceCommand + " -f " + (good != nullptr ? ShellQuoted(good) : "FILE");
+}
+
 void AdviseAfterFailedFlash(const RunState& run, const char* name, bool imageSound) {
   if (!run.cardChange.CardWasChanged(run.aperture)) return;
-  const char* backup = run.options.BackupFile;
-  const char* good = backup != nullptr ? backup : imageSound ? name : nullptr;
   ConsoleErrorPrintf(
       "the card may not start with what its EEPROM holds now; do not restart or "
-      "switch off the PC, and flash %s now: %s -f %s",
-      good != nullptr ? "a good image" : "the backup of this card or a known good image",
-      run.adviceCommand.c_str(), good != nullptr ? ShellQuoted(good).c_str() : "FILE");
+      "switch off the PC, and flash %s now: %s",
+      GoodImage(run, name, imageSound) != nullptr ? "a good image"
+                                                  : "the backup of this card or a known good image",
+      FlashGoodImageCommand(run, name, imageSound).c_str());
 }
 
 // Where the screen may stay blank with nothing else to show the run is
@@ -180,6 +189,9 @@ Stop RunFlash(RunState& run) {
   }
 
   WarnOfNoSignsOfLife(*part, image);
+  // What the host says should the run be cut off from outside meanwhile.
+  NoteCardChangeCommands(FlashGoodImageCommand(run, name, imageSound),
+                         run.adviceCommand + " -k " + ShellQuoted(name));
   feedback.LedProgress(LedSave);
   if (!SoftwareEraseRom(run.aperture, feedback, run.cardChange, *part)) {
     feedback.LedProgress(LedRestore);

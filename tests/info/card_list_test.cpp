@@ -9,7 +9,7 @@
 namespace {
 
 DisplayFunction Card(std::uint16_t vendorId, std::uint16_t deviceId, BusKind bus,
-                     const char* driver, bool bootConsole = false) {
+                     const char* driver, bool drawsConsole = false) {
   DisplayFunction card;
   card.location = 0x0100;
   card.vendorId = vendorId;
@@ -18,7 +18,8 @@ DisplayFunction Card(std::uint16_t vendorId, std::uint16_t deviceId, BusKind bus
   card.subsystemId = 0x2801;
   card.bus = bus;
   card.driver = driver;
-  card.bootConsole = bootConsole;
+  card.drawsConsole = drawsConsole;
+  card.kernelWord = "nomodeset";
   return card;
 }
 
@@ -47,7 +48,8 @@ TEST(CardList, NamesEachCardAndRehearsesTheSupportedOnes) {
       "needs root  driver: bochs\n");
 }
 
-// What keeps tx_prom from a card: the driver of the boot console, pci-stub
+// What keeps tx_prom from a card: the driver of the console's card (no
+// unbind command for it: the screen would go blank), pci-stub
 // (which keeps drivers off on purpose), a lockdown.
 TEST(CardList, SaysWhatKeepsTxPromFromACard) {
   EXPECT_EQ(
@@ -57,8 +59,9 @@ TEST(CardList, SaysWhatKeepsTxPromFromACard) {
       "Kernel lockdown is in force (integrity): tx_prom can reach no card until Secure Boot is "
       "off (see tx_prom(1)).\n"
       "01:00.0  10DE:0110  subsystem 107D:2801  GeForce2 MX, supported by tx_prom  bus: AGP  "
-      "driver: nouveau  shows the boot console\n"
-      "  tx_prom flashes it only with nouveau unbound (start the PC with nomodeset; see "
+      "driver: nouveau  draws the console\n"
+      "  tx_prom flashes it only with nouveau off it: start the PC once with nomodeset on the "
+      "kernel command line, or unbind it from another PC over ssh or from a serial console (see "
       "tx_prom(1))\n"
       "  rehearse it: tx_prom-sim --adapter=0110,subsys=2801,subvendor=107D --eeprom=PART "
       "(sudo tx_prom -c tells the part)\n"

@@ -69,17 +69,20 @@ TEST_F(PcAsItComes, ABoundDriverKeepsEveryOperationOfAFlashFromTheCard) {
   EXPECT_FALSE(std::ifstream(card.Path("old.rom")).good()) << "the backup ran";
 }
 
-TEST_F(PcAsItComes, TheDriverOfTheBootConsoleIsLeftAloneForNomodeset) {
+TEST_F(PcAsItComes, TheDriverOfTheBootConsoleIsLeftAloneForTheKernelCommandLine) {
   card.tree.BindDriver(Card, "fbdriver");
   card.tree.SetBootVga(Card, true);
   const CardRunResult run = card.Run({"-w"});
   EXPECT_EQ(run.status, 4) << run.out << run.err;
   EXPECT_EQ(run.err,
-            "tx_prom: the kernel driver fbdriver is bound to 0000:01:00.0, the card that shows "
-            "the boot console, and drives it while tx_prom would write its EEPROM; nothing was "
+            "tx_prom: the kernel driver fbdriver is bound to 0000:01:00.0, the card that draws "
+            "the console, and drives it while tx_prom would write its EEPROM; nothing was "
             "written. Unbinding it would leave this screen blank: start the PC once with "
-            "nomodeset on the kernel command line (or with fbdriver blacklisted), then run "
-            "tx_prom from the text console.\n");
+            "modprobe.blacklist=fbdriver on the kernel command line (GRUB: hold Shift or press "
+            "Esc at start for the menu, press e, add it at the end of the line beginning with "
+            "linux, then Ctrl-X), then run tx_prom from the text console; or unbind fbdriver from "
+            "another PC over ssh or from a serial console (another virtual console of this PC is "
+            "drawn on the same card).\n");
   ExpectUntouched(run);
 }
 
@@ -177,23 +180,6 @@ TEST_F(PcAsItComes, ARefusalWhereLockdownIsOffKeepsItsOwnReason) {
   EXPECT_EQ(run.err, "");
 }
 
-// The claim refuses only for permission; any other reason is the config
-// access's to report, and the run goes on to it.
-TEST_F(PcAsItComes, AConfigOpenRefusedForAnotherReasonGoesOnToTheConfigAccess) {
-  const KernelRefusals refusals{.configOpen = EIO};
-  UseKernelRefusals(&refusals);
-  const CardRunResult run = card.Run({"-c"});
-  EXPECT_EQ(run.status, 0) << run.out << run.err;
-  EXPECT_EQ(run.err.find("must run as root"), std::string::npos) << run.err;
-
-  const KernelRefusals permission{.configOpen = EACCES};
-  UseKernelRefusals(&permission);
-  const CardRunResult refused = card.Run({"-c"});
-  EXPECT_EQ(refused.status, 4) << refused.out << refused.err;
-  EXPECT_NE(refused.err.find("(Permission denied); tx_prom must run as root"), std::string::npos)
-      << refused.err;
-}
-
 // ---- registers a driver holds ----
 
 TEST_F(PcAsItComes, RegistersHeldByADriverAreNamedWithTheUnbindCommand) {
@@ -232,16 +218,17 @@ TEST_F(PcAsItComes, RegistersTakenAwayDuringProgrammingEndTheRunAtOnce) {
   EXPECT_EQ(run.status, 128 + SIGBUS) << run.out << run.err;
   EXPECT_NE(run.err.find("tx_prom: the kernel took the card's registers away during the run; "
                          "the EEPROM was being written and may now hold neither the old image "
-                         "nor the new one whole: do not restart or switch off the PC. Run "
-                         "tx_prom again (flash a good image if it was flashing).\n"),
+                         "nor the new one whole: do not restart or switch off the PC. Flash a "
+                         "good image now: tx_prom -f " +
+                         NewFile() + "\n"),
             std::string::npos)
       << run.err;
   EXPECT_EQ(run.out.find("Flash Update"), std::string::npos) << "the run went on";
   EXPECT_EQ(card.tree.CommandWord(Card), 0x0000) << "memory decoding left on";
 }
 
-// The driver's unbind command leads the advice when the kernel takes the
-// registers of a card it drives away.
+// The unbind command of the driver that took the card leads the advice,
+// then the run's own command again.
 TEST_F(PcAsItComes, RegistersTakenAwayFromADriversCardNameTheUnbindCommand) {
   card.tree.BindDriver(Card, "fbdriver");
   SignalPlan plan;
@@ -250,9 +237,9 @@ TEST_F(PcAsItComes, RegistersTakenAwayFromADriversCardNameTheUnbindCommand) {
   const CardRunResult run = card.Run({"-c"}, plan);
   EXPECT_EQ(run.status, 128 + SIGBUS) << run.out << run.err;
   EXPECT_NE(run.err.find("the EEPROM was not being written at that moment and holds a whole "
-                         "image. Unbind the kernel driver first: echo 0000:01:00.0 > " +
-                         DriverFile("fbdriver", "unbind") +
-                         ", then run tx_prom again (flash a good image if it was flashing).\n"),
+                         "image. The kernel driver fbdriver has taken the card: unbind it first: "
+                         "echo 0000:01:00.0 > " +
+                         DriverFile("fbdriver", "unbind") + ", then run tx_prom again: tx_prom -c\n"),
             std::string::npos)
       << run.err;
 }

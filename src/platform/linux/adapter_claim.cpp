@@ -1,9 +1,11 @@
 // Taking the adapter for one run: the user must be able to write to it, no
-// other run may hold it, no lockdown or driver may keep it, and its registers
-// must have an address. The lock is an exclusive flock on the card's own
-// configuration file in sysfs: the kernel makes that file, so no other user
-// can make it first or put something else in its place, and the lock goes
-// with the process, ends included.
+// other run may hold it, no lockdown, driver or scheduled shutdown may take
+// it from the run, and its registers must have an address. The lock is an
+// exclusive flock on the card's own configuration file in sysfs: the kernel
+// makes that file, so no other user can make it first or put something else
+// in its place, and the lock goes with the process, ends included. Any step
+// of the claim that fails for a reason of the system's ends the run: a run
+// that could not hold the card must not write to it.
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -11,6 +13,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +24,9 @@
 #include "host/console_output.h"
 #include "host/host.h"
 #include "platform/linux/advice_commands.h"
+#include "platform/linux/claimed_card.h"
+#include "platform/linux/console_card.h"
+#include "platform/linux/driver_override.h"
 #include "platform/linux/host_parts.h"
 #include "platform/linux/linux_host.h"
 #include "platform/linux/lock_holder.h"
@@ -32,13 +39,15 @@ constexpr std::uint16_t CommandOffset = 0x04;
 constexpr std::uint16_t CommandMemorySpace = 0x0002;
 constexpr std::uint16_t Bar0Offset = 0x10;
 constexpr std::uint32_t MemoryBarFlagBits = 0xF;
+constexpr std::uint64_t ResourceUnset = 0x20000000;  // the kernel's IORESOURCE_UNSET
 
 // The claimed adapter, as the signal handler and the end of the run see it.
 volatile int lockFd = -1;  // its configuration file, locked to the end of the run
 PciLocation claimedLocation = 0;
+SysfsFunction claimed;
 std::uint16_t commandAtStart = 0;
 volatile std::sig_atomic_t memoryBitSetByRun = 0;
-char unbindCommand[512] = "";
+std::string runDirectory = "/run";
 
 bool PermissionDenied(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
@@ -48,6 +57,15 @@ void RefuseForPermission(const std::string& path) {
       "cannot open %s for writing (%s); tx_prom must run as root: run it again "
       "with sudo.",
       path.c_str(), std::strerror(errno));
+}
+
+// Any other failure of the system's: the run cannot hold the card.
+void RefuseForSystem(const char* action, const std::string& path, int error) {
+  ConsoleErrorPrintf(
+      "cannot %s %s (%s), so tx_prom cannot hold the card for this run; nothing was written. "
+      "Run this again once the system has recovered (close programs that hold many files, or "
+      "restart the PC first: the card still holds its image).",
+      action, path.c_str(), std::strerror(error));
 }
 
 std::string LockHolderText(int fd) {
@@ -64,13 +82,12 @@ std::string LockHolderText(int fd) {
 // take its bus: a run that writes the part must not go on beside it.
 void RefuseForDriver(const SysfsFunction& function, const std::string& driver) {
   const std::string address = FunctionAddress(function);
-  if (ShowsBootConsole(function.path)) {
+  if (DrawsConsole(function.path)) {
     ConsoleErrorPrintf(
-        "the kernel driver %s is bound to %s, the card that shows the boot console, and drives "
+        "the kernel driver %s is bound to %s, the card that draws the console, and drives "
         "it while tx_prom would write its EEPROM; nothing was written. Unbinding it would leave "
-        "this screen blank: start the PC once with nomodeset on the kernel command line (or "
-        "with %s blacklisted), then run tx_prom from the text console.",
-        driver.c_str(), address.c_str(), driver.c_str());
+        "this screen blank: %s.",
+        driver.c_str(), address.c_str(), ConsoleCardWayOut(function.path, driver).c_str());
     return;
   }
   ConsoleErrorPrintf(
@@ -83,6 +100,13 @@ void RefuseForDriver(const SysfsFunction& function, const std::string& driver) {
 
 void WarnOfBoundDriver(const SysfsFunction& function, const std::string& driver) {
   const std::string address = FunctionAddress(function);
+  if (DrawsConsole(function.path)) {
+    ConsoleErrorPrintf(
+        "warning: the kernel driver %s is bound to %s, the card that draws the console, and "
+        "uses the registers tx_prom switches; to keep it off the card: %s.",
+        driver.c_str(), address.c_str(), ConsoleCardWayOut(function.path, driver).c_str());
+    return;
+  }
   ConsoleErrorPrintf(
       "warning: the kernel driver %s is bound to %s and uses the registers tx_prom switches; to "
       "unbind it first: %s (and afterwards: %s)",
@@ -90,22 +114,63 @@ void WarnOfBoundDriver(const SysfsFunction& function, const std::string& driver)
       BindCommand(address, driver).c_str());
 }
 
-std::uint32_t ReadConfig(int fd, std::uint16_t offset, std::size_t width) {
+std::string ShutdownScheduleFile() { return runDirectory + "/systemd/shutdown/scheduled"; }
+
+// A shutdown that comes during the flash cuts it off.
+bool ShutdownScheduled() {
+  struct stat status {};
+  if (::stat(ShutdownScheduleFile().c_str(), &status) != 0) return false;
+  ConsoleErrorPrintf(
+      "a shutdown of the PC is scheduled (%s) and would cut the flash off, leaving a card that "
+      "may not start; nothing was written. Cancel it first: %sshutdown -c",
+      ShutdownScheduleFile().c_str(), AdvicePrefix().c_str());
+  return true;
+}
+
+// Whether the card and the PC are still the run's to write to: no driver
+// bound to the card, no shutdown scheduled; each refusal says why.
+bool NothingElseTakesTheCard(const SysfsFunction& function) {
+  const std::string driver = BoundDriverName(function.path);
+  bool free = true;
+  if (DriverHoldsCard(driver)) {
+    RefuseForDriver(function, driver);
+    free = false;
+  } else if (ShutdownScheduled()) {
+    free = false;
+  }
+  if (!free) MentionLeftOverride();
+  return free;
+}
+
+bool ReadConfig(int fd, std::uint16_t offset, std::size_t width, std::uint32_t& value) {
   std::uint8_t bytes[4] = {};
-  if (::pread(fd, bytes, width, offset) != static_cast<ssize_t>(width)) return 0;
-  std::uint32_t value = 0;
+  if (::pread(fd, bytes, width, offset) != static_cast<ssize_t>(width)) return false;
+  value = 0;
   for (std::size_t i = width; i-- > 0;) value = (value << 8) | bytes[i];
-  return value;
+  return true;
+}
+
+bool ReadConfigOrRefuse(int fd, const SysfsFunction& function, std::uint16_t offset,
+                        std::size_t width, std::uint32_t& value) {
+  if (ReadConfig(fd, offset, width, value)) return true;
+  RefuseForSystem("read", function.path + "/config", errno == 0 ? EIO : errno);
+  return false;
 }
 
 // The register space must have an address before decoding is switched on:
-// a BAR0 of 0 (unassigned), or one the kernel placed elsewhere, would map
-// nothing of this card's.
-bool RegistersAssigned(int fd, const SysfsFunction& function) {
-  const std::uint32_t bar0 = ReadConfig(fd, Bar0Offset, 4) & ~MemoryBarFlagBits;
+// a BAR0 of 0 or one the kernel left unassigned maps nothing of this
+// card's, and one the kernel placed elsewhere would map another's.
+bool RegistersAssigned(std::uint32_t bar0Word, const SysfsFunction& function) {
+  const std::uint32_t bar0 = bar0Word & ~MemoryBarFlagBits;
   PciResource resource;
   const bool known = ReadBar0Resource(function.path, resource);
-  if (bar0 == 0) {
+  if (known && (resource.start == 0 || (resource.flags & ResourceUnset) != 0)) {
+    ConsoleErrorPrintf(
+        "the kernel gave the card's registers no address (its BAR0 is unassigned), so they "
+        "cannot be reached; nothing was written. %s, or move a PCI card to another slot, then "
+        "run this again.",
+        StartOnceWith("pci=realloc").c_str());
+  } else if (bar0 == 0) {
     ConsoleErrorPrintf(
         "the card's BAR0 is 0: its registers were given no address, so they cannot be "
         "reached; nothing was written. Start the PC with pci=realloc on the kernel command line "
@@ -123,12 +188,70 @@ bool RegistersAssigned(int fd, const SysfsFunction& function) {
   return false;
 }
 
-void Release(int fd) {
-  ::close(fd);
-  lockFd = -1;
+// The register file must open as the mapping will open it. A refusal for
+// permission has the root line; any other is the mapping's failure, said
+// as the mapping says it.
+AdapterClaim CheckRegisterFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd >= 0) {
+    ::close(fd);
+    return AdapterClaim::Claimed;
+  }
+  if (PermissionDenied(errno)) {
+    RefuseForPermission(path);
+    return AdapterClaim::Refused;
+  }
+  ConsolePrintf("Cannot map %s: %s\n", path.c_str(), std::strerror(errno));
+  ConsoleWrite(MappingFailedLine);
+  return AdapterClaim::NoRegisters;
+}
+
+int OpenConfigForWriting(const std::string& path) {
+  const KernelRefusals* refusals = KernelRefusalsInUse();
+  if (refusals != nullptr && refusals->configOpen != 0) {
+    errno = refusals->configOpen;
+    return -1;
+  }
+  return ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+}
+
+int LockConfig(int fd) {
+  const KernelRefusals* refusals = KernelRefusalsInUse();
+  if (refusals != nullptr && refusals->configLock != 0) {
+    errno = refusals->configLock;
+    return -1;
+  }
+  return ::flock(fd, LOCK_EX | LOCK_NB);
+}
+
+// The claim once the lock is held; the lock is released by the caller
+// when it refuses.
+AdapterClaim ClaimLocked(int fd, const SysfsFunction& function, bool changesPart) {
+  KeepDriversOff(function.path);
+  PrepareClaimedCardAdvice(function);
+  if (changesPart) {
+    if (!NothingElseTakesTheCard(function)) return AdapterClaim::Refused;
+  } else {
+    const std::string driver = BoundDriverName(function.path);
+    if (DriverHoldsCard(driver)) WarnOfBoundDriver(function, driver);
+  }
+  std::uint32_t bar0 = 0;
+  std::uint32_t command = 0;
+  if (!ReadConfigOrRefuse(fd, function, Bar0Offset, 4, bar0) ||
+      !ReadConfigOrRefuse(fd, function, CommandOffset, 2, command)) {
+    return AdapterClaim::Refused;
+  }
+  if (!RegistersAssigned(bar0, function)) {
+    MentionLeftOverride();
+    return AdapterClaim::NoRegisters;
+  }
+  commandAtStart = static_cast<std::uint16_t>(command);
+  return AdapterClaim::Claimed;
 }
 
 }  // namespace
+
+void SetRunDirectory(const std::string& directory) { runDirectory = directory; }
 
 AdapterClaim ClaimAdapter(PciLocation location, bool changesPart) {
   if (lockFd >= 0) return AdapterClaim::Claimed;
@@ -138,58 +261,59 @@ AdapterClaim ClaimAdapter(PciLocation location, bool changesPart) {
   if (!LockdownAllowsCardAccess()) return AdapterClaim::Refused;
 
   const std::string config = function.path + "/config";
-  const std::string registers = function.path + "/resource0";
-  const KernelRefusals* refusals = KernelRefusalsInUse();
-  int fd = -1;
-  if (refusals != nullptr && refusals->configOpen != 0) {
-    errno = refusals->configOpen;
-  } else {
-    fd = ::open(config.c_str(), O_RDWR | O_CLOEXEC);
-  }
+  const int fd = OpenConfigForWriting(config);
   if (fd < 0) {
-    // The configuration access reports it.
-    if (!PermissionDenied(errno)) return AdapterClaim::Claimed;
-    RefuseForPermission(config);
+    if (PermissionDenied(errno)) {
+      RefuseForPermission(config);
+    } else {
+      RefuseForSystem("open", config, errno);
+    }
     return AdapterClaim::Refused;
   }
-  const int registersFd = ::open(registers.c_str(), O_RDWR | O_CLOEXEC);
-  if (registersFd >= 0) {
-    ::close(registersFd);
-  } else if (PermissionDenied(errno)) {
-    RefuseForPermission(registers);
+  const AdapterClaim registers = CheckRegisterFile(function.path + "/resource0");
+  if (registers != AdapterClaim::Claimed) {
     ::close(fd);
-    return AdapterClaim::Refused;
+    return registers;
   }
-
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    const std::string holder = LockHolderText(fd);
+  if (LockConfig(fd) != 0) {
+    const int error = errno;
+    if (error == EWOULDBLOCK) {
+      ConsoleErrorPrintf(
+          "%s is working on this adapter (%s); wait until it has finished, then "
+          "run this again.",
+          LockHolderText(fd).c_str(), function.path.c_str());
+    } else {
+      RefuseForSystem("lock", config, error);
+    }
     ::close(fd);
-    ConsoleErrorPrintf(
-        "%s is working on this adapter (%s); wait until it has finished, then "
-        "run this again.",
-        holder.c_str(), function.path.c_str());
     return AdapterClaim::Refused;
   }
   lockFd = fd;
-
-  const std::string driver = BoundDriverName(function.path);
-  if (DriverHoldsCard(driver)) {
-    if (changesPart) {
-      RefuseForDriver(function, driver);
-      Release(fd);
-      return AdapterClaim::Refused;
-    }
-    WarnOfBoundDriver(function, driver);
-    std::snprintf(unbindCommand, sizeof unbindCommand, "%s",
-                  UnbindCommand(FunctionAddress(function), driver).c_str());
-  }
-  if (!RegistersAssigned(fd, function)) {
-    Release(fd);
-    return AdapterClaim::NoRegisters;
+  const AdapterClaim claim = ClaimLocked(fd, function, changesPart);
+  if (claim != AdapterClaim::Claimed) {
+    LetDriversBackNow();
+    ::close(fd);
+    lockFd = -1;
+    return claim;
   }
   claimedLocation = location;
-  commandAtStart = static_cast<std::uint16_t>(ReadConfig(fd, CommandOffset, 2));
+  claimed = function;
   return AdapterClaim::Claimed;
+}
+
+bool CardStillOurs() {
+  if (lockFd < 0) return true;
+  return NothingElseTakesTheCard(claimed);
+}
+
+void ReportDriverBoundMeanwhile() {
+  if (lockFd < 0) return;
+  const std::string driver = BoundDriverName(claimed.path);
+  if (!DriverHoldsCard(driver)) return;
+  ConsoleErrorPrintf(
+      "the kernel driver %s was bound to %s while the EEPROM was written and may have read the "
+      "PROM window meanwhile; once it is unbound, compare the card with the image: %s",
+      driver.c_str(), FunctionAddress(claimed).c_str(), CompareCommandAfterCardChange());
 }
 
 void NoteCommandWordWritten(std::uint16_t location, std::uint16_t value) {
@@ -202,6 +326,8 @@ void NoteCommandWordWritten(std::uint16_t location, std::uint16_t value) {
 void RestoreMemoryDecodingNow() {
   if (memoryBitSetByRun == 0 || lockFd < 0) return;
   memoryBitSetByRun = 0;
+  // A driver that took the card meanwhile switched decoding on for itself.
+  if (ClaimedCardDriverBoundNow()) return;
   // The word as it is now, less the one bit the run set: whatever else has
   // changed it meanwhile stays.
   std::uint8_t word[2];
@@ -212,18 +338,43 @@ void RestoreMemoryDecodingNow() {
 }
 
 CardAccess CheckCardAccess(std::uintptr_t registers) {
-  if (lockFd >= 0 && (ReadConfig(lockFd, CommandOffset, 2) & CommandMemorySpace) == 0) {
+  std::uint32_t command = 0;
+  if (lockFd >= 0 && ReadConfig(lockFd, CommandOffset, 2, command) &&
+      (command & CommandMemorySpace) == 0) {
     return CardAccess::DecodingOff;
   }
   return MmioRead32(registers) == 0xFFFFFFFFu ? CardAccess::NoAnswer : CardAccess::Answers;
 }
 
-const char* ClaimedDriverUnbindCommand() { return unbindCommand; }
+std::string NoAnswerAdvice() {
+  constexpr const char* Restart =
+      "Restart the PC and run tx_prom before anything else uses the card.";
+  if (lockFd < 0) return Restart;
+  char real[PATH_MAX];
+  if (::realpath(claimed.path.c_str(), real) == nullptr) return Restart;
+  const std::string path(real);
+  const std::string parent = path.substr(0, path.rfind('/'));
+  const std::string name = parent.substr(parent.rfind('/') + 1);
+  PciLocation bridge = 0;
+  if (ParsePciFunctionName(name, bridge)) {
+    return "The bridge above it (" + name +
+           ") may not pass the accesses on: check that bridge's memory window and command "
+           "word (lspci -vv -s " +
+           name + "), or put the card in a slot of another bridge or of bus 0.";
+  }
+  return "No bridge stands between it and the processor: the card may be powered down or not "
+         "started by the firmware; make it the primary display in the firmware setup, or "
+         "restart the PC and run tx_prom before anything else uses the card.";
+}
 
 void ResetAdapterClaim() {
+  LetDriversBackNow();
   if (lockFd >= 0) ::close(lockFd);
   lockFd = -1;
   claimedLocation = 0;
+  claimed = SysfsFunction{};
   commandAtStart = 0;
-  unbindCommand[0] = '\0';
+  memoryBitSetByRun = 0;
+  ResetDriverOverride();
+  ResetClaimedCardAdvice();
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string_view>
 
 #include "host/host.h"
@@ -40,18 +41,35 @@ std::string DriverFile(const std::string& driver, const char* file) {
   return SysfsRoot() + "/bus/pci/drivers/" + driver + "/" + file;
 }
 
-// Root's own shell writes the file; under sudo the redirection would run as
-// the user, so tee writes it.
-std::string WriteCommand(const std::string& text, const std::string& path) {
-  if (SudoPrefix().empty()) return "echo " + text + " > " + ShellQuoted(path);
-  return "echo " + text + " | sudo tee " + ShellQuoted(path);
+bool Set(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && *value != '\0';
+}
+
+// Whether the process that started this one is su: its advice is typed into
+// the user's own shell, which is not root.
+bool StartedBySu() {
+  std::ifstream comm("/proc/" + std::to_string(::getppid()) + "/comm");
+  std::string name;
+  std::getline(comm, name);
+  return name == "su";
 }
 
 }  // namespace
 
-std::string SudoPrefix() {
-  const char* user = std::getenv("SUDO_USER");
-  return user != nullptr && *user != '\0' ? "sudo " : "";
+std::string AdvicePrefix() {
+  if (Set("SUDO_USER")) return "sudo ";
+  if (Set("DOAS_USER") || Set("PKEXEC_UID") || StartedBySu()) return "as root: ";
+  return "";
+}
+
+// Root's own shell writes the file; under sudo the redirection would run as
+// the user, so tee writes it.
+std::string WriteCommand(const std::string& text, const std::string& path) {
+  const std::string echo = text.empty() ? "echo" : "echo " + text;
+  const std::string prefix = AdvicePrefix();
+  if (prefix == "sudo ") return echo + " | sudo tee " + ShellQuoted(path);
+  return prefix + echo + " > " + ShellQuoted(path);
 }
 
 std::string CommandForAdvice(const char* argumentZero) {
@@ -61,7 +79,7 @@ std::string CommandForAdvice(const char* argumentZero) {
     const std::string name = started.substr(slash + 1);
     if (!name.empty() && FoundOnPathAs(name, started)) started = name;
   }
-  return SudoPrefix() + ShellQuoted(started);
+  return AdvicePrefix() + ShellQuoted(started);
 }
 
 std::string UnbindCommand(const std::string& address, const std::string& driver) {

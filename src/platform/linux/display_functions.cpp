@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "platform/linux/console_card.h"
 #include "platform/linux/file_descriptor.h"
 #include "platform/linux/pci_sysfs.h"
 
@@ -57,7 +58,8 @@ std::vector<DisplayFunction> ListDisplayFunctions() {
     display.subsystemId = Word(config.data(), 0x2E);
     display.bus = BusKindOf(config.data(), length);
     display.driver = BoundDriverName(function.path);
-    display.bootConsole = ShowsBootConsole(function.path);
+    display.drawsConsole = DrawsConsole(function.path);
+    if (!display.driver.empty()) display.kernelWord = KernelWordAgainst(function.path, display.driver);
     found.push_back(display);
   }
   return found;

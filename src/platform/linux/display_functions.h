@@ -19,7 +19,8 @@ struct DisplayFunction {
   std::uint16_t subsystemId = 0;
   BusKind bus = BusKind::Pci;
   std::string driver;        // the bound kernel driver; empty when none is
-  bool bootConsole = false;  // the firmware showed the boot console on it
+  bool drawsConsole = false;  // the consoles are drawn on it (see console_card.h)
+  std::string kernelWord;     // the kernel word that keeps its driver off it
 };
 
 // Every display-class function of domain 0, in bus, device, function order.

@@ -34,9 +34,9 @@ void ResumeKeyModeNow();
 // MapPhysicalRegion (a fault there is the kernel taking the space away).
 bool InMappedRegion(std::uintptr_t address);
 
-// Async-signal-safe: the unbind command for the kernel driver bound to the
-// claimed adapter, or an empty text when none is.
-const char* ClaimedDriverUnbindCommand();
+// When the card change ends: a driver bound to the claimed adapter
+// meanwhile is named, with the compare to run once it is unbound.
+void ReportDriverBoundMeanwhile();
 
 // The command register of the claimed adapter was written with this value;
 // noted so that the memory-space bit that the run set can be cleared again.

@@ -16,6 +16,8 @@
 
 #include "host/console_output.h"
 #include "host/host.h"
+#include "platform/linux/claimed_card.h"
+#include "platform/linux/driver_override.h"
 #include "platform/linux/host_parts.h"
 #include "platform/linux/interrupt_guard.h"
 #include "platform/linux/linux_host.h"
@@ -39,6 +41,8 @@ constexpr int StopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
 constexpr char HeldMessage[] =
     "\nInterrupted: the EEPROM is being written; stopping once programming has finished.\n";
+constexpr char HeldStopMessage[] =
+    "\nStop held: the EEPROM is being written; tx_prom stops once programming has finished.\n";
 
 // The adapter's PROM pins as the program last switched them (the signal
 // handler's view of them), and where to write to switch them off.
@@ -48,7 +52,10 @@ volatile std::sig_atomic_t cardChanging = 0;
 volatile std::sig_atomic_t heldSignal = 0;
 volatile std::sig_atomic_t heldStop = 0;
 volatile std::sig_atomic_t pageLoading = 0;
+volatile std::sig_atomic_t stopSaid = 0;
 bool handlersInstalled = false;
+// SIGTTOU as it was before the card change ignored it.
+struct sigaction terminalOutputBefore;
 
 void WriteStandardError(const char* text) {
   const ssize_t ignored = ::write(STDERR_FILENO, text, std::strlen(text));
@@ -72,6 +79,10 @@ extern "C" void OnSignal(int signal) {
 extern "C" void OnStop(int signal) {
   if (cardChanging != 0) {
     heldStop = signal;
+    if (stopSaid == 0) {
+      stopSaid = 1;
+      WriteStandardError(HeldStopMessage);
+    }
     return;
   }
   const bool keyMode = SuspendKeyModeNow();
@@ -119,14 +130,7 @@ extern "C" void OnBusError(int signal, siginfo_t* info, void*) {
           ? "the EEPROM was being written and may now hold neither the old image nor the new "
             "one whole: do not restart or switch off the PC. "
           : "the EEPROM was not being written at that moment and holds a whole image. ");
-  const char* unbind = ClaimedDriverUnbindCommand();
-  if (unbind[0] != '\0') {
-    WriteStandardError("Unbind the kernel driver first: ");
-    WriteStandardError(unbind);
-    WriteStandardError(", then run tx_prom again (flash a good image if it was flashing).\n");
-  } else {
-    WriteStandardError("Run tx_prom again (flash a good image if it was flashing).\n");
-  }
+  WriteTakenAwayAdvice(cardChanging != 0);
   promPinsOn = 0;  // the mapping is gone: no register can be written
   LeaveHardwareSafe();
   ::_exit(128 + signal);
@@ -171,6 +175,7 @@ void LeaveHardwareSafe() {
     pageLoading = 0;
   }
   RestoreMemoryDecodingNow();
+  LetDriversBackNow();
   SilenceSpeakerNow();
   HandBackLedsNow();
   RestoreTerminalNow();
@@ -180,6 +185,15 @@ void CardChangeBegins() {
   HoldForCardChange();
   heldSignal = 0;
   heldStop = 0;
+  stopSaid = 0;
+  // A job put in the background (Ctrl-Z, then bg) under stty tostop would
+  // be stopped at each progress dot, and the stop is held: the write would
+  // never return. The dots go through instead.
+  struct sigaction ignore;
+  std::memset(&ignore, 0, sizeof ignore);
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGTTOU, &ignore, &terminalOutputBefore);
   std::atomic_signal_fence(std::memory_order_seq_cst);
   cardChanging = 1;
 }
@@ -187,7 +201,9 @@ void CardChangeBegins() {
 int CardChangeEnds() {
   cardChanging = 0;
   std::atomic_signal_fence(std::memory_order_seq_cst);
+  sigaction(SIGTTOU, &terminalOutputBefore, nullptr);
   ReleaseAfterCardChange();
+  ReportDriverBoundMeanwhile();
   const int signal = heldSignal;
   heldSignal = 0;
   // A stop asked for meanwhile happens now, as if it had just come.
@@ -229,7 +245,10 @@ void InstallInterruptHandlers() {
 void ResetInterrupts() {
   LeaveHardwareSafe();
   promPinsControl = 0;
-  if (cardChanging != 0) ReleaseAfterCardChange();
+  if (cardChanging != 0) {
+    sigaction(SIGTTOU, &terminalOutputBefore, nullptr);
+    ReleaseAfterCardChange();
+  }
   cardChanging = 0;
   heldSignal = 0;
   heldStop = 0;

@@ -11,6 +11,10 @@
 void SetSysfsRoot(const std::string& root);
 const std::string& SysfsRoot();
 
+// Where systemd keeps its run-time state ("/run"; tests use a folder of
+// their own): a scheduled shutdown is its systemd/shutdown/scheduled.
+void SetRunDirectory(const std::string& directory);
+
 // Every signal that would end the program (Ctrl-C, SIGTERM, a hang-up,
 // SIGUSR1, a timer, ...) ends the run with status 128 + signal, after
 // switching the PROM pins off, silencing the speaker and handing the LEDs
@@ -47,10 +51,12 @@ void UseSimulatedHardware(const SimulatedHardware* hardware);
 // For tests only; no program sets it. Answers that only a kernel gives, made
 // on demand: each field is the errno with which that step fails (0: as the
 // files answer). The open of the adapter's configuration file for writing
-// when it is claimed; the write of a configuration word; the mapping of a
-// register space (its open succeeds); the read of the lockdown mode.
+// when it is claimed, and its lock; the write of a configuration word; the
+// mapping of a register space (its open succeeds); the read of the lockdown
+// mode.
 struct KernelRefusals {
   int configOpen = 0;
+  int configLock = 0;
   int configWrite = 0;
   int registerMapping = 0;
   int lockdownRead = 0;

@@ -1,6 +1,7 @@
 // The PCI BIOS services of the host interface, answered from each
 // function's sysfs config file.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +9,7 @@
 
 #include "host/console_output.h"
 #include "host/host.h"
+#include "platform/linux/console_card.h"
 #include "platform/linux/file_descriptor.h"
 #include "platform/linux/host_parts.h"
 #include "platform/linux/linux_host.h"
@@ -76,4 +78,29 @@ bool PciWriteConfigWord(PciLocation location, std::uint16_t offset, std::uint16_
                 static_cast<unsigned>(offset), put >= 0 ? "beyond its end" : std::strerror(reason));
   if (put < 0 && reason == EPERM) ReportLikelyLockdown();
   return false;
+}
+
+void ExplainNoDeviceFound() {
+  const std::string devices = SysfsRoot() + "/bus/pci/devices";
+  struct stat status {};
+  if (::stat(devices.c_str(), &status) == 0) return;
+  ConsoleErrorPrintf("%s is missing: mount sysfs first (mount -t sysfs sysfs %s)",
+                     devices.c_str(), SysfsRoot().c_str());
+}
+
+void ReportAdapterUse(PciLocation location) {
+  SysfsFunction function;
+  if (!FindFunction(location, function)) return;
+  const std::string driver = BoundDriverName(function.path);
+  const bool bound = DriverHoldsCard(driver);
+  const bool console = DrawsConsole(function.path);
+  if (!bound && !console) return;
+  const std::string use = bound && console ? "the kernel driver " + driver +
+                                                 " is bound to it and it draws the console"
+                          : bound          ? "the kernel driver " + driver + " is bound to it"
+                                           : "it draws the console";
+  ConsoleErrorPrintf("the adapter at %s (Bus=%02xh, Device=%02xh, Function=%02xh): %s",
+                     FunctionAddress(function).c_str(), static_cast<unsigned>(location >> 8),
+                     static_cast<unsigned>((location >> 3) & 0x1F),
+                     static_cast<unsigned>(location & 0x7), use.c_str());
 }

@@ -1,6 +1,7 @@
 #include "platform/linux/pci_sysfs.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -75,14 +76,18 @@ std::string FunctionAddress(const SysfsFunction& function) {
   return function.path.substr(function.path.rfind('/') + 1);
 }
 
+// The kernel names each function's folder in lower-case hexadecimal, so a
+// location is looked up by its name, without a listing of the folder: a scan
+// across the whole bus (-o2) asks for 65,536 of them.
 bool FindFunction(PciLocation location, SysfsFunction& found) {
-  for (SysfsFunction& function : ListPciFunctions()) {
-    if (function.location == location) {
-      found = std::move(function);
-      return true;
-    }
-  }
-  return false;
+  char name[16];
+  std::snprintf(name, sizeof name, "0000:%02x:%02x.%x", static_cast<unsigned>(location >> 8),
+                static_cast<unsigned>((location >> 3) & 0x1F), static_cast<unsigned>(location & 7));
+  const std::string path = DevicesDirectory() + "/" + name;
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return false;
+  found = {location, path};
+  return true;
 }
 
 void SetSysfsRoot(const std::string& root) { sysfsRoot = root; }

@@ -17,6 +17,7 @@
 #include "host/console_output.h"
 #include "host/host.h"
 #include "platform/linux/advice_commands.h"
+#include "platform/linux/console_card.h"
 #include "platform/linux/file_descriptor.h"
 #include "platform/linux/host_parts.h"
 #include "platform/linux/linux_host.h"
@@ -53,7 +54,12 @@ void ExplainMappingRefusal(int reason, const SysfsFunction& owner) {
   if (reason != EINVAL) return;
   const std::string driver = BoundDriverName(owner.path);
   const std::string address = FunctionAddress(owner);
-  if (DriverHoldsCard(driver)) {
+  if (DriverHoldsCard(driver) && DrawsConsole(owner.path)) {
+    ConsoleErrorPrintf(
+        "the kernel driver %s holds the registers of %s, the card that draws the console, so the "
+        "kernel refuses to share them; unbinding it would leave this screen blank: %s.",
+        driver.c_str(), address.c_str(), ConsoleCardWayOut(owner.path, driver).c_str());
+  } else if (DriverHoldsCard(driver)) {
     ConsoleErrorPrintf(
         "the kernel driver %s holds the card's registers, so the kernel refuses to share them; "
         "unbind it first: %s",

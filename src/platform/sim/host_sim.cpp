@@ -127,6 +127,17 @@ CardAccess CheckCardAccess(std::uintptr_t registers) {
   return CardAccess::NoAnswer;
 }
 
+// No driver, bridge or shutdown of a real PC is modelled: the bench's cards
+// stay the run's, and one that does not answer is the model's own.
+std::string NoAnswerAdvice() {
+  return "Restart the PC and run tx_prom before anything else uses the card.";
+}
+bool CardStillOurs() { return true; }
+void NoteRunCommand(const std::string&) {}
+void NoteCardChangeCommands(const std::string&, const std::string&) {}
+void ExplainNoDeviceFound() {}
+void ReportAdapterUse(PciLocation) {}
+
 // The bench's user rehearses tx_prom, so its advice names tx_prom.
 std::string CommandForAdvice(const char*) { return "tx_prom"; }
 
