@@ -32,11 +32,25 @@ bool OpenOperationFile(const Feedback& feedback, OpenFile& file, const char* nam
 }
 
 bool OpenBackupFile(const Feedback& feedback, ReplacingFile& file, const char* name) {
-  const bool opened = file.Open(name);
+  if (file.Open(name)) return ReportOpened(feedback, true, name);
   const int error = errno;
-  if (!opened) SurroundingsFailureBeeps(feedback);
-  errno = error;
-  return ReportOpened(feedback, opened, name);
+  SurroundingsFailureBeeps(feedback);
+  ConsolePrintf("Cannot open file: %s.\n", name);
+  if (file.RefusedDevice()) {
+    ConsoleErrorPrintf(
+        "%s is a device (a disk, a partition or another device file), which tx_prom does not "
+        "write over; nothing was written to it. Name a file to save to.",
+        name);
+    return false;
+  }
+  ReportFileError("open", name, error);
+  if (error == EROFS) {
+    ConsoleErrorPrintf(
+        "the file system that holds %s is read-only: remount it read-write (for the "
+        "root file system: mount -o remount,rw /), or save to a USB stick.",
+        name);
+  }
+  return false;
 }
 
 Stop BeginSavingPart(RunState& run, const char* name, ReplacingFile& file,

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -56,6 +57,18 @@ void TakeOverAttributes(int fd, const std::string& target) {
   }
 }
 
+// What a backup may be written to directly: what takes a stream of bytes
+// and holds no data of its own. A disk, a partition, a flash chip or a
+// window on memory or ports is none of these, whatever its name.
+bool TakesAStream(int fd, const struct stat& status) {
+  if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) return true;
+  if (!S_ISCHR(status.st_mode)) return false;
+  if (::isatty(fd) != 0) return true;
+  constexpr unsigned MemoryDevices = 1;  // /dev/null is 1:3, /dev/full 1:7
+  return major(status.st_rdev) == MemoryDevices &&
+         (minor(status.st_rdev) == 3 || minor(status.st_rdev) == 7);
+}
+
 void SyncDirectory(const std::string& directory) {
   const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
@@ -73,10 +86,11 @@ bool ReplacingFile::Open(const std::string& name) {
     errno = name.empty() ? ENOENT : EISDIR;
     return false;
   }
+  refusedDevice = false;
   struct stat status {};
   if (::stat(name.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
-    stream = std::fopen(name.c_str(), "wb");
-    return stream != nullptr;
+    const int opened = OpenDirectly(name);
+    if (opened != 0) return opened > 0;
   }
   target = FollowLinks(name);
   std::string pattern = DirectoryOf(target) + "/." + BaseOf(target) + ".XXXXXX";
@@ -93,6 +107,36 @@ bool ReplacingFile::Open(const std::string& name) {
     return false;
   }
   return true;
+}
+
+int ReplacingFile::OpenDirectly(const std::string& name) {
+  // Judged by what was opened, before a byte is written: the name may have
+  // changed meanwhile.
+  const int fd = ::open(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  if (S_ISREG(status.st_mode)) {
+    ::close(fd);
+    return 0;  // a file after all: replaced as files are
+  }
+  if (!TakesAStream(fd, status)) {
+    ::close(fd);
+    refusedDevice = true;
+    errno = ENOTSUP;
+    return -1;
+  }
+  stream = ::fdopen(fd, "wb");
+  if (stream != nullptr) return 1;
+  const int error = errno;
+  ::close(fd);
+  errno = error;
+  return -1;
 }
 
 bool ReplacingFile::Close() {

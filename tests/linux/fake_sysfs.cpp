@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include "platform/linux/linux_host.h"
@@ -64,11 +65,13 @@ FakeSysfs::FakeSysfs() {
   root = pattern;
   std::filesystem::create_directories(root / "bus/pci/devices");
   SetSysfsRoot(root.native());
+  SetRunDirectory((root / "run").native());
 }
 
 FakeSysfs::~FakeSysfs() {
   ResetLinuxHost();
   SetSysfsRoot("/sys");
+  SetRunDirectory("/run");
   std::error_code ignored;
   std::filesystem::remove_all(root, ignored);
 }
@@ -77,9 +80,34 @@ std::filesystem::path FakeSysfs::FunctionPath(const std::string& name) const {
   return root / "bus/pci/devices" / name;
 }
 
+namespace {
+
+std::string ResourceLine(std::uint64_t start, std::uint64_t end, std::uint64_t flags) {
+  char text[80];
+  std::snprintf(text, sizeof text, "0x%016" PRIx64 " 0x%016" PRIx64 " 0x%016" PRIx64 "\n", start,
+                end, flags);
+  return text;
+}
+
+}  // namespace
+
 std::filesystem::path FakeSysfs::Add(const FakeFunctionSpec& fields) {
   const std::filesystem::path directory = FunctionPath(fields.name);
-  std::filesystem::create_directories(directory);
+  if (fields.upstream.empty()) {
+    std::filesystem::create_directories(directory);
+  } else {
+    // As the kernel lays it out: the device tree, and a link to it.
+    std::filesystem::path device = root / "devices/pci0000:00";
+    if (fields.upstream != "pci0000:00") device /= fields.upstream;
+    device /= fields.name;
+    std::filesystem::create_directories(device);
+    std::filesystem::create_symlink(std::filesystem::relative(device, directory.parent_path()),
+                                    directory);
+  }
+  if (!fields.driverOverride.empty()) {
+    WriteWholeFile(directory / "driver_override", fields.driverOverride.data(),
+                   fields.driverOverride.size());
+  }
 
   const std::vector<std::uint8_t> config = BuildConfigSpace(fields);
   WriteWholeFile(directory / "config", config.data(), config.size());
@@ -94,10 +122,7 @@ std::filesystem::path FakeSysfs::Add(const FakeFunctionSpec& fields) {
       end = start + fields.bar0Size - 1;
       flags = 0x40200;  // memory, sized by the kernel
     }
-    char text[80];
-    std::snprintf(text, sizeof text, "0x%016" PRIx64 " 0x%016" PRIx64 " 0x%016" PRIx64 "\n", start,
-                  end, flags);
-    resource += text;
+    resource += ResourceLine(start, end, flags);
   }
   WriteWholeFile(directory / "resource", resource.data(), resource.size());
 
@@ -137,10 +162,59 @@ void FakeSysfs::WriteConfig(const std::string& name, std::uint16_t offset,
   if (!file) throw std::runtime_error("config write failed");
 }
 
-void FakeSysfs::BindDriver(const std::string& name, const std::string& driver) const {
-  std::filesystem::create_directories(root / "bus/pci/drivers" / driver);
-  std::filesystem::create_symlink("../../../bus/pci/drivers/" + driver,
-                                  FunctionPath(name) / "driver");
+void FakeSysfs::BindDriver(const std::string& name, const std::string& driver,
+                           DriverKind kind) const {
+  const std::filesystem::path folder = root / "bus/pci/drivers" / driver;
+  std::filesystem::create_directories(folder);
+  std::error_code ignored;
+  if (kind != DriverKind::FramebufferBuiltIn) {
+    std::filesystem::create_directories(root / "module" / driver);
+    std::filesystem::create_symlink("../../../../module/" + driver, folder / "module", ignored);
+  }
+  if (kind == DriverKind::Drm) std::filesystem::create_directories(FunctionPath(name) / "drm/card0");
+  // Made beside the function and renamed over its place, so that a run
+  // reading the link meanwhile sees it whole or not at all.
+  const std::filesystem::path link = FunctionPath(name) / "driver";
+  const std::filesystem::path making = FunctionPath(name) / ".driver";
+  std::filesystem::create_symlink(std::filesystem::relative(folder, FunctionPath(name)), making);
+  std::filesystem::rename(making, link);
+}
+
+void FakeSysfs::UnbindDriver(const std::string& name) const {
+  std::filesystem::remove(FunctionPath(name) / "driver");
+}
+
+void FakeSysfs::AddFramebuffer(const std::string& name, bool fbconBound) const {
+  std::filesystem::create_directories(FunctionPath(name) / "graphics/fb0");
+  const std::filesystem::path vga = root / "class/vtconsole/vtcon0";
+  const std::filesystem::path fbcon = root / "class/vtconsole/vtcon1";
+  std::filesystem::create_directories(vga);
+  std::filesystem::create_directories(fbcon);
+  WriteWholeFile(vga / "name", "(S) dummy device\n", 17);
+  WriteWholeFile(vga / "bind", "0\n", 2);
+  WriteWholeFile(fbcon / "name", "(M) frame buffer device\n", 24);
+  WriteWholeFile(fbcon / "bind", fbconBound ? "1\n" : "0\n", 2);
+}
+
+std::string FakeSysfs::DriverOverride(const std::string& name) const {
+  std::ifstream file(FunctionPath(name) / "driver_override", std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+void FakeSysfs::SetDriverOverride(const std::string& name, const std::string& text) const {
+  WriteWholeFile(FunctionPath(name) / "driver_override", text.data(), text.size());
+}
+
+void FakeSysfs::SetBar0Resource(const std::string& name, std::uint64_t start, std::uint64_t end,
+                                std::uint64_t flags) const {
+  std::string resource = ResourceLine(start, end, flags);
+  for (int line = 1; line < 13; ++line) resource += ResourceLine(0, 0, 0);
+  WriteWholeFile(FunctionPath(name) / "resource", resource.data(), resource.size());
+}
+
+void FakeSysfs::ScheduleShutdown() const {
+  std::filesystem::create_directories(root / "run/systemd/shutdown");
+  WriteWholeFile(root / "run/systemd/shutdown/scheduled", "USEC=1\nMODE=reboot\n", 20);
 }
 
 void FakeSysfs::SetBootVga(const std::string& name, bool bootVga) const {

@@ -23,7 +23,18 @@ struct FakeFunctionSpec {
   enum class Registers { File, Directory, Missing };
   Registers registers = Registers::File;
   std::uint64_t registerFileSize = 0x1000000;
+
+  // The folder the function hangs under in the kernel's device tree: empty,
+  // a folder of its own under bus/pci/devices; else "pci0000:00" (bus 0)
+  // or a bridge's name, and bus/pci/devices holds a link to it.
+  std::string upstream;
+  // What its driver_override reads; empty: a kernel without the file.
+  std::string driverOverride = "(null)\n";
 };
+
+// How a bound driver drives the card, which decides the kernel word that
+// keeps it off at the next start.
+enum class DriverKind { FramebufferModule, FramebufferBuiltIn, Drm };
 
 class FakeSysfs {
  public:
@@ -46,8 +57,24 @@ class FakeSysfs {
 
   // A kernel driver bound to the function (its `driver` link), and the
   // function's `boot_vga` file.
-  void BindDriver(const std::string& name, const std::string& driver) const;
+  void BindDriver(const std::string& name, const std::string& driver,
+                  DriverKind kind = DriverKind::FramebufferModule) const;
+  void UnbindDriver(const std::string& name) const;
   void SetBootVga(const std::string& name, bool bootVga) const;
+  // A framebuffer of the function (graphics/fb0) and the framebuffer
+  // console, bound to draw the virtual consoles or not.
+  void AddFramebuffer(const std::string& name, bool fbconBound) const;
+
+  // The function's driver_override as a plain file holds it.
+  std::string DriverOverride(const std::string& name) const;
+  void SetDriverOverride(const std::string& name, const std::string& text) const;
+
+  // BAR0's line of the function's `resource` file.
+  void SetBar0Resource(const std::string& name, std::uint64_t start, std::uint64_t end,
+                       std::uint64_t flags) const;
+
+  // A shutdown scheduled through systemd, in the tree's own run directory.
+  void ScheduleShutdown() const;
 
   // The kernel's lockdown file, as securityfs shows it under the root.
   void SetLockdown(const std::string& text) const;

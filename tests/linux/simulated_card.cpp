@@ -30,6 +30,7 @@ struct Shared {
   std::uint64_t windowWrites;
   int pinsOn;
   char holdCalls[4096];
+  char overrideAtFirstWrite[64];
 };
 
 // The child's simulated hardware: one machine, one adapter, one plan.
@@ -42,6 +43,7 @@ volatile std::uint8_t* configWord = nullptr;  // the fake tree's command word, i
 std::string registerFile;
 std::uint64_t readsAtWrites = 0;
 std::uint64_t nsAtWrites = 0;
+const FakeSysfs* childTree = nullptr;
 
 // Each look at the clock moves it on, as time passes on a real PC between
 // two reads; short enough to see every refresh toggle of 15 us.
@@ -60,11 +62,27 @@ void Happen(const SignalPlan& plan) {
     case Happening::RegistersTakenAway:
       if (::truncate(registerFile.c_str(), 0) != 0) ::_exit(126);
       break;
+    case Happening::DriverBinds:
+      childTree->BindDriver(SimulatedCard::Name, plan.driver);
+      break;
+    case Happening::DriverTakesRegisters:
+      childTree->BindDriver(SimulatedCard::Name, plan.driver);
+      *configWord = static_cast<std::uint8_t>(*configWord | 0x02);
+      if (::truncate(registerFile.c_str(), 0) != 0) ::_exit(126);
+      break;
   }
+}
+
+void NoteOverrideAtFirstWrite() {
+  if (machine->counters.windowWrites == 0 || shared->overrideAtFirstWrite[0] != '\0') return;
+  const std::string text = childTree->DriverOverride(SimulatedCard::Name);
+  std::snprintf(shared->overrideAtFirstWrite, sizeof shared->overrideAtFirstWrite, "%s",
+                text.empty() ? "(no file)" : text.c_str());
 }
 
 void Observe() {
   shared->windowWrites = machine->counters.windowWrites;
+  NoteOverrideAtFirstWrite();
   shared->pinsOn = sim::PromPinsEnabled(Card()) ? 1 : 0;
   if (fired == plans.size()) return;
   const SignalPlan& plan = plans[fired];
@@ -138,7 +156,8 @@ extern "C" void KeepHoldCalls() {
 [[noreturn]] void RunChild(const std::vector<std::string>& arguments, const std::string& outPath,
                            const std::string& errPath, StandardOutput output, uid_t asUser,
                            const std::string& programName, const std::string& configPath,
-                           const std::vector<std::string>& environment) {
+                           const std::vector<std::string>& environment,
+                           const std::string& inPath) {
   // A job of its own, as a shell starts a program: a stop then stops it
   // whatever group the tests run in (the kernel drops a stop sent to a group
   // that no shell could continue).
@@ -153,7 +172,7 @@ extern "C" void KeepHoldCalls() {
     out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   }
   const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  const int in = ::open("/dev/null", O_RDONLY);
+  const int in = ::open(inPath.c_str(), O_RDONLY);
   if (out < 0 || err < 0 || in < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
       ::dup2(err, 2) < 0) {
     ::_exit(126);
@@ -255,11 +274,15 @@ CardRunResult SimulatedCard::RunWith(const std::vector<std::string>& arguments,
 
   const std::string outPath = Path("stdout");
   const std::string errPath = Path("stderr");
+  const std::string inPath = Path("stdin");
+  std::ofstream(inPath, std::ios::binary | std::ios::trunc) << input;
+  childTree = &tree;
+  shared->overrideAtFirstWrite[0] = '\0';
   std::fflush(nullptr);
   const pid_t child = ::fork();
   if (child == 0) {
     RunChild(arguments, outPath, errPath, output, asUser, programName,
-             (function / "config").string(), environment);
+             (function / "config").string(), environment, inPath);
   }
   int status = 0;
   if (child > 0 && ::waitpid(child, &status, WUNTRACED) == child && WIFSTOPPED(status)) {
@@ -276,6 +299,7 @@ CardRunResult SimulatedCard::RunWith(const std::vector<std::string>& arguments,
   result.pinsOn = shared->pinsOn != 0;
   result.windowWrites = shared->windowWrites;
   result.holdCalls = shared->holdCalls;
+  result.overrideAtFirstWrite = shared->overrideAtFirstWrite;
   machine = nullptr;
   shared = nullptr;
   ::munmap(memory, sizeof(Shared));

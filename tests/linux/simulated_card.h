@@ -24,6 +24,8 @@ enum class Happening {
   Signal,              // the run gets `signal`
   MemoryDecodingLost,  // the command word's memory-space bit is cleared
   RegistersTakenAway,  // the register file is cut to nothing (the next access faults)
+  DriverBinds,         // a driver binds and maps the registers without asking the kernel
+  DriverTakesRegisters,  // a driver binds, switches decoding on and takes the registers away
 };
 struct SignalPlan {
   int signal = 0;  // 0: none
@@ -31,6 +33,7 @@ struct SignalPlan {
   std::uint64_t thenReads = 0;
   std::uint64_t thenNs = 0;
   Happening happening = Happening::Signal;
+  const char* driver = "fbdriver";  // the driver that binds
 };
 
 enum class StandardOutput { File, ClosedPipe };
@@ -45,6 +48,7 @@ struct CardRunResult {
   std::uint64_t windowWrites = 0;
   bool stopped = false;   // the run stopped itself (and was then ended)
   std::string holdCalls;  // what the card change took from the system
+  std::string overrideAtFirstWrite;  // driver_override when the first window write came
 };
 
 class SimulatedCard {
@@ -68,6 +72,8 @@ class SimulatedCard {
   std::vector<std::string> environment;
   // Argument 0 of the run.
   std::string programName = "tx_prom";
+  // What the run reads from its standard input.
+  std::string input;
   // Faults of the simulated PC for the run.
   std::function<void(sim::Faults&)> faults;
 

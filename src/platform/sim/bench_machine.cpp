@@ -176,7 +176,10 @@ bool SaveEeprom(const sim::Adapter& adapter, const std::string& path, FileStorag
   // short must leave it as it was.
   ReplacingFile file;
   if (!file.Open(path)) {
-    error = "cannot create --save file '" + path + "': " + SystemReason();
+    error = "cannot create --save file '" + path + "': " +
+            (file.RefusedDevice() ? "it is a device (a disk, a partition or another device "
+                                    "file), which the bench does not write over"
+                                  : SystemReason());
     return false;
   }
   const bool written =
