@@ -1,5 +1,7 @@
 #include "eeprom/card_change.h"
 
+#include <csignal>
+
 #include "adapter/card_access.h"
 #include "host/console_output.h"
 #include "host/host.h"
@@ -15,8 +17,6 @@ constexpr std::uint32_t PageSize = 128;
 
 bool CardChange::BeginCardChange(const Aperture& aperture) {
   if (changing) return true;
-  // Whatever the user should have read must have reached them first.
-  ConsoleFlush();
   if (ConsoleOutputFailed()) return false;
   if (!begun) {
     if (!CardStillOurs()) {
@@ -31,6 +31,14 @@ bool CardChange::BeginCardChange(const Aperture& aperture) {
     }
   }
   CardChangeBegins();
+  // Whatever the user should have read must have reached them first; from
+  // inside the change, so that a job in the background gets it out too.
+  ConsoleFlush();
+  if (ConsoleOutputFailed()) {
+    // A signal that came meanwhile ends the run now, with nothing written.
+    if (const int held = CardChangeEnds()) std::raise(held);
+    return false;
+  }
   changing = true;
   if (!begun) writesBeforeChange = aperture.PromWritesSent();
   begun = true;

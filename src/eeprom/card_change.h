@@ -12,9 +12,10 @@
 class CardChange {
  public:
   // Called just before the first write that changes the part. False, and
-  // nothing begins, when standard output has already failed, or when the
-  // card no longer decodes its memory or answers (after a line that says
-  // which; AccessLost then tells): the run then stops with the part
+  // nothing begins, when standard output has failed, or when the card is
+  // no longer the run's (a driver, a shutdown) or no longer decodes its
+  // memory or answers (after a line that says which; AccessLost then
+  // tells): the run then stops with the part
   // untouched. True when the change has begun (or had begun already in this
   // run); from then on, signals that would end the run wait for its end.
   bool BeginCardChange(const Aperture& aperture);

@@ -52,8 +52,8 @@ std::string CardListText(const std::vector<DisplayFunction>& cards, const std::s
     if (!supported) continue;
     if (DriverHoldsCard(card.driver) && card.drawsConsole) {
       // Unbinding the driver of the console's card blanks the screen.
-      text += "  tx_prom flashes it only with " + card.driver +
-              " off it: start the PC once with " + card.kernelWord +
+      text += "  tx_prom flashes it only with " + card.driver + " off it: start the PC once with " +
+              card.kernelWord +
               " on the kernel command line, or unbind it from another PC over ssh or from a "
               "serial console (see tx_prom(1))\n";
     } else if (DriverHoldsCard(card.driver)) {

@@ -171,7 +171,8 @@ void FakeSysfs::BindDriver(const std::string& name, const std::string& driver,
     std::filesystem::create_directories(root / "module" / driver);
     std::filesystem::create_symlink("../../../../module/" + driver, folder / "module", ignored);
   }
-  if (kind == DriverKind::Drm) std::filesystem::create_directories(FunctionPath(name) / "drm/card0");
+  if (kind == DriverKind::Drm)
+    std::filesystem::create_directories(FunctionPath(name) / "drm/card0");
   // Made beside the function and renamed over its place, so that a run
   // reading the link meanwhile sees it whole or not at all.
   const std::filesystem::path link = FunctionPath(name) / "driver";

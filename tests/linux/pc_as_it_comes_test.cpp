@@ -236,11 +236,12 @@ TEST_F(PcAsItComes, RegistersTakenAwayFromADriversCardNameTheUnbindCommand) {
   plan.afterWrites = 1;  // during the identification of a check
   const CardRunResult run = card.Run({"-c"}, plan);
   EXPECT_EQ(run.status, 128 + SIGBUS) << run.out << run.err;
-  EXPECT_NE(run.err.find("the EEPROM was not being written at that moment and holds a whole "
-                         "image. The kernel driver fbdriver has taken the card: unbind it first: "
-                         "echo 0000:01:00.0 > " +
-                         DriverFile("fbdriver", "unbind") + ", then run tx_prom again: tx_prom -c\n"),
-            std::string::npos)
+  EXPECT_NE(
+      run.err.find("the EEPROM was not being written at that moment and holds a whole "
+                   "image. The kernel driver fbdriver has taken the card: unbind it first: "
+                   "echo 0000:01:00.0 > " +
+                   DriverFile("fbdriver", "unbind") + ", then run tx_prom again: tx_prom -c\n"),
+      std::string::npos)
       << run.err;
 }
 

@@ -21,11 +21,13 @@
 // reached the PROM window, then `thenReads` more reads of it and `thenNs` of
 // virtual time.
 enum class Happening {
-  Signal,              // the run gets `signal`
-  MemoryDecodingLost,  // the command word's memory-space bit is cleared
-  RegistersTakenAway,  // the register file is cut to nothing (the next access faults)
-  DriverBinds,         // a driver binds and maps the registers without asking the kernel
+  Signal,                // the run gets `signal`
+  MemoryDecodingLost,    // the command word's memory-space bit is cleared
+  RegistersTakenAway,    // the register file is cut to nothing (the next access faults)
+  DriverBinds,           // a driver binds and maps the registers without asking the kernel
   DriverTakesRegisters,  // a driver binds, switches decoding on and takes the registers away
+  CardStopsAnswering,    // every register and window read gives all ones
+  ShutdownScheduled,     // systemd schedules a shutdown
 };
 struct SignalPlan {
   int signal = 0;  // 0: none
@@ -36,7 +38,11 @@ struct SignalPlan {
   const char* driver = "fbdriver";  // the driver that binds
 };
 
-enum class StandardOutput { File, ClosedPipe };
+// Where the run's standard output and error go: files; output to a closed
+// pipe; or a terminal with stty tostop, on which a stop (Ctrl-Z) puts the
+// run in the background and continues it (bg), and a stop for output from
+// the background brings it back (fg).
+enum class StandardOutput { File, ClosedPipe, BackgroundTerminal };
 
 struct CardRunResult {
   int status = -1;  // the exit status, -1 when a signal ended the run
@@ -44,18 +50,27 @@ struct CardRunResult {
   std::string out;
   std::string err;
   std::vector<std::uint8_t> part;  // the EEPROM's cells at the end
-  bool pinsOn = false;             // the PROM pins at the end
+  std::vector<std::uint8_t> partAtStart;
+  bool pinsOn = false;  // the PROM pins at the end
   std::uint64_t windowWrites = 0;
-  bool stopped = false;   // the run stopped itself (and was then ended)
-  std::string holdCalls;  // what the card change took from the system
+  bool stopped = false;              // the run stopped itself (and was then ended)
+  std::string holdCalls;             // what the card change took from the system
   std::string overrideAtFirstWrite;  // driver_override when the first window write came
+  // BackgroundTerminal: what the terminal showed (out and err together), and
+  // a checksum of the part at each stop, in order.
+  std::string terminal;
+  std::vector<std::uint64_t> partAtStops;
 };
+
+// The checksum partAtStops holds.
+std::uint64_t PartChecksum(const std::uint8_t* cells, std::size_t size);
 
 class SimulatedCard {
  public:
   // A GeForce2 MX at 0000:01:00.0 with this part (a name of the part table)
-  // holding rom.
-  SimulatedCard(const std::string& part, const std::vector<std::uint8_t>& rom);
+  // holding rom; upstream as FakeFunctionSpec has it.
+  SimulatedCard(const std::string& part, const std::vector<std::uint8_t>& rom,
+                const std::string& upstream = "");
   ~SimulatedCard();
   SimulatedCard(const SimulatedCard&) = delete;
   SimulatedCard& operator=(const SimulatedCard&) = delete;
@@ -72,8 +87,10 @@ class SimulatedCard {
   std::vector<std::string> environment;
   // Argument 0 of the run.
   std::string programName = "tx_prom";
-  // What the run reads from its standard input.
+  // What the run reads from its standard input, and the folder it runs in
+  // (empty: the test's own).
   std::string input;
+  std::string workingDirectory;
   // Faults of the simulated PC for the run.
   std::function<void(sim::Faults&)> faults;
 

@@ -14,9 +14,9 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -167,8 +167,8 @@ bool RegistersAssigned(std::uint32_t bar0Word, const SysfsFunction& function) {
   if (known && (resource.start == 0 || (resource.flags & ResourceUnset) != 0)) {
     ConsoleErrorPrintf(
         "the kernel gave the card's registers no address (its BAR0 is unassigned), so they "
-        "cannot be reached; nothing was written. %s, or move a PCI card to another slot, then "
-        "run this again.",
+        "cannot be reached; nothing was written. To have it given one, %s, or move a PCI card to "
+        "another slot, then run this again.",
         StartOnceWith("pci=realloc").c_str());
   } else if (bar0 == 0) {
     ConsoleErrorPrintf(
@@ -192,7 +192,13 @@ bool RegistersAssigned(std::uint32_t bar0Word, const SysfsFunction& function) {
 // permission has the root line; any other is the mapping's failure, said
 // as the mapping says it.
 AdapterClaim CheckRegisterFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  const KernelRefusals* refusals = KernelRefusalsInUse();
+  int fd = -1;
+  if (refusals != nullptr && refusals->registerOpen != 0) {
+    errno = refusals->registerOpen;
+  } else {
+    fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  }
   if (fd >= 0) {
     ::close(fd);
     return AdapterClaim::Claimed;

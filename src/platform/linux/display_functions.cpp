@@ -59,7 +59,8 @@ std::vector<DisplayFunction> ListDisplayFunctions() {
     display.bus = BusKindOf(config.data(), length);
     display.driver = BoundDriverName(function.path);
     display.drawsConsole = DrawsConsole(function.path);
-    if (!display.driver.empty()) display.kernelWord = KernelWordAgainst(function.path, display.driver);
+    if (!display.driver.empty())
+      display.kernelWord = KernelWordAgainst(function.path, display.driver);
     found.push_back(display);
   }
   return found;

@@ -18,7 +18,7 @@ struct DisplayFunction {
   std::uint16_t subsystemVendorId = 0;
   std::uint16_t subsystemId = 0;
   BusKind bus = BusKind::Pci;
-  std::string driver;        // the bound kernel driver; empty when none is
+  std::string driver;         // the bound kernel driver; empty when none is
   bool drawsConsole = false;  // the consoles are drawn on it (see console_card.h)
   std::string kernelWord;     // the kernel word that keeps its driver off it
 };

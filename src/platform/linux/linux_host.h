@@ -51,12 +51,13 @@ void UseSimulatedHardware(const SimulatedHardware* hardware);
 // For tests only; no program sets it. Answers that only a kernel gives, made
 // on demand: each field is the errno with which that step fails (0: as the
 // files answer). The open of the adapter's configuration file for writing
-// when it is claimed, and its lock; the write of a configuration word; the
-// mapping of a register space (its open succeeds); the read of the lockdown
-// mode.
+// when it is claimed, its lock, and the open of its register file; the
+// write of a configuration word; the mapping of a register space (its open
+// succeeds); the read of the lockdown mode.
 struct KernelRefusals {
   int configOpen = 0;
   int configLock = 0;
+  int registerOpen = 0;
   int configWrite = 0;
   int registerMapping = 0;
   int lockdownRead = 0;

@@ -84,8 +84,8 @@ void ExplainNoDeviceFound() {
   const std::string devices = SysfsRoot() + "/bus/pci/devices";
   struct stat status {};
   if (::stat(devices.c_str(), &status) == 0) return;
-  ConsoleErrorPrintf("%s is missing: mount sysfs first (mount -t sysfs sysfs %s)",
-                     devices.c_str(), SysfsRoot().c_str());
+  ConsoleErrorPrintf("%s is missing: mount sysfs first (mount -t sysfs sysfs %s)", devices.c_str(),
+                     SysfsRoot().c_str());
 }
 
 void ReportAdapterUse(PciLocation location) {
@@ -95,10 +95,10 @@ void ReportAdapterUse(PciLocation location) {
   const bool bound = DriverHoldsCard(driver);
   const bool console = DrawsConsole(function.path);
   if (!bound && !console) return;
-  const std::string use = bound && console ? "the kernel driver " + driver +
-                                                 " is bound to it and it draws the console"
-                          : bound          ? "the kernel driver " + driver + " is bound to it"
-                                           : "it draws the console";
+  const std::string use =
+      bound && console ? "the kernel driver " + driver + " is bound to it and it draws the console"
+      : bound          ? "the kernel driver " + driver + " is bound to it"
+                       : "it draws the console";
   ConsoleErrorPrintf("the adapter at %s (Bus=%02xh, Device=%02xh, Function=%02xh): %s",
                      FunctionAddress(function).c_str(), static_cast<unsigned>(location >> 8),
                      static_cast<unsigned>((location >> 3) & 0x1F),

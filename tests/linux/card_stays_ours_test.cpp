@@ -1,0 +1,493 @@
+// The card stays the run's from the claim to the end: driver_override keeps
+// drivers off it, a driver or a shutdown that comes anyway is found before
+// the card change and named after it, the claim fails closed, and every
+// line that ends a run has a way out that works, the console's card
+// included. Whole runs through the Linux host against the fake sysfs tree
+// and the simulated card; each case checks the part and the configuration
+// space, not only the text.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "card_images.h"
+#include "platform/linux/linux_host.h"
+#include "simulated_card.h"
+
+namespace {
+
+using namespace card_images;
+
+constexpr const char* Part = "W29EE512";  // a page part, erased first
+constexpr std::uint64_t IdentificationWrites = 6;
+constexpr std::uint64_t EraseWrites = 6;
+constexpr std::uint64_t PageWrites = 3 + 128;
+constexpr std::uint64_t ProgrammingWrites = IdentificationWrites + EraseWrites;
+constexpr const char* Card = SimulatedCard::Name;
+constexpr std::uint16_t DecodingOn = 0x0002;
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+class CardStaysOurs : public ::testing::Test {
+ protected:
+  explicit CardStaysOurs(const std::string& upstream = "") : card(Part, OldImage(), upstream) {
+    WriteImage(card.Path("new.rom"), NewImage());
+    configBefore = card.tree.Config(Card);
+  }
+  ~CardStaysOurs() override { UseKernelRefusals(nullptr); }
+
+  std::string NewFile() const { return card.Path("new.rom"); }
+  std::string DriverFile(const char* driver, const char* file) const {
+    return card.tree.Root().string() + "/bus/pci/drivers/" + driver + "/" + file;
+  }
+  std::string OverrideFile() const {
+    return (card.tree.FunctionPath(Card) / "driver_override").string();
+  }
+  void ExpectUntouched(const CardRunResult& run) const {
+    EXPECT_EQ(run.windowWrites, 0u);
+    EXPECT_EQ(card.tree.Config(Card), configBefore) << "the configuration space was written";
+    EXPECT_TRUE(Begins(run.part, OldImage())) << "the part changed";
+  }
+
+  SimulatedCard card;
+  std::vector<std::uint8_t> configBefore;
+};
+
+// ---- a driver that appears during the run ----
+
+enum class Moment { BeforeTheReply, InThePause, DuringTheErase, DuringProgramming };
+enum class DriverWay { Silent, Revoking };
+enum class Outcome {
+  RefusedAtTheCardChange,  // found before the first write: nothing written
+  NamedAfterTheCardChange,
+  TakenAwayBeforeTheChange,  // the registers went while the part held its image
+  TakenAwayDuringTheChange,
+};
+
+struct AppearingCase {
+  const char* name;
+  Moment moment;
+  DriverWay way;
+  int status;
+  Outcome outcome;
+};
+
+// A driver that takes the registers while the prompt waits makes the next
+// access fault; one that takes them in the pause is found before the next.
+const AppearingCase AppearingCases[] = {
+    {"SilentBeforeTheReply", Moment::BeforeTheReply, DriverWay::Silent, 6,
+     Outcome::RefusedAtTheCardChange},
+    {"SilentInThePause", Moment::InThePause, DriverWay::Silent, 6, Outcome::RefusedAtTheCardChange},
+    {"SilentDuringTheErase", Moment::DuringTheErase, DriverWay::Silent, 0,
+     Outcome::NamedAfterTheCardChange},
+    {"SilentDuringProgramming", Moment::DuringProgramming, DriverWay::Silent, 0,
+     Outcome::NamedAfterTheCardChange},
+    {"RevokingBeforeTheReply", Moment::BeforeTheReply, DriverWay::Revoking, 128 + SIGBUS,
+     Outcome::TakenAwayBeforeTheChange},
+    {"RevokingInThePause", Moment::InThePause, DriverWay::Revoking, 6,
+     Outcome::RefusedAtTheCardChange},
+    {"RevokingDuringTheErase", Moment::DuringTheErase, DriverWay::Revoking, 128 + SIGBUS,
+     Outcome::TakenAwayDuringTheChange},
+    {"RevokingDuringProgramming", Moment::DuringProgramming, DriverWay::Revoking, 128 + SIGBUS,
+     Outcome::TakenAwayDuringTheChange},
+};
+
+class ADriverAppears : public CardStaysOurs, public ::testing::WithParamInterface<AppearingCase> {};
+
+TEST_P(ADriverAppears, IsFoundBeforeTheCardChangeOrNamedAfterIt) {
+  const AppearingCase& c = GetParam();
+  SignalPlan plan;
+  plan.happening =
+      c.way == DriverWay::Silent ? Happening::DriverBinds : Happening::DriverTakesRegisters;
+  std::vector<std::string> arguments{"-f", NewFile()};
+  switch (c.moment) {
+    case Moment::BeforeTheReply:  // a bare name asks for YES
+      arguments = {"new.rom"};
+      card.workingDirectory = card.Path("");
+      card.input = "YES\n";
+      plan.afterWrites = IdentificationWrites;
+      break;
+    case Moment::InThePause:
+      plan.afterWrites = IdentificationWrites;
+      plan.thenNs = 1'000'000'000;
+      break;
+    case Moment::DuringTheErase:
+      plan.afterWrites = ProgrammingWrites;
+      plan.thenNs = 1'000'000;
+      break;
+    case Moment::DuringProgramming:
+      plan.afterWrites = ProgrammingWrites + 100 * PageWrites;
+      break;
+  }
+  const CardRunResult run = card.Run(arguments, plan);
+  EXPECT_EQ(run.status, c.status) << run.out << run.err;
+  EXPECT_EQ(run.overrideAtFirstWrite, "tx_prom");
+  EXPECT_EQ(card.tree.DriverOverride(Card), "\n") << "driver_override not handed back";
+  // Whatever the driver did, it has the card now: its decoding stays on.
+  EXPECT_EQ(card.tree.CommandWord(Card), DecodingOn) << "the driver's decoding switched off";
+  const std::string unbind = "echo 0000:01:00.0 > " + DriverFile("fbdriver", "unbind");
+
+  switch (c.outcome) {
+    case Outcome::RefusedAtTheCardChange:
+      EXPECT_TRUE(Contains(run.err,
+                           "tx_prom: the kernel driver fbdriver is bound to 0000:01:00.0 "
+                           "and drives the card while tx_prom would write its EEPROM; "
+                           "nothing was written. Unbind it first: " +
+                               unbind + "\n"))
+          << run.err;
+      EXPECT_EQ(run.windowWrites, IdentificationWrites);
+      EXPECT_TRUE(Begins(run.part, OldImage()));
+      EXPECT_EQ(run.out.find("EEPROM erase Failed"), std::string::npos) << run.out;
+      break;
+    case Outcome::NamedAfterTheCardChange:
+      EXPECT_TRUE(Contains(run.out, "\nFlash Update Successful.\n")) << run.out;
+      EXPECT_TRUE(Contains(run.err,
+                           "tx_prom: the kernel driver fbdriver was bound to "
+                           "0000:01:00.0 while the EEPROM was written and may have read "
+                           "the PROM window meanwhile; once it is unbound, compare the "
+                           "card with the image: tx_prom -k " +
+                               NewFile() + "\n"))
+          << run.err;
+      EXPECT_TRUE(Begins(run.part, NewImage()));
+      break;
+    case Outcome::TakenAwayBeforeTheChange:
+      EXPECT_TRUE(Contains(run.err,
+                           "the EEPROM was not being written at that moment and holds a "
+                           "whole image. The kernel driver fbdriver has taken the card: "
+                           "unbind it first: " +
+                               unbind + ", then run tx_prom again: tx_prom new.rom\n"))
+          << run.err;
+      EXPECT_TRUE(Begins(run.part, OldImage()));
+      break;
+    case Outcome::TakenAwayDuringTheChange:
+      EXPECT_TRUE(Contains(run.err,
+                           "the EEPROM was being written and may now hold neither the "
+                           "old image nor the new one whole: do not restart or switch "
+                           "off the PC. The kernel driver fbdriver has taken the card: "
+                           "unbind it first: " +
+                               unbind + ", then flash a good image: tx_prom -f " + NewFile() +
+                               "\n"))
+          << run.err;
+      break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, ADriverAppears, ::testing::ValuesIn(AppearingCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// ---- driver_override ----
+
+struct OverrideCase {
+  const char* name;
+  const char* found;  // what it reads at the start; nullptr: no such file
+  std::vector<std::string> arguments;
+  int signal;              // 0: none
+  const char* during;      // at the first window write
+  const char* afterwards;  // nullptr: no such file
+};
+
+const OverrideCase OverrideCases[] = {
+    {"UnsetIsSetForTheRunAndClearedAfterIt", "(null)\n", {"-c"}, 0, "tx_prom", "\n"},
+    {"ClearedAfterAFlash", "(null)\n", {"-f", "NEW"}, 0, "tx_prom", "\n"},
+    {"ClearedAfterASignal", "(null)\n", {"-f", "NEW"}, SIGTERM, "tx_prom", "\n"},
+    {"AValueTheOwnerSetIsKept", "vfio-pci\n", {"-c"}, 0, "vfio-pci\n", "vfio-pci\n"},
+    {"LeftByAKilledRunIsCleared", "tx_prom\n", {"-c"}, 0, "tx_prom\n", "\n"},
+    {"AKernelWithoutTheFile", nullptr, {"-c"}, 0, "(no file)", nullptr},
+};
+
+class DriverOverride : public CardStaysOurs, public ::testing::WithParamInterface<OverrideCase> {};
+
+TEST_P(DriverOverride, IsHandedBackAsFound) {
+  const OverrideCase& c = GetParam();
+  if (c.found == nullptr) {
+    std::filesystem::remove(OverrideFile());
+  } else {
+    card.tree.SetDriverOverride(Card, c.found);
+  }
+  std::vector<std::string> arguments = c.arguments;
+  for (std::string& argument : arguments) {
+    if (argument == "NEW") argument = NewFile();
+  }
+  SignalPlan plan{.signal = c.signal, .afterWrites = IdentificationWrites, .thenNs = 1'000'000};
+  const CardRunResult run = card.Run(arguments, plan);
+  EXPECT_EQ(run.status, c.signal == 0 ? 0 : 128 + c.signal) << run.out << run.err;
+  EXPECT_EQ(run.overrideAtFirstWrite, c.during);
+  if (c.afterwards == nullptr) {
+    EXPECT_FALSE(std::filesystem::exists(OverrideFile())) << "the file was made";
+  } else {
+    EXPECT_EQ(card.tree.DriverOverride(Card), c.afterwards);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, DriverOverride, ::testing::ValuesIn(OverrideCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(CardStaysOurs, ARefusalOfARunThatFoundTheOverrideLeftNamesTheCommandThatClearsIt) {
+  card.tree.SetDriverOverride(Card, "tx_prom\n");
+  card.tree.BindDriver(Card, "fbdriver");
+  card.environment = {"SUDO_USER=alice"};
+  const CardRunResult run = card.Run({"-f", NewFile()});
+  EXPECT_EQ(run.status, 4) << run.out << run.err;
+  EXPECT_TRUE(Contains(run.err,
+                       "this run clears it as it ends, or clear it by hand: echo | sudo "
+                       "tee " +
+                           OverrideFile() + "\n"))
+      << run.err;
+  EXPECT_EQ(card.tree.DriverOverride(Card), "\n");
+  ExpectUntouched(run);
+}
+
+TEST_F(CardStaysOurs, ARunRefusedAtTheLockLeavesTheOverrideAlone) {
+  const std::string config = (card.tree.FunctionPath(Card) / "config").string();
+  const int held = ::open(config.c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  const CardRunResult run = card.Run({"-f", NewFile()});
+  ::close(held);
+  EXPECT_EQ(run.status, 4) << run.out << run.err;
+  EXPECT_TRUE(Contains(run.err, "is working on this adapter")) << run.err;
+  EXPECT_EQ(card.tree.DriverOverride(Card), "(null)\n");
+  ExpectUntouched(run);
+}
+
+// ---- a scheduled shutdown ----
+
+TEST_F(CardStaysOurs, AScheduledShutdownKeepsAFlashFromTheCard) {
+  card.tree.ScheduleShutdown();
+  const CardRunResult run = card.Run({"-f", NewFile()});
+  EXPECT_EQ(run.status, 4) << run.out << run.err;
+  EXPECT_EQ(run.err, "tx_prom: a shutdown of the PC is scheduled (" + card.Path("run") +
+                         "/systemd/shutdown/scheduled) and would cut the flash off, leaving a "
+                         "card that may not start; nothing was written. Cancel it first: "
+                         "shutdown -c\n");
+  ExpectUntouched(run);
+  // A run that writes nothing goes on.
+  EXPECT_EQ(card.Run({"-c"}).status, 0);
+}
+
+TEST_F(CardStaysOurs, AShutdownScheduledInThePauseStopsTheFlashBeforeTheErase) {
+  SignalPlan plan{.afterWrites = IdentificationWrites,
+                  .thenNs = 1'000'000'000,
+                  .happening = Happening::ShutdownScheduled};
+  const CardRunResult run = card.Run({"-f", NewFile()}, plan);
+  EXPECT_EQ(run.status, 6) << run.out << run.err;
+  EXPECT_TRUE(Contains(run.err, "Cancel it first: shutdown -c\n")) << run.err;
+  EXPECT_EQ(run.windowWrites, IdentificationWrites);
+  EXPECT_TRUE(Begins(run.part, OldImage()));
+}
+
+// ---- the claim fails closed ----
+
+struct ClaimFailureCase {
+  const char* name;
+  KernelRefusals refusals;
+  const char* line;  // on standard error; nullptr: the mapping's lines on standard output
+};
+
+const std::string NoHold =
+    "so tx_prom cannot hold the card for this run; nothing was written. Run this again once the "
+    "system has recovered";
+
+const ClaimFailureCase ClaimFailureCases[] = {
+    {"ConfigEacces", {.configOpen = EACCES}, "(Permission denied); tx_prom must run as root"},
+    {"ConfigEperm", {.configOpen = EPERM}, "(Operation not permitted); tx_prom must run as root"},
+    {"ConfigErofs", {.configOpen = EROFS}, "(Read-only file system); tx_prom must run as root"},
+    {"ConfigEmfile", {.configOpen = EMFILE}, "(Too many open files), "},
+    {"ConfigEnfile", {.configOpen = ENFILE}, "(Too many open files in system), "},
+    {"ConfigEnomem", {.configOpen = ENOMEM}, "(Cannot allocate memory), "},
+    {"ConfigEio", {.configOpen = EIO}, "(Input/output error), "},
+    {"LockEnolck", {.configLock = ENOLCK}, "(No locks available), "},
+    {"RegistersEacces", {.registerOpen = EACCES}, "(Permission denied); tx_prom must run as root"},
+    {"RegistersEmfile", {.registerOpen = EMFILE}, nullptr},
+    {"RegistersEnoent", {.registerOpen = ENOENT}, nullptr},
+};
+
+class ClaimFailure : public CardStaysOurs,
+                     public ::testing::WithParamInterface<ClaimFailureCase> {};
+
+TEST_P(ClaimFailure, EndsTheRunWithNothingWritten) {
+  const ClaimFailureCase& c = GetParam();
+  UseKernelRefusals(&c.refusals);
+  for (const char* operation : {"-c", "-w"}) {
+    SCOPED_TRACE(operation);
+    const CardRunResult run = card.Run({operation});
+    EXPECT_EQ(run.status, 4) << run.out << run.err;
+    if (c.line == nullptr) {
+      EXPECT_TRUE(
+          Contains(run.out, "resource0: " + std::string(std::strerror(c.refusals.registerOpen)) +
+                                "\nDPMI mapping physical address failed.\nERROR: Cannot "
+                                "map GeForce2 MX"))
+          << run.out;
+      EXPECT_EQ(run.err, "");
+    } else {
+      EXPECT_TRUE(Contains(run.err, c.line)) << run.err;
+      EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+      if (Contains(c.line, ", ")) EXPECT_TRUE(Contains(run.err, NoHold)) << run.err;
+    }
+    ExpectUntouched(run);
+    EXPECT_EQ(card.tree.DriverOverride(Card), "(null)\n");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Errors, ClaimFailure, ::testing::ValuesIn(ClaimFailureCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// ---- the resource line of BAR0 ----
+
+struct ResourceCase {
+  const char* name;
+  std::uint64_t start, end, flags;
+  int status;
+  const char* line;  // nullptr: the run goes on
+};
+
+constexpr std::uint64_t Bar0 = 0xE0000000;
+constexpr std::uint64_t Bar0End = Bar0 + 0xFFFFFF;
+const std::string Unassigned =
+    "tx_prom: the kernel gave the card's registers no address (its BAR0 is unassigned), so they "
+    "cannot be reached; nothing was written. To have it given one, start the PC once with "
+    "pci=realloc on the kernel "
+    "command line (GRUB: hold Shift or press Esc at start for the menu, press e, add it at the "
+    "end of the line beginning with linux, then Ctrl-X), or move a PCI card to another slot, "
+    "then run this again.\n";
+
+const ResourceCase ResourceCases[] = {
+    {"AllZero", 0, 0, 0, 4, Unassigned.c_str()},
+    {"UnsetFromZero", 0, 0xFFFFFF, 0x20040200, 4, Unassigned.c_str()},
+    {"AsTheBar", Bar0, Bar0End, 0x40200, 0, nullptr},
+    {"Elsewhere", 0xD0000000, 0xD0FFFFFF, 0x40200, 4,
+     "tx_prom: the card's BAR0 reads E0000000h, but the kernel placed its registers at "
+     "D0000000h; nothing was written. Restart the PC, then run this again before anything else "
+     "changes the card's configuration.\n"},
+};
+
+class ResourceLine : public CardStaysOurs, public ::testing::WithParamInterface<ResourceCase> {};
+
+TEST_P(ResourceLine, DecidesWhetherTheRegistersCanBeReached) {
+  const ResourceCase& c = GetParam();
+  card.tree.SetBar0Resource(Card, c.start, c.end, c.flags);
+  const CardRunResult run = card.Run({"-f", NewFile()});
+  EXPECT_EQ(run.status, c.status) << run.out << run.err;
+  if (c.line == nullptr) {
+    EXPECT_TRUE(Begins(run.part, NewImage()));
+    return;
+  }
+  EXPECT_EQ(run.err, c.line);
+  EXPECT_TRUE(Contains(run.out, "DPMI mapping physical address failed.\nERROR: Cannot map"))
+      << run.out;
+  ExpectUntouched(run);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, ResourceLine, ::testing::ValuesIn(ResourceCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// ---- a card that does not answer, on every operation ----
+
+enum class Silence { DecodingOff, AllOnes };
+
+struct SilentCardCase {
+  const char* name;
+  Silence silence;
+  const char* upstream;
+  const char* line;
+};
+
+const SilentCardCase SilentCardCases[] = {
+    {"DecodingOff", Silence::DecodingOff, "",
+     "tx_prom: the card's memory decoding is off (the memory-space bit of its PCI command "
+     "register is clear), so its PROM pins cannot be switched on. Another VGA client"},
+    {"AllOnesBehindABridge", Silence::AllOnes, "0000:00:01.0",
+     "tx_prom: the chip does not answer (its register 0 reads FFFFFFFFh), so its PROM pins cannot "
+     "be switched on. The bridge above it (0000:00:01.0) may not pass the accesses on: check that "
+     "bridge's memory window and command word (lspci -vv -s 0000:00:01.0), or put the card in a "
+     "slot of another bridge or of bus 0.\n"},
+    {"AllOnesOnBusZero", Silence::AllOnes, "pci0000:00",
+     "tx_prom: the chip does not answer (its register 0 reads FFFFFFFFh), so its PROM pins cannot "
+     "be switched on. No bridge stands between it and the processor: the card may be powered "
+     "down or not started by the firmware"},
+};
+
+struct SilentCardOperation {
+  std::vector<std::string> arguments;
+  int status;
+};
+
+const SilentCardOperation SilentCardOperations[] = {
+    {{"-c"}, 6}, {{"-b", "FILE"}, 6}, {{"-k", "NEW"}, 6}, {{"--dump=FILE"}, 6},
+    {{"-w"}, 6}, {{"-r"}, 6},         {{"-f", "NEW"}, 6},
+};
+
+class SilentCard : public ::testing::TestWithParam<SilentCardCase> {};
+
+TEST_P(SilentCard, IsNamedWhenThePromPinsCannotBeSwitchedOn) {
+  const SilentCardCase& c = GetParam();
+  for (const SilentCardOperation& operation : SilentCardOperations) {
+    SimulatedCard card(Part, OldImage(), c.upstream);
+    WriteImage(card.Path("new.rom"), NewImage());
+    std::vector<std::string> arguments = operation.arguments;
+    for (std::string& argument : arguments) {
+      if (argument == "NEW") argument = card.Path("new.rom");
+      if (argument == "FILE") argument = card.Path("saved.rom");
+      if (argument == "--dump=FILE") argument = "--dump=" + card.Path("saved.rom");
+    }
+    SCOPED_TRACE(arguments.front());
+    SignalPlan plan;
+    plan.happening = c.silence == Silence::DecodingOff ? Happening::MemoryDecodingLost
+                                                       : Happening::CardStopsAnswering;
+    const CardRunResult run = card.Run(arguments, plan);
+    EXPECT_EQ(run.status, operation.status) << run.out << run.err;
+    EXPECT_TRUE(Contains(run.out, "Error: Could not enable the PROM pins.\n")) << run.out;
+    EXPECT_TRUE(Contains(run.err, c.line)) << run.err;
+    EXPECT_TRUE(Begins(run.part, OldImage()));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, SilentCard, ::testing::ValuesIn(SilentCardCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// ---- a held stop in the background ----
+
+// Ctrl-Z in the pause before the erase, then bg, under stty tostop: the
+// card change runs in the background to its end, its dots going through,
+// and the terminal stops the job only at its first output after it, with
+// the new image whole in the part; fg then ends the run.
+TEST_F(CardStaysOurs, AFlashPutInTheBackgroundUnderTostopEndsProgrammingThere) {
+  SignalPlan stop{.signal = SIGTSTP, .afterWrites = IdentificationWrites, .thenNs = 1'000'000'000};
+  const CardRunResult run = card.Run({"-f", NewFile()}, stop, StandardOutput::BackgroundTerminal);
+  ASSERT_NE(run.err, "no pseudo-terminal");
+  EXPECT_EQ(run.status, 0) << run.terminal;
+  EXPECT_TRUE(Begins(run.part, NewImage())) << run.terminal;
+  const std::uint64_t newPart = PartChecksum(run.part.data(), run.part.size());
+  const std::uint64_t oldPart = PartChecksum(run.partAtStart.data(), run.partAtStart.size());
+  ASSERT_EQ(run.partAtStops.size(), 2u) << "the Ctrl-Z, then the output after programming";
+  EXPECT_EQ(run.partAtStops[0], oldPart);
+  EXPECT_EQ(run.partAtStops[1], newPart)
+      << "programming stalled in the background" << (run.partAtStops[1] == oldPart ? " old" : "")
+      << run.terminal;
+  EXPECT_TRUE(Contains(run.terminal, "Flash Update Successful.")) << run.terminal;
+}
+
+TEST_F(CardStaysOurs, AStopHeldInTheCardChangeSaysSoOnce) {
+  const std::uint64_t programming = ProgrammingWrites + 10 * PageWrites;
+  SignalPlan first{.signal = SIGTSTP, .afterWrites = programming};
+  SignalPlan second{.signal = SIGTSTP, .afterWrites = programming + 20 * PageWrites};
+  const CardRunResult run = card.Run({"-f", NewFile()}, {first, second});
+  EXPECT_TRUE(run.stopped) << "the held stop did not come after programming";
+  const std::string said =
+      "Stop held: the EEPROM is being written; tx_prom stops once programming has finished.\n";
+  EXPECT_TRUE(Contains(run.err, said)) << run.err;
+  EXPECT_EQ(run.err.find(said, run.err.find(said) + 1), std::string::npos) << run.err;
+  EXPECT_TRUE(Begins(run.part, NewImage()));
+}
+
+}  // namespace
