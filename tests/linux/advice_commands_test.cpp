@@ -55,6 +55,19 @@ TEST_F(AdviceCommand, IsThePathItWasStartedByWhenPathDoesNotFindIt) {
   EXPECT_EQ(CommandForAdvice(Program().c_str()), Program());
 }
 
+TEST_F(AdviceCommand, IsForARootShellUnderDoasOrPkexec) {
+  ::setenv("PATH", "/usr/bin:/bin", 1);
+  for (const char* variable : {"DOAS_USER", "PKEXEC_UID"}) {
+    ::setenv(variable, "1000", 1);
+    EXPECT_EQ(CommandForAdvice("./tx_prom"), "as root: ./tx_prom") << variable;
+    ::unsetenv(variable);
+  }
+  ::setenv("SUDO_USER", "alice", 1);
+  ::setenv("DOAS_USER", "alice", 1);
+  EXPECT_EQ(CommandForAdvice("./tx_prom"), "sudo ./tx_prom") << "sudo's own variable comes first";
+  ::unsetenv("DOAS_USER");
+}
+
 TEST_F(AdviceCommand, BeginsWithSudoUnderSudo) {
   ::setenv("PATH", "/usr/bin:/bin", 1);
   ::setenv("SUDO_USER", "alice", 1);

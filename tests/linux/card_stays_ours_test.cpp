@@ -13,9 +13,14 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "card_images.h"
@@ -260,6 +265,255 @@ TEST_F(CardStaysOurs, ARunRefusedAtTheLockLeavesTheOverrideAlone) {
   ExpectUntouched(run);
 }
 
+// ---- the card that draws the console ----
+
+enum class Console { None, BootVga, Fbcon, FbconUnbound };
+enum class Path { ReadOnlyWarning, MappingRefusal, WriteRefusal, RegistersTakenAway };
+
+struct ConsoleCase {
+  const char* name;
+  Console console;
+  bool drawsIt;
+};
+
+const ConsoleCase ConsoleCases[] = {
+    {"NotTheConsolesCard", Console::None, false},
+    {"TheBootDisplay", Console::BootVga, true},
+    {"FbconDrawsOnIt", Console::Fbcon, true},
+    {"AFramebufferFbconIsNotBoundTo", Console::FbconUnbound, false},
+};
+
+const Path ConsolePaths[] = {Path::ReadOnlyWarning, Path::MappingRefusal, Path::WriteRefusal,
+                             Path::RegistersTakenAway};
+
+class ConsoleCard : public CardStaysOurs, public ::testing::WithParamInterface<ConsoleCase> {};
+
+// Unbinding the driver of the card the consoles are drawn on blanks the
+// screen the owner types on: no line says to, on any path.
+TEST_P(ConsoleCard, IsNeverToldToUnbindItsDriver) {
+  const ConsoleCase& c = GetParam();
+  card.tree.BindDriver(Card, "fbdriver");
+  card.tree.SetBootVga(Card, c.console == Console::BootVga);
+  if (c.console == Console::Fbcon || c.console == Console::FbconUnbound) {
+    card.tree.AddFramebuffer(Card, c.console == Console::Fbcon);
+  }
+  for (const Path path : ConsolePaths) {
+    SCOPED_TRACE(static_cast<int>(path));
+    const KernelRefusals refusals{.registerMapping = EINVAL};
+    UseKernelRefusals(path == Path::MappingRefusal ? &refusals : nullptr);
+    SignalPlan plan;
+    if (path == Path::RegistersTakenAway) {
+      plan.happening = Happening::RegistersTakenAway;
+      plan.afterWrites = 1;
+    }
+    const CardRunResult run = card.Run({path == Path::WriteRefusal ? "-w" : "-c"}, plan);
+    EXPECT_EQ(run.status, path == Path::ReadOnlyWarning      ? 0
+                          : path == Path::RegistersTakenAway ? 128 + SIGBUS
+                                                             : 4)
+        << run.out << run.err;
+    EXPECT_EQ(Contains(run.err, "/unbind"), !c.drawsIt) << run.err;
+    if (!c.drawsIt) continue;
+    const char* wayOut = path == Path::RegistersTakenAway
+                             ? "unbind it from another PC over ssh or from a serial console"
+                             : "start the PC once with modprobe.blacklist=fbdriver on the "
+                               "kernel command line";
+    EXPECT_TRUE(Contains(run.err, wayOut)) << run.err;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ConsoleCard, ::testing::ValuesIn(ConsoleCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+struct KernelWordCase {
+  const char* name;
+  DriverKind kind;
+  const char* word;
+};
+
+const KernelWordCase KernelWordCases[] = {
+    {"Drm", DriverKind::Drm, "nomodeset"},
+    {"FramebufferModule", DriverKind::FramebufferModule, "modprobe.blacklist=fbdriver"},
+    {"FramebufferBuiltIn", DriverKind::FramebufferBuiltIn, "video=fbdriver:off"},
+};
+
+class KernelWord : public CardStaysOurs, public ::testing::WithParamInterface<KernelWordCase> {};
+
+// nomodeset reaches DRM drivers only; a framebuffer driver is kept off by
+// name, as a module or built in.
+TEST_P(KernelWord, IsTheOneThatKeepsThatKindOfDriverOff) {
+  card.tree.BindDriver(Card, "fbdriver", GetParam().kind);
+  card.tree.SetBootVga(Card, true);
+  const CardRunResult run = card.Run({"-f", NewFile()});
+  EXPECT_EQ(run.status, 4) << run.out << run.err;
+  EXPECT_TRUE(Contains(run.err, std::string("start the PC once with ") + GetParam().word +
+                                    " on the kernel command line (GRUB: hold Shift or press Esc "
+                                    "at start for the menu, press e, add it at the end of the line "
+                                    "beginning with linux, then Ctrl-X)"))
+      << run.err;
+  ExpectUntouched(run);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, KernelWord, ::testing::ValuesIn(KernelWordCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// ---- what a backup is written to ----
+
+// A loop device over a file of 64 KB of A5h, as root; empty when none can
+// be had here.
+class LoopDevice {
+ public:
+  explicit LoopDevice(const std::string& file) : backing(file) {
+    std::ofstream(file, std::ios::binary) << std::string(0x10000, '\xA5');
+    if (::geteuid() != 0) return;
+    std::FILE* pipe = ::popen(("losetup --find --show " + file + " 2>/dev/null").c_str(), "r");
+    if (pipe == nullptr) return;
+    char line[256] = "";
+    if (std::fgets(line, sizeof line, pipe) != nullptr) device = line;
+    if (::pclose(pipe) != 0) device.clear();
+    if (!device.empty() && device.back() == '\n') device.pop_back();
+  }
+  ~LoopDevice() {
+    if (!device.empty()) std::system(("losetup -d " + device).c_str());
+  }
+  std::string device;
+  std::string Bytes() const {
+    std::ifstream in(backing, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+ private:
+  std::string backing;
+};
+
+enum class Target {
+  File,
+  LinkToFile,
+  Fifo,
+  DevNull,
+  BlockDevice,
+  LinkToBlockDevice,
+  DevZero,
+  Folder
+};
+
+struct TargetCase {
+  const char* name;
+  Target target;
+  int status;
+  const char* line;  // on standard error after "Cannot open file: NAME."; nullptr: none
+};
+
+const char* const DeviceLine =
+    " is a device (a disk, a partition or another device file), which tx_prom does not write "
+    "over; nothing was written to it. Name a file to save to.\n";
+
+const TargetCase TargetCases[] = {
+    {"AFile", Target::File, 0, nullptr},
+    {"ALinkToAFile", Target::LinkToFile, 0, nullptr},
+    {"AFifo", Target::Fifo, 0, nullptr},
+    {"DevNull", Target::DevNull, 0, nullptr},
+    {"ABlockDevice", Target::BlockDevice, 3, DeviceLine},
+    {"ALinkToABlockDevice", Target::LinkToBlockDevice, 3, DeviceLine},
+    // stands for /dev/port and /dev/mem, which no test may open
+    {"DevZero", Target::DevZero, 3, DeviceLine},
+    {"AFolder", Target::Folder, 3, ": Is a directory\n"},
+};
+
+class BackupTarget : public CardStaysOurs, public ::testing::WithParamInterface<TargetCase> {};
+
+TEST_P(BackupTarget, IsWrittenOnlyWhenItTakesAStream) {
+  const TargetCase& c = GetParam();
+  LoopDevice loop(card.Path("disk.img"));
+  const bool needsLoop = c.target == Target::BlockDevice || c.target == Target::LinkToBlockDevice;
+  if (needsLoop && loop.device.empty()) GTEST_SKIP() << "no loop device here (needs root)";
+  const std::string before = loop.Bytes();
+  for (const char* operation : {"-b", "--dump="}) {
+    SCOPED_TRACE(operation);
+    std::string name = card.Path("saved.rom");
+    std::filesystem::remove(name);
+    std::thread reader;
+    std::string fromFifo;
+    switch (c.target) {
+      case Target::File:
+        break;
+      case Target::LinkToFile:
+        std::filesystem::remove(card.Path("link.rom"));
+        std::filesystem::create_symlink(name, card.Path("link.rom"));
+        name = card.Path("link.rom");
+        break;
+      case Target::Fifo:
+        std::filesystem::remove(card.Path("fifo"));
+        ASSERT_EQ(::mkfifo(card.Path("fifo").c_str(), 0600), 0);
+        name = card.Path("fifo");
+        reader = std::thread([&] {
+          std::ifstream in(name, std::ios::binary);
+          fromFifo.assign(std::istreambuf_iterator<char>(in), {});
+        });
+        break;
+      case Target::DevNull:
+        name = "/dev/null";
+        break;
+      case Target::BlockDevice:
+        name = loop.device;
+        break;
+      case Target::LinkToBlockDevice:
+        std::filesystem::remove(card.Path("stick"));
+        std::filesystem::create_symlink(loop.device, card.Path("stick"));
+        name = card.Path("stick");
+        break;
+      case Target::DevZero:
+        name = "/dev/zero";
+        break;
+      case Target::Folder:
+        name = card.Path("folder");
+        std::filesystem::create_directories(name);
+        break;
+    }
+    const bool dump = std::string(operation) == "--dump=";
+    const CardRunResult run = dump ? card.Run({"--dump=" + name}) : card.Run({operation, name});
+    if (reader.joinable()) reader.join();
+    EXPECT_EQ(run.status, c.status) << run.out << run.err;
+    EXPECT_EQ(loop.Bytes(), before) << "the disk was written";
+    if (c.line != nullptr) {
+      EXPECT_TRUE(Contains(run.out, "Cannot open file: " + name + ".\n")) << run.out;
+      const std::string expected = c.target == Target::Folder
+                                       ? "tx_prom: cannot open " + name + c.line
+                                       : "tx_prom: " + name + c.line;
+      EXPECT_EQ(run.err, expected);
+      continue;
+    }
+    const std::vector<std::uint8_t> expected = dump ? run.part : OldImage();
+    const std::string bytes(expected.begin(), expected.end());
+    if (c.target == Target::File || c.target == Target::LinkToFile) {
+      std::ifstream in(card.Path("saved.rom"), std::ios::binary);
+      EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == bytes);
+      if (c.target == Target::LinkToFile) {
+        EXPECT_TRUE(std::filesystem::is_symlink(card.Path("link.rom")));
+      }
+    }
+    if (c.target == Target::Fifo) EXPECT_TRUE(fromFifo == bytes);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, BackupTarget, ::testing::ValuesIn(TargetCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// Under init=/bin/bash the root is mounted read-only: the backup says so.
+TEST_F(CardStaysOurs, ABackupOnAReadOnlyFileSystemSaysSo) {
+  const std::string folder = card.Path("readonly");
+  std::filesystem::create_directories(folder);
+  card.readOnlyFolder = folder;
+  const CardRunResult run = card.Run({"-b", folder + "/card.rom"});
+  if (run.status == 127) GTEST_SKIP() << "no mount namespace here";
+  EXPECT_EQ(run.status, 3) << run.out << run.err;
+  EXPECT_TRUE(Contains(run.out, "Cannot open file: " + folder + "/card.rom.\n")) << run.out;
+  EXPECT_EQ(run.err, "tx_prom: cannot open " + folder +
+                         "/card.rom: Read-only file system\ntx_prom: the file system that holds " +
+                         folder +
+                         "/card.rom is read-only: remount it read-write (for the root file system: "
+                         "mount -o remount,rw /), or save to a USB stick.\n");
+}
+
 // ---- a scheduled shutdown ----
 
 TEST_F(CardStaysOurs, AScheduledShutdownKeepsAFlashFromTheCard) {
@@ -454,6 +708,57 @@ TEST_P(SilentCard, IsNamedWhenThePromPinsCannotBeSwitchedOn) {
 
 INSTANTIATE_TEST_SUITE_P(Ways, SilentCard, ::testing::ValuesIn(SilentCardCases),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// ---- the PC around the card ----
+
+TEST_F(CardStaysOurs, WithoutSysfsTheRunSaysToMountIt) {
+  const std::string unmounted = card.Path("unmounted");
+  std::filesystem::create_directories(unmounted);
+  SetSysfsRoot(unmounted);
+  const CardRunResult run = card.Run({"-c"});
+  SetSysfsRoot(card.tree.Root().string());
+  EXPECT_EQ(run.status, 4) << run.out << run.err;
+  EXPECT_TRUE(Contains(run.out, "Supported device not found. Supported devices are:\n")) << run.out;
+  EXPECT_EQ(run.err, "tx_prom: " + unmounted +
+                         "/bus/pci/devices is missing: mount sysfs first (mount -t sysfs sysfs " +
+                         unmounted + ")\n");
+}
+
+// Before the list of several adapters, which of them a driver holds or the
+// console is drawn on; the dialogue's own lines are as before.
+TEST_F(CardStaysOurs, TheAdapterDialogueSaysWhichCardsAreInUse) {
+  FakeFunctionSpec second;
+  second.name = "0000:02:00.0";
+  second.bar0 = 0xD0000000;
+  card.tree.Add(second);
+  card.tree.BindDriver(second.name, "nouveau", DriverKind::Drm);
+  card.tree.SetBootVga(second.name, true);
+  const CardRunResult run = card.Run({"-c"});  // the end of input reads as ESC
+  EXPECT_EQ(run.status, 4) << run.out << run.err;
+  EXPECT_EQ(run.err,
+            "tx_prom: the adapter at 0000:02:00.0 (Bus=02h, Device=00h, Function=00h): the "
+            "kernel driver nouveau is bound to it and it draws the console\n");
+  EXPECT_TRUE(Contains(run.out,
+                       "Found multiple supported devices...\n<0> GeForce2 MX      "
+                       "Bus=01h AGP, Device=00h, Function=00h\n"))
+      << run.out;
+}
+
+// Under doas, pkexec or su the advice is typed into the user's own shell:
+// each command follows "as root:", without sudo.
+TEST_F(CardStaysOurs, AdviceUnderDoasIsForARootShell) {
+  card.tree.BindDriver(Card, "fbdriver");
+  card.environment = {"DOAS_USER=alice"};
+  const CardRunResult run = card.Run({"-f", NewFile()});
+  EXPECT_EQ(run.status, 4) << run.out << run.err;
+  EXPECT_TRUE(Contains(run.err, "Unbind it first: as root: echo 0000:01:00.0 > " +
+                                    DriverFile("fbdriver", "unbind") + "\n"))
+      << run.err;
+  card.environment = {"PKEXEC_UID=1000"};
+  card.tree.ScheduleShutdown();
+  card.tree.UnbindDriver(Card);
+  EXPECT_TRUE(Contains(card.Run({"-f", NewFile()}).err, "Cancel it first: as root: shutdown -c"));
+}
 
 // ---- a held stop in the background ----
 

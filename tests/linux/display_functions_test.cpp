@@ -73,6 +73,36 @@ TEST(DisplayFunctions, ACapabilityListBeyondWhatCanBeReadIsUnknown) {
   EXPECT_EQ(found[1].bus, BusKind::Pci);
 }
 
+// --cards names the card the consoles are drawn on, and the kernel word
+// that keeps its driver off, as the flash does.
+TEST(DisplayFunctions, SayWhichDrawsTheConsoleAndWhatKeepsItsDriverOff) {
+  FakeSysfs tree;
+  FakeFunctionSpec boot;
+  boot.name = "0000:01:00.0";
+  tree.Add(boot);
+  tree.BindDriver(boot.name, "nouveau", DriverKind::Drm);
+  tree.SetBootVga(boot.name, true);
+  FakeFunctionSpec framebuffer = boot;
+  framebuffer.name = "0000:02:00.0";
+  tree.Add(framebuffer);
+  tree.BindDriver(framebuffer.name, "rivafb");
+  tree.SetBootVga(framebuffer.name, false);
+  tree.AddFramebuffer(framebuffer.name, true);
+  FakeFunctionSpec other = boot;
+  other.name = "0000:03:00.0";
+  tree.Add(other);
+  tree.BindDriver(other.name, "fbbuiltin", DriverKind::FramebufferBuiltIn);
+
+  const std::vector<DisplayFunction> found = ListDisplayFunctions();
+  ASSERT_EQ(found.size(), 3u);
+  EXPECT_TRUE(found[0].drawsConsole);
+  EXPECT_EQ(found[0].kernelWord, "nomodeset");
+  EXPECT_TRUE(found[1].drawsConsole);
+  EXPECT_EQ(found[1].kernelWord, "modprobe.blacklist=rivafb");
+  EXPECT_FALSE(found[2].drawsConsole);
+  EXPECT_EQ(found[2].kernelWord, "video=fbbuiltin:off");
+}
+
 TEST(DisplayFunctions, NoneInAnEmptyTree) {
   FakeSysfs tree;
   EXPECT_TRUE(ListDisplayFunctions().empty());

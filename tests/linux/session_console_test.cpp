@@ -84,6 +84,36 @@ TEST_P(Ancestors, GiveTheSessionsVirtualConsole) {
 INSTANTIATE_TEST_SUITE_P(Table, Ancestors, ::testing::ValuesIn(AncestorCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// A shell started as init=/bin/bash has /dev/console as its streams: the
+// virtual console behind it, from what the kernel lists.
+struct DevConsoleCase {
+  const char* name;
+  const char* consoleActive;
+  const char* tty0Active;
+  unsigned console;
+};
+
+const DevConsoleCase DevConsoleCases[] = {
+    {"AVirtualConsole", "tty1\n", "", 1},
+    {"TheLastEntryIsTheConsole", "ttyS0 tty3\n", "", 3},
+    {"TheForegroundConsole", "tty0\n", "tty2\n", 2},
+    {"SerialLast", "tty0 ttyS0\n", "tty1\n", 0},
+    {"PastTheLastVirtualConsole", "tty64\n", "", 0},
+    {"ForegroundUnknown", "tty0\n", "", 0},
+    {"NotANumber", "ttyX\n", "", 0},
+    {"Nothing", "", "", 0},
+};
+
+class DevConsole : public ::testing::TestWithParam<DevConsoleCase> {};
+
+TEST_P(DevConsole, StandsForTheVirtualConsoleTheKernelNames) {
+  const DevConsoleCase& c = GetParam();
+  EXPECT_EQ(ConsoleBehindDevConsole(c.consoleActive, c.tty0Active), c.console);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DevConsole, ::testing::ValuesIn(DevConsoleCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
 TEST(LockdownFile, GivesTheBracketedMode) {
   EXPECT_EQ(ParseLockdownMode("[none] integrity confidentiality\n"), "none");
   EXPECT_EQ(ParseLockdownMode("none [integrity] confidentiality\n"), "integrity");

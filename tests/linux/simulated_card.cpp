@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -173,7 +175,7 @@ extern "C" void KeepHoldCalls() {
                            const std::string& errPath, StandardOutput output, uid_t asUser,
                            const std::string& programName, const std::string& configPath,
                            const std::vector<std::string>& environment, const std::string& inPath,
-                           const std::string& directory) {
+                           const std::string& directory, const std::string& readOnlyFolder) {
   // A job of its own, as a shell starts a program: a stop then stops it
   // whatever group the tests run in (the kernel drops a stop sent to a group
   // that no shell could continue).
@@ -208,6 +210,12 @@ extern "C" void KeepHoldCalls() {
     ::setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
   }
   if (!directory.empty() && ::chdir(directory.c_str()) != 0) ::_exit(126);
+  if (!readOnlyFolder.empty() &&
+      (::unshare(CLONE_NEWNS) != 0 ||
+       ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+       ::mount("tmpfs", readOnlyFolder.c_str(), "tmpfs", MS_RDONLY, nullptr) != 0)) {
+    ::_exit(127);
+  }
   if (asUser != 0 && (::setgid(asUser) != 0 || ::setuid(asUser) != 0)) ::_exit(126);
 
   ResetLinuxHost();
@@ -391,7 +399,7 @@ CardRunResult SimulatedCard::RunWith(const std::vector<std::string>& arguments,
   shared->run = 0;
   const auto run = [&] {
     RunChild(arguments, outPath, errPath, output, asUser, programName,
-             (function / "config").string(), environment, inPath, workingDirectory);
+             (function / "config").string(), environment, inPath, workingDirectory, readOnlyFolder);
   };
   int master = -1;
   std::string terminal;

@@ -91,6 +91,10 @@ class SimulatedCard {
   // (empty: the test's own).
   std::string input;
   std::string workingDirectory;
+  // A folder that the run sees as a read-only file system (a mount of its
+  // own, in a mount namespace of its own); the run ends with status 127
+  // when this machine allows none.
+  std::string readOnlyFolder;
   // Faults of the simulated PC for the run.
   std::function<void(sim::Faults&)> faults;
 

@@ -194,6 +194,14 @@ const BenchFailure BenchFailures[] = {
        return Args{"--save=" + d.Path("no/such/dir/s"), "-c"};
      },
      "--save", true},
+    // stands for a disk, which no test may write
+    {"SaveFileIsADevice",
+     [](const ScratchDirectory&) {
+       return Args{"--save=/dev/zero", "-c"};
+     },
+     "cannot create --save file '/dev/zero': it is a device (a disk, a partition or another "
+     "device file), which the bench does not write over",
+     true},
 };
 
 class BenchFails : public ::testing::TestWithParam<BenchFailure> {};

@@ -59,6 +59,26 @@ std::string ProcStat(int pid) {
   return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
+std::string FileText(const std::string& path) {
+  std::ifstream file(path);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// /dev/console, which a shell started as init=/bin/bash has as its streams.
+bool StandardStreamIsDevConsole() {
+  constexpr unsigned SystemConsoleMajor = 5;
+  constexpr unsigned SystemConsoleMinor = 1;
+  for (int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    struct stat status;
+    if (::fstat(stream, &status) == 0 && S_ISCHR(status.st_mode) &&
+        major(status.st_rdev) == SystemConsoleMajor &&
+        minor(status.st_rdev) == SystemConsoleMinor) {
+      return true;
+    }
+  }
+  return false;
+}
+
 int OpenIfConsole(const char* path) {
   const int fd = ::open(path, O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return -1;
@@ -85,6 +105,13 @@ int Console() {
   }
   if (fd < 0) {
     if (const unsigned number = AncestorVirtualConsole(::getpid(), ProcStat)) {
+      fd = OpenVirtualConsole(number);
+    }
+  }
+  if (fd < 0 && StandardStreamIsDevConsole()) {
+    const std::string ttys = SysfsRoot() + "/class/tty/";
+    if (const unsigned number = ConsoleBehindDevConsole(FileText(ttys + "console/active"),
+                                                        FileText(ttys + "tty0/active"))) {
       fd = OpenVirtualConsole(number);
     }
   }

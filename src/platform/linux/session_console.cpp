@@ -18,7 +18,34 @@ bool TakeNumber(std::string_view& text, long long& value) {
   return true;
 }
 
+// The number of a "ttyN" name of a virtual console, 0 for any other name.
+unsigned VirtualConsoleNamed(std::string_view name) {
+  if (name.substr(0, 3) != "tty" || name.size() == 3) return 0;
+  unsigned number = 0;
+  const auto [end, error] = std::from_chars(name.data() + 3, name.data() + name.size(), number);
+  if (error != std::errc() || end != name.data() + name.size()) return 0;
+  return number <= LastVirtualConsole ? number : 0;
+}
+
+// The last blank-separated word of the first line.
+std::string_view LastEntry(std::string_view text) {
+  text = text.substr(0, text.find('\n'));
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  const std::size_t blank = text.rfind(' ');
+  return blank == std::string_view::npos ? text : text.substr(blank + 1);
+}
+
 }  // namespace
+
+unsigned ConsoleBehindDevConsole(std::string_view consoleActive, std::string_view tty0Active) {
+  const std::string_view last = LastEntry(consoleActive);
+  if (last == "tty0") {
+    const unsigned foreground = VirtualConsoleNamed(LastEntry(tty0Active));
+    return foreground >= 1 ? foreground : 0;
+  }
+  const unsigned number = VirtualConsoleNamed(last);
+  return number >= 1 ? number : 0;
+}
 
 bool ParseProcStat(std::string_view text, int& parent, unsigned& terminal) {
   // "PID (COMMAND) STATE PPID PGRP SESSION TTY_NR ...": the command may hold

@@ -19,3 +19,10 @@ unsigned VirtualConsoleNumber(unsigned terminal);
 // excluded) that has one as its controlling terminal; 0 when none has.
 // statOf gives the text of /proc/PID/stat, empty when it cannot be read.
 unsigned AncestorVirtualConsole(int start, const std::function<std::string(int)>& statOf);
+
+// The virtual console that /dev/console stands for (a shell started as
+// init=/bin/bash has it as its standard streams): the last entry of
+// /sys/class/tty/console/active when it is tty1 .. tty63, and when it is
+// tty0 (the foreground console), the one /sys/class/tty/tty0/active names;
+// 0 when it is none (a serial console).
+unsigned ConsoleBehindDevConsole(std::string_view consoleActive, std::string_view tty0Active);
