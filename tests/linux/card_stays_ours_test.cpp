@@ -23,49 +23,27 @@
 #include <thread>
 #include <vector>
 
-#include "card_images.h"
+#include "card_run_test.h"
 #include "platform/linux/linux_host.h"
 #include "simulated_card.h"
 
 namespace {
 
 using namespace card_images;
+using namespace card_runs;
 
-constexpr const char* Part = "W29EE512";  // a page part, erased first
-constexpr std::uint64_t IdentificationWrites = 6;
-constexpr std::uint64_t EraseWrites = 6;
-constexpr std::uint64_t PageWrites = 3 + 128;
 constexpr std::uint64_t ProgrammingWrites = IdentificationWrites + EraseWrites;
-constexpr const char* Card = SimulatedCard::Name;
 constexpr std::uint16_t DecodingOn = 0x0002;
 
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-class CardStaysOurs : public ::testing::Test {
+class CardStaysOurs : public CardRunTest {
  protected:
-  explicit CardStaysOurs(const std::string& upstream = "") : card(Part, OldImage(), upstream) {
-    WriteImage(card.Path("new.rom"), NewImage());
-    configBefore = card.tree.Config(Card);
-  }
-  ~CardStaysOurs() override { UseKernelRefusals(nullptr); }
-
-  std::string NewFile() const { return card.Path("new.rom"); }
-  std::string DriverFile(const char* driver, const char* file) const {
-    return card.tree.Root().string() + "/bus/pci/drivers/" + driver + "/" + file;
-  }
   std::string OverrideFile() const {
     return (card.tree.FunctionPath(Card) / "driver_override").string();
   }
-  void ExpectUntouched(const CardRunResult& run) const {
-    EXPECT_EQ(run.windowWrites, 0u);
-    EXPECT_EQ(card.tree.Config(Card), configBefore) << "the configuration space was written";
-    EXPECT_TRUE(Begins(run.part, OldImage())) << "the part changed";
-  }
-
-  SimulatedCard card;
-  std::vector<std::uint8_t> configBefore;
 };
 
 // ---- a driver that appears during the run ----

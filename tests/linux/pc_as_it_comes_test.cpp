@@ -13,42 +13,16 @@
 #include <string>
 #include <vector>
 
-#include "card_images.h"
+#include "card_run_test.h"
 #include "platform/linux/linux_host.h"
 #include "simulated_card.h"
 
 namespace {
 
 using namespace card_images;
+using namespace card_runs;
 
-constexpr const char* Part = "W29EE512";  // a page part, erased first
-constexpr std::uint64_t IdentificationWrites = 6;
-constexpr std::uint64_t EraseWrites = 6;
-constexpr std::uint64_t PageWrites = 3 + 128;
-constexpr const char* Card = SimulatedCard::Name;
-
-class PcAsItComes : public ::testing::Test {
- protected:
-  PcAsItComes() : card(Part, OldImage()) {
-    WriteImage(card.Path("new.rom"), NewImage());
-    configBefore = card.tree.Config(Card);
-  }
-  ~PcAsItComes() override { UseKernelRefusals(nullptr); }
-
-  std::string NewFile() const { return card.Path("new.rom"); }
-  std::string DriverFile(const char* driver, const char* file) const {
-    return card.tree.Root().string() + "/bus/pci/drivers/" + driver + "/" + file;
-  }
-  // Nothing reached the card: no window write, the configuration as it was.
-  void ExpectUntouched(const CardRunResult& run) const {
-    EXPECT_EQ(run.windowWrites, 0u);
-    EXPECT_EQ(card.tree.Config(Card), configBefore) << "the configuration space was written";
-    EXPECT_TRUE(Begins(run.part, OldImage())) << "the part changed";
-  }
-
-  SimulatedCard card;
-  std::vector<std::uint8_t> configBefore;
-};
+class PcAsItComes : public CardRunTest {};
 
 // ---- a bound display driver ----
 
