@@ -16,7 +16,7 @@
 Stop RunBackup(RunState& run) {
   const Feedback& feedback = run.feedback;
   const char* name = run.options.BackupFile;
-  ReplacingFile file;
+  ReplacingFile file(OldBytes::Kept);
   const EepromPart* part = nullptr;
   if (Stop stop = BeginSavingPart(run, name, file, part)) return stop;
   if (!ReadRomToFile(run.aperture, feedback, *part, file.stream, name)) {

@@ -47,7 +47,7 @@ std::string WhatTheCellsHold(const std::vector<std::uint8_t>& cells) {
 Stop RunDump(RunState& run) {
   Feedback& feedback = run.feedback;
   const char* name = run.options.dumpFile;
-  ReplacingFile file;
+  ReplacingFile file(OldBytes::Kept);
   const EepromPart* part = nullptr;
   if (Stop stop = BeginSavingPart(run, name, file, part)) return stop;
   // An overridden detection names no part, and so no size to read.

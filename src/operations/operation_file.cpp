@@ -63,13 +63,22 @@ Stop BeginSavingPart(RunState& run, const char* name, ReplacingFile& file,
 
 Stop CloseSavedFile(RunState& run, ReplacingFile& file, const char* name) {
   if (file.Close()) {
+    if (!file.OldBytesAt().empty()) {
+      ConsoleErrorPrintf("%s held other bytes; they are kept in %s", name,
+                         file.OldBytesAt().c_str());
+    }
     if (WarnIfFileMayNotLast(name, file.Storage())) run.fileLostAtRestart = name;
     return GoOn;
   }
   const int error = errno;
   SurroundingsFailureBeeps(run.feedback);
   ConsoleWrite("ERROR: Closing image file.\n");
-  ReportFileError("write", name, error);
+  if (file.OldBytesAt().empty()) {
+    ReportFileError("write", name, error);
+  } else {
+    ConsoleErrorPrintf("cannot put the new %s in place (%s); its old bytes are kept in %s", name,
+                       std::strerror(error), file.OldBytesAt().c_str());
+  }
   return ExitFileNotClosed;
 }
 

@@ -1,12 +1,15 @@
 #include "operations/replacing_file.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -69,6 +72,44 @@ bool TakesAStream(int fd, const struct stat& status) {
          (minor(status.st_rdev) == 3 || minor(status.st_rdev) == 7);
 }
 
+const RenameRefusals* renameRefusals = nullptr;
+
+bool SameBytes(const std::string& a, const std::string& b) {
+  std::FILE* first = std::fopen(a.c_str(), "rb");
+  std::FILE* second = std::fopen(b.c_str(), "rb");
+  bool same = first != nullptr && second != nullptr;
+  while (same) {
+    char x[4096];
+    char y[4096];
+    const std::size_t got = std::fread(x, 1, sizeof x, first);
+    same = std::fread(y, 1, sizeof y, second) == got && std::memcmp(x, y, got) == 0;
+    if (got == 0) break;
+  }
+  if (first != nullptr) std::fclose(first);
+  if (second != nullptr) std::fclose(second);
+  return same;
+}
+
+// A rename that never replaces what stands at `to`.
+int RenameAside(const std::string& from, const std::string& to) {
+  if (renameRefusals != nullptr && renameRefusals->aside != 0) {
+    errno = renameRefusals->aside;
+    return -1;
+  }
+  const int renamed = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+  if (renamed == 0 || errno != EINVAL) return renamed;
+  // A file system without the flag: the name was free a moment ago.
+  return ::rename(from.c_str(), to.c_str());
+}
+
+int RenameIntoPlace(const std::string& from, const std::string& to) {
+  if (renameRefusals != nullptr && renameRefusals->intoPlace != 0) {
+    errno = renameRefusals->intoPlace;
+    return -1;
+  }
+  return ::rename(from.c_str(), to.c_str());
+}
+
 void SyncDirectory(const std::string& directory) {
   const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
@@ -77,6 +118,8 @@ void SyncDirectory(const std::string& directory) {
 }
 
 }  // namespace
+
+void UseRenameRefusals(const RenameRefusals* refusals) { renameRefusals = refusals; }
 
 ReplacingFile::~ReplacingFile() { Discard(); }
 
@@ -148,15 +191,49 @@ bool ReplacingFile::Close() {
   bool written = std::fflush(closing) == 0 && ::fsync(::fileno(closing)) == 0;
   storage = StorageOfFile(::fileno(closing));
   written = std::fclose(closing) == 0 && written;
-  if (!written || ::rename(temporary.c_str(), target.c_str()) != 0) {
+  if (!written) {
     const int error = errno;
     Discard();
+    errno = error;
+    return false;
+  }
+  struct stat old {};
+  if (oldBytes == OldBytes::Kept && ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    if (SameBytes(temporary, target)) {
+      Discard();  // the same bytes: the file stays as it was
+      return true;
+    }
+    if (!KeepOldBytes()) return false;
+  }
+  if (RenameIntoPlace(temporary, target) != 0) {
+    const int error = errno;
+    Discard();
+    // The old bytes go back where they were, when they can.
+    if (!oldBytesAt.empty() && ::rename(oldBytesAt.c_str(), target.c_str()) == 0) {
+      oldBytesAt = target;
+    }
     errno = error;
     return false;
   }
   temporary.clear();
   SyncDirectory(DirectoryOf(target));
   return true;
+}
+
+bool ReplacingFile::KeepOldBytes() {
+  for (unsigned number = 1;; ++number) {
+    const std::string aside = target + ".~" + std::to_string(number) + "~";
+    if (RenameAside(target, aside) == 0) {
+      oldBytesAt = aside;
+      return true;
+    }
+    if (errno != EEXIST) break;
+  }
+  const int error = errno;
+  oldBytesAt = target;
+  Discard();
+  errno = error;
+  return false;
 }
 
 void ReplacingFile::Discard() {

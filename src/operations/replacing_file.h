@@ -6,6 +6,11 @@
 // /dev/null and /dev/full (standard output among them) cannot be replaced
 // and are written directly; any other device (a disk, a partition, a flash
 // chip, /dev/mem) is refused before a byte reaches it.
+//
+// A backup never replaces other bytes: with OldBytes::Kept, a file that
+// stood there with other bytes is renamed, once the new one is complete, to
+// the first free NAME.~N~ beside it (a rename: a FAT stick has no links),
+// and an identical one is left as it is.
 #pragma once
 
 #include <sys/types.h>
@@ -15,9 +20,20 @@
 
 #include "operations/file_storage.h"
 
+enum class OldBytes { Replaced, Kept };
+
+// For tests only: the errno with which the two renames of a kept file fail
+// (0: as the file system answers): the old file aside, the new one into its
+// place. nullptr: none fail.
+struct RenameRefusals {
+  int aside = 0;
+  int intoPlace = 0;
+};
+void UseRenameRefusals(const RenameRefusals* refusals);
+
 class ReplacingFile {
  public:
-  ReplacingFile() = default;
+  explicit ReplacingFile(OldBytes old = OldBytes::Replaced) : oldBytes(old) {}
   ReplacingFile(const ReplacingFile&) = delete;
   ReplacingFile& operator=(const ReplacingFile&) = delete;
   ~ReplacingFile();  // a file not closed by Close is removed, the target kept
@@ -29,9 +45,14 @@ class ReplacingFile {
   bool RefusedDevice() const { return refusedDevice; }
 
   // Flushes and closes the file and puts it in the target's place. False,
-  // with errno telling why, when any of that failed; the target then keeps
-  // its old bytes.
+  // with errno telling why, when any of that failed; the old bytes are then
+  // where OldBytesAt says (the target itself, or its NAME.~N~).
   bool Close();
+
+  // Where the bytes that stood at the target are now, when Close moved them
+  // aside or failed with them somewhere; empty when there were none, or
+  // when they were the same bytes and were left as they were.
+  const std::string& OldBytesAt() const { return oldBytesAt; }
 
   // Where the closed file lives: whether it outlasts a restart.
   FileStorage Storage() const { return storage; }
@@ -43,8 +64,13 @@ class ReplacingFile {
   // A name that is no regular file: 1 opened, -1 failed, 0 a file after all.
   int OpenDirectly(const std::string& name);
 
+  // Moves other bytes at the target aside; false when that failed.
+  bool KeepOldBytes();
+
+  OldBytes oldBytes;
   std::string target;
   std::string temporary;  // empty when the target is written directly
+  std::string oldBytesAt;
   FileStorage storage = FileStorage::Lasting;
   bool refusedDevice = false;
 };

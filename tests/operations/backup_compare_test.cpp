@@ -1,11 +1,15 @@
 // The -b and -k handlers run whole against the bench.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "operations/operations_fixture.h"
+#include "operations/replacing_file.h"
 
 namespace {
 
@@ -146,5 +150,138 @@ TEST_F(BackupCompare, PercentInAFileName) {
   EXPECT_TRUE(InOrder(
       output, {"Opened " + path + " successfully.\n", "Successfully created " + path + ".\n"}));
 }
+
+// ---- a file that stood there ----
+
+// A backup never replaces other bytes: they are renamed aside, numbered as
+// cp --backup=numbered numbers them, beside the file the name leads to; the
+// same bytes are left as they are.
+enum class Standing { Nothing, OtherBytes, SameBytes, OtherBytesAndANumberedOne, LinkToOtherBytes };
+
+struct StandingCase {
+  const char* name;
+  Standing standing;
+  const char* keptIn;  // where the old bytes are afterwards; nullptr: nowhere else
+};
+
+const StandingCase StandingCases[] = {
+    {"Nothing", Standing::Nothing, nullptr},
+    {"OtherBytes", Standing::OtherBytes, "card.rom.~1~"},
+    {"TheSameBytes", Standing::SameBytes, nullptr},
+    {"OtherBytesAndANumberedOne", Standing::OtherBytesAndANumberedOne, "card.rom.~2~"},
+    {"ALinkToOtherBytes", Standing::LinkToOtherBytes, "target/card.rom.~1~"},
+};
+
+class StandingFile : public BackupCompare, public ::testing::WithParamInterface<StandingCase> {};
+
+TEST_P(StandingFile, KeepsItsBytes) {
+  const StandingCase& c = GetParam();
+  AddAdapter();
+  const std::vector<std::uint8_t> old(1000, 0x5A);
+  std::string name = TempPath("card.rom");
+  std::string file = name;  // the file the name leads to
+  switch (c.standing) {
+    case Standing::Nothing:
+      break;
+    case Standing::OtherBytes:
+      WriteBinaryFile(name, old);
+      break;
+    case Standing::SameBytes:
+      WriteBinaryFile(name, RomImage());
+      break;
+    case Standing::OtherBytesAndANumberedOne:
+      WriteBinaryFile(name, old);
+      WriteBinaryFile(TempPath("card.rom.~1~"), {1, 2, 3});
+      break;
+    case Standing::LinkToOtherBytes:
+      std::filesystem::create_directories(TempPath("target"));
+      file = TempPath("target/card.rom");
+      WriteBinaryFile(file, old);
+      name = TempPath("link.rom");
+      std::filesystem::create_symlink(file, name);
+      break;
+  }
+  const auto modifiedBefore = c.standing == Standing::SameBytes
+                                  ? std::filesystem::last_write_time(name)
+                                  : std::filesystem::file_time_type{};
+  errors.clear();
+  EXPECT_EQ(Run({"-b", name}), 0) << output << errors;
+  EXPECT_EQ(ReadBinaryFile(file), RomImage());
+  if (c.keptIn == nullptr) {
+    EXPECT_EQ(errors, "");
+    if (c.standing == Standing::SameBytes) {
+      EXPECT_EQ(std::filesystem::last_write_time(name), modifiedBefore) << "the file was replaced";
+    }
+  } else {
+    EXPECT_EQ(ReadBinaryFile(TempPath(c.keptIn)), old);
+    EXPECT_EQ(errors, "tx_prom: " + name + " held other bytes; they are kept in " +
+                          TempPath(c.keptIn) + "\n");
+  }
+  if (c.standing == Standing::OtherBytesAndANumberedOne) {
+    EXPECT_EQ(ReadBinaryFile(TempPath("card.rom.~1~")), (std::vector<std::uint8_t>{1, 2, 3}));
+  }
+  if (c.standing == Standing::LinkToOtherBytes) {
+    EXPECT_TRUE(std::filesystem::is_symlink(name));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, StandingFile, ::testing::ValuesIn(StandingCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// The owner's original image, saved before a flash, is still there after a
+// second backup of the flashed card: -b and --dump alike.
+TEST_F(BackupCompare, ASecondBackupAfterAFlashKeepsTheFirst) {
+  AddAdapter();
+  for (const char* option : {"-b", "--dump="}) {
+    SCOPED_TRACE(option);
+    const bool dump = std::string(option) == "--dump=";
+    const std::string name = TempPath(dump ? "card.part" : "card.rom");
+    const auto save = [&] { return dump ? Run({"--dump=" + name}) : Run({"-b", name}); };
+    ASSERT_EQ(save(), 0) << output << errors;
+    const std::vector<std::uint8_t> original = ReadBinaryFile(name);
+    machine.adapters[0].eeprom.cells[0x100] ^= 0xFF;  // the card as a flash left it
+    ASSERT_EQ(save(), 0) << output << errors;
+    EXPECT_EQ(ReadBinaryFile(name + ".~1~"), original);
+    EXPECT_NE(ReadBinaryFile(name), original);
+    machine.adapters[0].eeprom.cells[0x100] ^= 0xFF;
+  }
+}
+
+struct RenameRefusalCase {
+  const char* name;
+  RenameRefusals refusals;
+};
+
+const RenameRefusalCase RenameRefusalCases[] = {
+    {"TheOldFileAside", {.aside = EACCES}},
+    {"TheNewFileIntoPlace", {.intoPlace = EIO}},
+};
+
+class RenameRefused : public BackupCompare,
+                      public ::testing::WithParamInterface<RenameRefusalCase> {};
+
+// Either rename failing is the close failure of the backup, and nothing is
+// lost: the old bytes are where they were.
+TEST_P(RenameRefused, IsTheCloseFailureWithTheOldBytesWhereTheyWere) {
+  AddAdapter();
+  const std::string name = TempPath("card.rom");
+  const std::vector<std::uint8_t> old(1000, 0x5A);
+  WriteBinaryFile(name, old);
+  UseRenameRefusals(&GetParam().refusals);
+  errors.clear();
+  const int status = Run({"-b", name});
+  UseRenameRefusals(nullptr);
+  EXPECT_EQ(status, 7) << output << errors;
+  EXPECT_TRUE(EndsWith(output, "ERROR: Closing image file.\n")) << output;
+  EXPECT_EQ(TonesOf(machine, 10), 3);
+  EXPECT_EQ(ReadBinaryFile(name), old);
+  EXPECT_FALSE(std::filesystem::exists(name + ".~1~"));
+  EXPECT_EQ(errors, "tx_prom: cannot put the new " + name + " in place (" +
+                        std::strerror(GetParam().refusals.aside + GetParam().refusals.intoPlace) +
+                        "); its old bytes are kept in " + name + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Renames, RenameRefused, ::testing::ValuesIn(RenameRefusalCases),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
