@@ -197,6 +197,7 @@ bool DetectAdapter(bool chipDetectOverride, bool changesPart, Aperture& aperture
   if (!OpenAdapter(aperture, chosen.location, chosen.chipIndex, changesPart, subsystemId))
     return false;
   info.chipIndex = chosen.chipIndex;
+  info.location = chosen.location;
   info.subsystemId = subsystemId;
   return true;
 }

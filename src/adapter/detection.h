@@ -27,6 +27,7 @@ struct AdapterScan {
 struct AdapterInfo {
   std::int16_t chipIndex = 0;     // 0 when chip detection was overridden
   std::uint16_t subsystemId = 0;  // configuration offset 2Eh
+  PciLocation location = 0;
 };
 
 // True with info filled and the adapter open (memory decoding on, registers

@@ -10,9 +10,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
+#include "adapter/chip_table.h"
 #include "adapter/detection.h"
+#include "adapter/pci_config.h"
 #include "eeprom/erase_protect.h"
 #include "host/console_output.h"
 #include "host/host.h"
@@ -24,7 +27,10 @@
 #include "operations/rom_report.h"
 #include "operations/rom_transfer.h"
 #include "operations/shared_messages.h"
+#include "romimage/bios_version.h"
 #include "romimage/image_check.h"
+#include "romimage/rom_crc.h"
+#include "romimage/rom_layout.h"
 
 namespace {
 constexpr std::size_t ReplyBufferSize = 80;
@@ -69,6 +75,24 @@ bool WarnOnImageChecksum(const LoadedImage& image, const char* name) {
       "warning: %s; a system BIOS will not start a card whose ROM checksum is wrong.",
       DescribeChecksumProblem(checksum, name).c_str());
   return false;
+}
+
+// Before the YES prompt: what is about to be written, and to which card.
+void NameWhatIsWritten(const RunState& run, const LoadedImage& image, const char* name) {
+  const std::uint32_t length = image.LoadedImageLength();
+  std::uint16_t bmp = 0;
+  std::optional<std::string> version;
+  if (FindBmpStructure(image.bytes.data(), length, bmp)) {
+    version = BiosVersionText(image.bytes.data(), length, bmp);
+  }
+  const ChipEntry& chip = SupportedChipTable[run.adapterInfo.chipIndex];
+  const PciLocation at = run.adapterInfo.location;
+  ConsoleErrorPrintf(
+      "about to write %s (BIOS version %s, ~CRC32 %08Xh) to the %s (device %04Xh, subsystem "
+      "ID %04Xh) at bus %02Xh, device %02Xh, function %X",
+      name, version ? version->c_str() : "unknown", ~RomCrc(image.bytes.data(), length),
+      chip.name, chip.deviceId, run.adapterInfo.subsystemId, PciBusOf(at), PciDeviceOf(at),
+      PciFunctionOf(at));
 }
 
 // Standard input is the image itself (-f /dev/stdin, a pipe): the reply
@@ -174,8 +198,9 @@ Stop RunFlash(RunState& run) {
   }
   if (!ImageFitsForFlash(image, *part, name)) return ExitWrongAdapter;
   const bool imageSound = WarnOnImageChecksum(image, name);
-  if ((run.ForceConfirmation || !imageSound) &&
-      !ConfirmWrite(StandardInputIsTheImage(file.stream))) {
+  const bool confirming = run.ForceConfirmation || !imageSound;
+  if (confirming) NameWhatIsWritten(run, image, name);
+  if (confirming && !ConfirmWrite(StandardInputIsTheImage(file.stream))) {
     if (!imageSound) {
       ConsoleErrorPrintf(
           "%s was not flashed: a system BIOS would not start the card with its checksum; "

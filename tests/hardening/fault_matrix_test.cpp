@@ -68,6 +68,10 @@ const char* const FlashAgain =
     "tx_prom: the card may not start with what its EEPROM holds now; do not restart or switch "
     "off the PC, and flash a good image now: tx_prom -f @new.rom\n";
 const char* const NothingWritten = "; nothing was written to the card. ";
+// The line before the YES prompt of a bare name.
+const char* const AboutToWriteNewRom =
+    "tx_prom: about to write %new.rom (BIOS version 04.00.00.01.07, ~CRC32 5A8AB6D4h) to the "
+    "GeForce2 MX (device 0110h, subsystem ID 0000h) at bus 01h, device 00h, function 0\n";
 const std::string& NoSignature = expected::NoRomSignature;
 
 // The image the bench's default card holds, and one that belongs to the same
@@ -808,17 +812,20 @@ std::vector<Row> FlashRows() {
           .Unchanged(),
       Case("flash_declined", DeclinedWithNo, {"%new.rom", "-h"}, 0)
           .Says({"Type \"YES\" to confirm (all caps):  "})
-          .Errs({"tx_prom: not confirmed (type YES in capitals to flash); nothing was written\n"})
+          .Errs({AboutToWriteNewRom,
+                 "tx_prom: not confirmed (type YES in capitals to flash); nothing was written\n"})
           .Lacks({"Writing Flash", "erase"})
           .Unchanged(),
       Case("flash_declined_at_end_of_input", WithFiles, {"-h", "%new.rom"}, 0)
           .Says({"Type \"YES\" to confirm (all caps):  "})
-          .Errs({"tx_prom: not confirmed (type YES in capitals to flash); nothing was written\n"})
+          .Errs({AboutToWriteNewRom,
+                 "tx_prom: not confirmed (type YES in capitals to flash); nothing was written\n"})
           .Lacks({"Writing Flash"})
           .Unchanged(),
       Case("flash_reply_with_nul", ReplyWithNul, {"%new.rom"}, 0)
           .Says({"Type \"YES\" to confirm (all caps):  "})
-          .Errs({"tx_prom: not confirmed (type YES in capitals to flash); nothing was written\n"})
+          .Errs({AboutToWriteNewRom,
+                 "tx_prom: not confirmed (type YES in capitals to flash); nothing was written\n"})
           .Lacks({"Writing Flash"})
           .Unchanged(),
       Case("flash_byte_timeout", BytePartStuckByte, {"-f", "@new.rom"}, 1)

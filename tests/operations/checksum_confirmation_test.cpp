@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "operations/operations_fixture.h"
 #include "romimage/image_check.h"
+#include "romimage/rom_crc.h"
 
 namespace {
 
@@ -38,6 +40,16 @@ class ChecksumConfirmation : public ProgramRun {
     return "tx_prom: warning: the 8-bit checksum of " + TempPath("new.rom") +
            " over its first 65536 bytes (byte 02h x 512) is 06h, not 00h; a system BIOS will "
            "not start a card whose ROM checksum is wrong.\n";
+  }
+  // The line before the prompt: the file, its version and ~CRC32, the card.
+  std::string AboutToWrite() const {
+    const Bytes image = WrongSumImage();
+    char crc[16];
+    std::snprintf(crc, sizeof crc, "%08Xh", ~RomCrc(image.data(), 0x10000));
+    return "tx_prom: about to write " + TempPath("new.rom") + " (BIOS version 03.22.00.42.02, " +
+           "~CRC32 " + crc +
+           ") to the GeForce2 MX (device 0110h, subsystem ID 0000h) at bus 01h, device 00h, "
+           "function 0\n";
   }
   std::string NotFlashed() const {
     return "tx_prom: " + TempPath("new.rom") +
@@ -69,7 +81,7 @@ class ChecksumConfirmation : public ProgramRun {
 TEST_F(ChecksumConfirmation, AnythingButYesUnderDashFWritesNothing) {
   machine.lines = {"yes"};
   EXPECT_EQ(Run({"-f", TempPath("new.rom")}), 9) << output << errors;
-  EXPECT_EQ(errors, Warning() + NotFlashed());
+  EXPECT_EQ(errors, Warning() + AboutToWrite() + NotFlashed());
   EXPECT_EQ(Count(output, Prompt), 1);
   EXPECT_EQ(sim::EepromContents(machine.adapters[0]), before) << "the part changed";
 }
@@ -77,7 +89,7 @@ TEST_F(ChecksumConfirmation, AnythingButYesUnderDashFWritesNothing) {
 TEST_F(ChecksumConfirmation, YesFlashesItAnyway) {
   machine.lines = {"YES"};
   EXPECT_EQ(Run({"-f", TempPath("new.rom")}), 0) << output << errors;
-  EXPECT_EQ(errors, Warning());
+  EXPECT_EQ(errors, Warning() + AboutToWrite());
   EXPECT_TRUE(PartHolds(WrongSumImage()));
 }
 

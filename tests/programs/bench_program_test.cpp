@@ -257,9 +257,16 @@ TEST_P(Confirmation, ComesFromStandardInput) {
     EXPECT_EQ(after, ReadFileBytes(scratch.Path("before.bin")));
     EXPECT_EQ(CrcLine(run.out), "");
   }
-  EXPECT_EQ(run.err, GetParam().flashed ? ""
-                                        : "tx_prom: not confirmed (type YES in capitals to flash); "
-                                          "nothing was written\n");
+  // The prompt comes after a line that names the file, its version and
+  // ~CRC32, and the card.
+  const std::string named = "tx_prom: about to write new.rom (BIOS version 03.05.00.99.02, ~CRC32 " +
+                            HexCrc(Crc32(image)) +
+                            "h) to the GeForce2 MX (device 0110h, subsystem ID 0000h) at bus 01h, "
+                            "device 00h, function 0\n";
+  EXPECT_EQ(run.err, named + (GetParam().flashed
+                                  ? ""
+                                  : "tx_prom: not confirmed (type YES in capitals to flash); "
+                                    "nothing was written\n"));
 }
 
 // The image through standard input leaves no input for the reply: with no
