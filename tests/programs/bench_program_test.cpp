@@ -194,6 +194,11 @@ const BenchFailure BenchFailures[] = {
        return Args{"--save=" + d.Path("no/such/dir/s"), "-c"};
      },
      "--save", true},
+    {"ABenchOptionAfterTheSeparator",
+     [](const ScratchDirectory&) {
+       return Args{"--", "-c", "--eeprom=29EE010"};
+     },
+     "tx_prom-sim: --eeprom=29EE010 is a bench option: put it before --\n", false},
     // stands for a disk, which no test may write
     {"SaveFileIsADevice",
      [](const ScratchDirectory&) {
@@ -222,6 +227,16 @@ TEST_P(BenchFails, WithOneLineOnStandardErrorAndStatus125) {
 
 INSTANTIATE_TEST_SUITE_P(Bench, BenchFails, ::testing::ValuesIn(BenchFailures),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// The value of an option of tx_prom's is tx_prom's, whatever it looks like.
+TEST(BenchProgram, AFileNamedLikeABenchOptionGoesToTx_prom) {
+  ScratchDirectory scratch;
+  for (const char* option : {"-f", "-b", "-k", "/f"}) {
+    const BenchRun run = RunBench({"--", option, "--rom=x.rom"}, "", scratch.root.string());
+    EXPECT_NE(run.status, 125) << option << run.err;
+    EXPECT_EQ(run.err.find("is a bench option"), std::string::npos) << option << run.err;
+  }
+}
 
 // The "YES" confirmation of a bare file name, read from standard input.
 struct Reply {

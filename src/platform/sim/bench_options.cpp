@@ -287,6 +287,26 @@ std::string FaultHelpLines() {
   return lines + '\n';
 }
 
+// A bench option with its value among tx_prom's arguments was meant for the
+// bench; the value of an option of tx_prom's that takes one is not.
+bool NoBenchOptionAmong(const std::vector<std::string>& arguments, std::string& error) {
+  constexpr std::string_view OptionsWithValues = "fbkso";
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (argument.size() == 2 && (argument[0] == '-' || argument[0] == '/') &&
+        OptionsWithValues.find(argument[1]) != std::string_view::npos) {
+      ++i;
+      continue;
+    }
+    for (const OptionRow& row : OptionTable) {
+      if (row.takesValue && argument.rfind("--" + std::string(row.name) + "=", 0) == 0) {
+        return Fail(error, argument + " is a bench option: put it before --");
+      }
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ParseBenchOptions(const std::vector<std::string>& arguments, BenchOptions& options,
@@ -399,6 +419,7 @@ bool ParseBenchOptions(const std::vector<std::string>& arguments, BenchOptions& 
 
   parsed.utilityArguments.assign(arguments.begin() + static_cast<std::ptrdiff_t>(next),
                                  arguments.end());
+  if (!NoBenchOptionAmong(parsed.utilityArguments, error)) return false;
   options = std::move(parsed);
   return true;
 }
