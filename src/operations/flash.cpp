@@ -90,9 +90,8 @@ void NameWhatIsWritten(const RunState& run, const LoadedImage& image, const char
   ConsoleErrorPrintf(
       "about to write %s (BIOS version %s, ~CRC32 %08Xh) to the %s (device %04Xh, subsystem "
       "ID %04Xh) at bus %02Xh, device %02Xh, function %X",
-      name, version ? version->c_str() : "unknown", ~RomCrc(image.bytes.data(), length),
-      chip.name, chip.deviceId, run.adapterInfo.subsystemId, PciBusOf(at), PciDeviceOf(at),
-      PciFunctionOf(at));
+      name, version ? version->c_str() : "unknown", ~RomCrc(image.bytes.data(), length), chip.name,
+      chip.deviceId, run.adapterInfo.subsystemId, PciBusOf(at), PciDeviceOf(at), PciFunctionOf(at));
 }
 
 // Standard input is the image itself (-f /dev/stdin, a pipe): the reply

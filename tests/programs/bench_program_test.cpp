@@ -68,10 +68,10 @@ struct RefusedLine {
 // bench options, so --rom=x is an argument of the utility.
 const RefusedLine RefusedLines[] = {
     {"UnknownLetter", {"-x"}, "-x is not an option"},
-    {"BenchOptionAfterDoubleDash", {"--", "--rom=x"}, "--rom=x is not an option"},
-    {"BenchOptionAfterAUtilityArgument",
-     {"--summary", "-c", "--rom=x"},
-     "--rom=x is not an option"},
+    {"LongOptionAfterDoubleDash", {"--", "--bogus=x"}, "--bogus=x is not an option"},
+    {"LongOptionAfterAUtilityArgument",
+     {"--summary", "-c", "--bogus=x"},
+     "--bogus=x is not an option"},
 };
 
 class UtilityRefuses : public ::testing::TestWithParam<RefusedLine> {};
@@ -274,14 +274,15 @@ TEST_P(Confirmation, ComesFromStandardInput) {
   }
   // The prompt comes after a line that names the file, its version and
   // ~CRC32, and the card.
-  const std::string named = "tx_prom: about to write new.rom (BIOS version 03.05.00.99.02, ~CRC32 " +
-                            HexCrc(Crc32(image)) +
-                            "h) to the GeForce2 MX (device 0110h, subsystem ID 0000h) at bus 01h, "
-                            "device 00h, function 0\n";
-  EXPECT_EQ(run.err, named + (GetParam().flashed
-                                  ? ""
-                                  : "tx_prom: not confirmed (type YES in capitals to flash); "
-                                    "nothing was written\n"));
+  const std::string named =
+      "tx_prom: about to write new.rom (BIOS version 03.05.00.99.02, ~CRC32 " +
+      HexCrc(Crc32(image)) +
+      "h) to the GeForce2 MX (device 0110h, subsystem ID 0000h) at bus 01h, "
+      "device 00h, function 0\n";
+  EXPECT_EQ(run.err,
+            named + (GetParam().flashed ? ""
+                                        : "tx_prom: not confirmed (type YES in capitals to flash); "
+                                          "nothing was written\n"));
 }
 
 // The image through standard input leaves no input for the reply: with no

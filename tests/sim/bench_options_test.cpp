@@ -44,16 +44,16 @@ const GoodCase GoodCases[] = {
        EXPECT_TRUE(o.utilityArguments.empty());
      }},
     {"FirstNonOptionEndsTheBenchOptions",
-     {"--summary", "-c", "--rom=x", "--"},
+     {"--summary", "-c", "--bogus=x", "--"},
      [](const BenchOptions& o) {
        EXPECT_TRUE(o.summary);
-       EXPECT_EQ(o.utilityArguments, (Args{"-c", "--rom=x", "--"}));
+       EXPECT_EQ(o.utilityArguments, (Args{"-c", "--bogus=x", "--"}));
        EXPECT_FALSE(o.adapters[0].romFile);
      }},
     {"LoneDoubleDashIsDroppedAndEnds",
-     {"--summary", "--", "--rom=x", "-c"},
+     {"--summary", "--", "--bogus=x", "-c"},
      [](const BenchOptions& o) {
-       EXPECT_EQ(o.utilityArguments, (Args{"--rom=x", "-c"}));
+       EXPECT_EQ(o.utilityArguments, (Args{"--bogus=x", "-c"}));
      }},
     {"SingleDashArgumentGoesToTheUtility",
      {"-", "--summary"},
@@ -278,12 +278,15 @@ INSTANTIATE_TEST_SUITE_P(Bench, BadOptions, ::testing::ValuesIn(BadCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
 TEST(BenchOptionsAfterTheUtilitysArguments, AreNotParsed) {
-  // A bad bench option text after the first utility argument is the
+  // What is no bench option after the first utility argument is the
   // utility's business, not the bench's.
   BenchOptions options;
   std::string error;
-  ASSERT_TRUE(ParseBenchOptions({"-c", "--bogus", "--kbflags=zz"}, options, error)) << error;
-  EXPECT_EQ(options.utilityArguments, (Args{"-c", "--bogus", "--kbflags=zz"}));
+  ASSERT_TRUE(ParseBenchOptions({"-c", "--bogus", "-f", "--kbflags=zz"}, options, error)) << error;
+  EXPECT_EQ(options.utilityArguments, (Args{"-c", "--bogus", "-f", "--kbflags=zz"}));
+  // One with its value was meant for the bench: it says where it belongs.
+  EXPECT_FALSE(ParseBenchOptions({"-c", "--kbflags=zz"}, options, error));
+  EXPECT_EQ(error, "--kbflags=zz is a bench option: put it before --");
 }
 
 // The fault kinds in --help come from their table, each with the word of
