@@ -77,6 +77,10 @@ bool ParseInfoOptions(const std::vector<std::string>& arguments, InfoOptions& op
       }
       options.card = card;
     } else {
+      if (argument == "-h") {
+        err << "tx_prom-info: -h is no option of tx_prom-info: the usage is tx_prom-info --help\n";
+        return false;
+      }
       return Refuse(err, "unknown option '" + argument + "'");
     }
   }

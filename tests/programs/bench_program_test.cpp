@@ -458,7 +458,16 @@ const SummaryCase SummaryCases[] = {
      },
      0,
      {"sdp=off"}},
-    {"Reboot", [](const ScratchDirectory&) { return Args{"-h"}; }, 0, {"rebooted=yes"}},
+    {"Reboot",
+     [](const ScratchDirectory&) { return Args{"-h"}; },
+     0,
+     {"rebooted=yes", "restart_asked=yes"}},
+    {"RebootCancelled",
+     [](const ScratchDirectory&) {
+       return Args{"--keys=x", "-h"};
+     },
+     0,
+     {"rebooted=no", "restart_asked=yes"}},
     {"UnsupportedPart",
      [](const ScratchDirectory&) {
        return Args{"--eeprom=12:34", "-c"};
@@ -484,7 +493,7 @@ TEST_P(Summary, IsOneLineOnStandardErrorWithThePinsOff) {
   EXPECT_EQ(run.status, c.status) << run.out;
   static const std::regex line(
       "bench: time_s=[0-9]+\\.[0-9]{3} window_reads=[0-9]+ window_writes=[0-9]+ beeps=[0-9]+ "
-      "pins=(on|off) kbflags=[0-9A-F]{2} sdp=(on|off) rebooted=(yes|no)\n");
+      "pins=(on|off) kbflags=[0-9A-F]{2} sdp=(on|off) rebooted=(yes|no) restart_asked=(yes|no)\n");
   // The summary is the last line; a reason the run gave may stand before it.
   const std::size_t start = run.err.rfind('\n', run.err.size() >= 2 ? run.err.size() - 2 : 0);
   const std::string last = start == std::string::npos ? run.err : run.err.substr(start + 1);

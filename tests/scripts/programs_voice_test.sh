@@ -43,8 +43,12 @@ expect dump-before-the-dashes 125 \
   "tx_prom-sim: '--dump=x.part' is tx_prom's option, not the bench's: put it after --, as in tx_prom-sim -- --dump=x.part" \
   "$sim" --dump=x.part
 expect restart-cancelled-by-a-key 0 \
-  "bench: time_s=0.000 window_reads=0 window_writes=0 beeps=0 pins=off kbflags=20 sdp=on rebooted=no" \
+  "bench: time_s=0.000 window_reads=0 window_writes=0 beeps=0 pins=off kbflags=20 sdp=on rebooted=no restart_asked=yes" \
   "$sim" --summary --keys=x -- -h
+if [[ -n $info ]]; then
+  expect info-dash-h-points-at-help 2 "tx_prom-info: -h is no option of tx_prom-info: the usage is tx_prom-info --help" \
+    "$info" -h
+fi
 if "$sim" --version | grep -q '^tx_prom-sim, .*v03\.19$'; then
   passed=$((passed + 1))
 else

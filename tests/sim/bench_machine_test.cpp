@@ -63,7 +63,8 @@ TEST(BenchSummary, ReadsTheMachineAndTheFirstAdapter) {
   EXPECT_EQ(BenchSummary(machine, first),
             "bench: time_s=0.000 window_reads=0 window_writes=0 beeps=0 pins=off kbflags=0A "
             "sdp=" +
-                std::string(sim::SdpEnabled(first) ? "on" : "off") + " rebooted=no");
+                std::string(sim::SdpEnabled(first) ? "on" : "off") +
+                " rebooted=no restart_asked=no");
 
   machine.counters.windowReads = 7;
   machine.counters.windowWrites = 9;
@@ -71,10 +72,11 @@ TEST(BenchSummary, ReadsTheMachineAndTheFirstAdapter) {
   machine.tones.push_back({4000, 20000000, 10000000});
   machine.speakerSounding = true;  // a tone still sounding counts as sounded
   machine.rebooted = true;
+  machine.restartAsked = true;
   machine.keyboardFlags = 0xF0;
   std::string line = BenchSummary(machine, first);
-  for (const char* pair :
-       {" window_reads=7 ", " window_writes=9 ", " beeps=3 ", " kbflags=F0 ", " rebooted=yes"}) {
+  for (const char* pair : {" window_reads=7 ", " window_writes=9 ", " beeps=3 ", " kbflags=F0 ",
+                           " rebooted=yes ", " restart_asked=yes"}) {
     EXPECT_NE(line.find(pair), std::string::npos) << pair << " in " << line;
   }
 }

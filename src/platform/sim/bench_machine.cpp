@@ -161,11 +161,11 @@ std::string BenchSummary(const sim::Machine& machine, const sim::Adapter& first)
   std::snprintf(line, sizeof line,
                 "bench: time_s=%" PRIu64 ".%03" PRIu64 " window_reads=%" PRIu64
                 " window_writes=%" PRIu64 " beeps=%" PRIu64
-                " pins=%s kbflags=%02X sdp=%s rebooted=%s",
+                " pins=%s kbflags=%02X sdp=%s rebooted=%s restart_asked=%s",
                 milliseconds / 1000, milliseconds % 1000, machine.counters.windowReads,
                 machine.counters.windowWrites, beeps, sim::PromPinsEnabled(first) ? "on" : "off",
                 static_cast<unsigned>(machine.keyboardFlags), sim::SdpEnabled(first) ? "on" : "off",
-                machine.rebooted ? "yes" : "no");
+                machine.rebooted ? "yes" : "no", machine.restartAsked ? "yes" : "no");
   return line;
 }
 

@@ -465,14 +465,16 @@ constexpr const char* BenchHelpBeforeFaults =
     "                     subsystem IDs from the image, and a line says so\n"
     "  --save=FILE        after the run, whatever its status, write the first\n"
     "                     adapter's whole EEPROM (not after a run cut short)\n"
-    "  --keys=TEXT        keys for the adapter dialogue, in order: \\e is ESC,\n"
+    "  --keys=TEXT        keys for the adapter dialogue and the restart countdown\n"
+    "                     (a key left then cancels it), in order: \\e is ESC,\n"
     "                     \\xHH any code, \\\\ a backslash\n"
     "  --kbflags=HH       the keyboard flag byte at start (default 20)\n";
 
 constexpr const char* BenchHelpAfterFaults =
     "  --summary          after the run, one line on standard error: time_s,\n"
     "                     window_reads, window_writes, beeps, pins, kbflags, sdp,\n"
-    "                     rebooted\n"
+    "                     rebooted, restart_asked (-h counted down, cancelled or\n"
+    "                     not)\n"
     "  --trace=FILE       write every register and window access, with its\n"
     "                     virtual time, and every command the part decoded\n"
     "  --help             this text\n"

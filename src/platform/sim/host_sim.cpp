@@ -305,6 +305,7 @@ void DelayMs(std::uint32_t milliseconds) { Call(std::uint64_t{milliseconds} * 10
 // it as a key on the terminal would; with none the restart goes on.
 void RebootMachine() {
   Machine& machine = Call(sim::PortReadNs);
+  machine.restartAsked = true;
   ConsoleWrite(restart_countdown::Announcement);
   bool cancelled = false;
   for (int left = restart_countdown::Seconds; left > 0 && !cancelled; --left) {

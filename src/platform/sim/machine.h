@@ -91,6 +91,7 @@ struct Machine {
   std::uint32_t speakerHertz = 0;
   std::uint64_t speakerStartNs = 0;
 
+  bool restartAsked = false;  // RebootMachine was called, cancelled or not
   bool rebooted = false;
   Faults faults;
   Counters counters;
