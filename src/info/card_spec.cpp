@@ -50,6 +50,7 @@ bool ParseCardSpec(std::string_view text, CardSpec& card, std::string& error) {
       return Fail(error, "--card: " + std::string(key) + "= wants 4 hex digits, not '" +
                              std::string(value) + "'");
     }
+    if (field == &card.subsystemId) card.subsystemGiven = true;
   }
   for (int row = 0; row < ChipTableRows; ++row) {
     const ChipEntry& chip = SupportedChipTable[static_cast<std::size_t>(row)];

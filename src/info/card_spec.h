@@ -10,6 +10,7 @@ struct CardSpec {
   std::uint16_t deviceId = 0;
   std::uint16_t subsystemId = 0x0000;
   std::uint16_t subsystemVendorId = 0x10DE;
+  bool subsystemGiven = false;  // subsys= was given: the subsystem ID can be judged
   int chipRow = 0;  // the supported chip of the NV vendor with that device ID
 };
 

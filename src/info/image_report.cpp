@@ -31,8 +31,10 @@ std::string ChipProblem(const ImageIds& ids, const ChipEntry* chip) {
 void CheckAgainstCard(const ImageIds& ids, const CardSpec& card,
                       std::vector<std::string>& problems) {
   const ChipEntry& chip = SupportedChipTable[static_cast<std::size_t>(card.chipRow)];
-  const IdentityVerdict verdict =
-      JudgeIdentity(ids, {chip.vendorId, chip.deviceId, card.subsystemId});
+  // Without subsys= the card's subsystem ID is not known: the chip alone is
+  // judged.
+  const std::uint16_t subsystem = card.subsystemGiven ? card.subsystemId : ids.subsystemId;
+  const IdentityVerdict verdict = JudgeIdentity(ids, {chip.vendorId, chip.deviceId, subsystem});
   if (verdict == IdentityVerdict::OtherChip) {
     problems.push_back(Format(
         "ROMfile PCI Vendor, Device ID (%04Xh,%04Xh), doesn't match chip PCI Vendor, Device ID "
@@ -83,6 +85,7 @@ ImageReport InspectImage(const std::string& file, const std::vector<std::uint8_t
   // In the order the flash decides: the card's identity, then the image.
   if (card != nullptr) {
     report.checkedAgainstCard = true;
+    report.subsystemJudged = card->subsystemGiven;
     CheckAgainstCard(ReadIdentityIds(bytes.data(), static_cast<std::uint32_t>(bytes.size())), *card,
                      report.problems);
   }
@@ -155,6 +158,10 @@ std::string ReportText(const ImageReport& report) {
   }
   if (f.checksum) line(ChecksumLine(*f.checksum));
   if (f.minPartKb) line(Format("fits a %u KB EEPROM part", static_cast<unsigned>(*f.minPartKb)));
+  if (report.checkedAgainstCard && !report.subsystemJudged) {
+    line("subsystem: not judged, as --card gave no subsys= (tx_prom-info --cards shows the "
+         "card's)");
+  }
   if (report.Flashable()) {
     line(report.checkedAgainstCard ? "verdict: tx_prom would flash it onto that card"
                                    : "verdict: tx_prom would flash it onto a card of its chip");
@@ -185,6 +192,8 @@ nlohmann::ordered_json ReportJson(const ImageReport& report) {
   object["checksum_ok"] = f.checksum ? nlohmann::ordered_json(f.checksum->Starts()) : nullptr;
   object["min_part_kb"] = f.minPartKb ? nlohmann::ordered_json(*f.minPartKb) : nullptr;
   object["flashable"] = report.Flashable();
+  object["subsystem_judged"] =
+      report.checkedAgainstCard ? nlohmann::ordered_json(report.subsystemJudged) : nullptr;
   object["problems"] = report.problems;
   return object;
 }

@@ -16,6 +16,7 @@ struct ImageReport {
   ImageFacts facts;
   const ChipEntry* chip = nullptr;  // the chip the image's vendor and device name
   bool checkedAgainstCard = false;  // --card was given
+  bool subsystemJudged = false;     // with subsys=
   std::vector<std::string> problems;
   std::string advice;  // what the flash's refusal advises for its problem
 

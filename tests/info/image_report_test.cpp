@@ -145,6 +145,11 @@ TEST_P(AgainstCard, AddsTheIdentityVerdict) {
   fields.subsystemId = 0x1234;
   const ImageReport report = InspectImage("new.rom", sim::BuildImage(fields), false, &card);
   EXPECT_EQ(report.Flashable(), c.flashable);
+  EXPECT_EQ(report.subsystemJudged, card.subsystemGiven);
+  const std::string text = ReportText(report);
+  EXPECT_EQ(text.find("subsystem: not judged, as --card gave no subsys=") != std::string::npos,
+            !card.subsystemGiven)
+      << text;
   if (!c.flashable) {
     ASSERT_FALSE(report.problems.empty());
     EXPECT_EQ(report.problems[0], c.problem);
@@ -159,7 +164,9 @@ INSTANTIATE_TEST_SUITE_P(
         CardCase{"OtherChip", "0150,subsys=1234", false,
                  "ROMfile PCI Vendor, Device ID (10DEh,0110h), doesn't match chip PCI Vendor, "
                  "Device ID (10DEh,0150h): the binary wasn't written for this graphics chip"},
-        CardCase{"OtherSubsystem", "0110", false,
+        // Without subsys= the card's subsystem is not known: not judged.
+        CardCase{"SubsystemNotGiven", "0110", true, ""},
+        CardCase{"OtherSubsystem", "0110,subsys=0000", false,
                  "ROMfile PCI Subsystem ID (1234h), doesn't match chip PCI Subsystem ID (0000h): "
                  "the binary wasn't written for this graphics adapter"}),
     [](const auto& test) { return std::string(test.param.name); });
