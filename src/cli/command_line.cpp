@@ -369,5 +369,14 @@ Stop ParseCommandLine(int argc, char** argv, RunState& run) {
       return ExitCommandLine;
     }
   }
+  // Allowed, but seldom what is meant: the compare runs first, on the card
+  // as it is before the flash.
+  if ((options.Requests & RequestCompare) != 0 && (options.Requests & RequestFlash) != 0 &&
+      NameSameFile(options.CompareFile, options.FlashFile)) {
+    ConsoleErrorPrintf(
+        "-k %s runs before the flash, so it compares the card as it is now; the flash compares "
+        "the whole ROM with %s by itself once it is written.",
+        options.CompareFile, options.FlashFile);
+  }
   return GoOn;
 }

@@ -11,7 +11,7 @@ struct CardSpec {
   std::uint16_t subsystemId = 0x0000;
   std::uint16_t subsystemVendorId = 0x10DE;
   bool subsystemGiven = false;  // subsys= was given: the subsystem ID can be judged
-  int chipRow = 0;  // the supported chip of the NV vendor with that device ID
+  int chipRow = 0;              // the supported chip of the NV vendor with that device ID
 };
 
 // False with a one-line reason: a malformed text, or a device that is no

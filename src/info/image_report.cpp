@@ -159,8 +159,9 @@ std::string ReportText(const ImageReport& report) {
   if (f.checksum) line(ChecksumLine(*f.checksum));
   if (f.minPartKb) line(Format("fits a %u KB EEPROM part", static_cast<unsigned>(*f.minPartKb)));
   if (report.checkedAgainstCard && !report.subsystemJudged) {
-    line("subsystem: not judged, as --card gave no subsys= (tx_prom-info --cards shows the "
-         "card's)");
+    line(
+        "subsystem: not judged, as --card gave no subsys= (tx_prom-info --cards shows the "
+        "card's)");
   }
   if (report.Flashable()) {
     line(report.checkedAgainstCard ? "verdict: tx_prom would flash it onto that card"

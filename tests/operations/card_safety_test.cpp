@@ -134,6 +134,20 @@ INSTANTIATE_TEST_SUITE_P(
                                    }}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// -k of the image to flash compares before the flash: one line says that
+// the flash compares by itself; what runs is as without it.
+TEST_F(CardSafety, ACompareOfTheImageToFlashIsSaidToComeFirst) {
+  AddAdapter();
+  const std::string path = TempPath("new.rom");
+  WriteBinaryFile(path, NewImage());
+  EXPECT_EQ(Run({"-f", path, "-k", path}), 8) << output << errors;
+  EXPECT_EQ(errors, "tx_prom: -k " + path +
+                        " runs before the flash, so it compares the card as it is now; the flash "
+                        "compares the whole ROM with " +
+                        path + " by itself once it is written.\n");
+  EXPECT_EQ(output.find("Writing Flash"), std::string::npos) << "the flash ran after a miscompare";
+}
+
 // A file that does not exist yet is the same when its path is.
 // Names that cannot be resolved (under a link that loops) say nothing of
 // being one file: the command line is not refused for it.
