@@ -1,9 +1,11 @@
 #include "info/card_spec.h"
 
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 
 #include "adapter/chip_table.h"
+#include "eeprom/part_table.h"
 
 namespace {
 
@@ -20,6 +22,34 @@ bool ParseHex16(std::string_view text, std::uint16_t& value) {
 bool Fail(std::string& error, std::string reason) {
   error = std::move(reason);
   return false;
+}
+
+bool SameLetters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A supported row of the part table by its name or its MM:DD codes.
+const EepromPart* FindPart(std::string_view text) {
+  std::uint16_t maker = 0;
+  std::uint16_t device = 0;
+  const std::size_t colon = text.find(':');
+  const bool codes = colon != std::string_view::npos && ParseHex16(text.substr(0, colon), maker) &&
+                     ParseHex16(text.substr(colon + 1), device);
+  for (const EepromPart& part : EepromPartTable) {
+    if (part.kind != PartSupported) continue;
+    if (codes ? part.makerId == maker && part.deviceId == device
+              : SameLetters(part.partName, text)) {
+      return &part;
+    }
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -40,11 +70,24 @@ bool ParseCardSpec(std::string_view text, CardSpec& card, std::string& error) {
     const std::string_view key = item.substr(0, equals);
     const std::string_view value =
         equals == std::string_view::npos ? std::string_view{} : item.substr(equals + 1);
+    if (key == "eeprom") {
+      const EepromPart* part = FindPart(value);
+      if (part == nullptr) {
+        return Fail(error,
+                    "--card: eeprom= wants a part of the part table, by name (W29EE512) "
+                    "or MM:DD codes (DA:C8), not '" +
+                        std::string(value) + "'");
+      }
+      card.partCapacity = part->capacity;
+      card.partName = part->partName;
+      continue;
+    }
     std::uint16_t* field = key == "subsys"      ? &card.subsystemId
                            : key == "subvendor" ? &card.subsystemVendorId
                                                 : nullptr;
     if (field == nullptr) {
-      return Fail(error, "--card knows subsys= and subvendor=, not '" + std::string(item) + "'");
+      return Fail(error,
+                  "--card knows subsys=, subvendor= and eeprom=, not '" + std::string(item) + "'");
     }
     if (!ParseHex16(value, *field)) {
       return Fail(error, "--card: " + std::string(key) + "= wants 4 hex digits, not '" +

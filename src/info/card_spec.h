@@ -1,5 +1,5 @@
-// The card that --card describes: DEV[,subsys=HHHH][,subvendor=HHHH], with
-// the defaults of the simulated PC's --adapter.
+// The card that --card describes: DEV[,subsys=HHHH][,subvendor=HHHH]
+// [,eeprom=PART], with the defaults of the simulated PC's --adapter.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +11,11 @@ struct CardSpec {
   std::uint16_t subsystemId = 0x0000;
   std::uint16_t subsystemVendorId = 0x10DE;
   bool subsystemGiven = false;  // subsys= was given: the subsystem ID can be judged
-  int chipRow = 0;              // the supported chip of the NV vendor with that device ID
+  // eeprom=: a part of the part table, by name (any case) or MM:DD codes;
+  // its capacity judges the fit. 0: not given.
+  std::uint32_t partCapacity = 0;
+  std::string partName;
+  int chipRow = 0;  // the supported chip of the NV vendor with that device ID
 };
 
 // False with a one-line reason: a malformed text, or a device that is no

@@ -89,9 +89,17 @@ ImageReport InspectImage(const std::string& file, const std::vector<std::uint8_t
     CheckAgainstCard(ReadIdentityIds(bytes.data(), static_cast<std::uint32_t>(bytes.size())), *card,
                      report.problems);
   }
-  if (facts.check.problem != ImageProblem::None) {
-    report.problems.push_back(DescribeImageProblem(facts.check, file));
-    report.advice = AdviseOnImageProblem(facts.check, file);
+  // The card's own part, when --card names it, decides the fit as the
+  // flash would.
+  ImageCheck check = facts.check;
+  if (card != nullptr && card->partCapacity != 0 && check.problem == ImageProblem::None) {
+    check = CheckImageForFlash(bytes.data(), static_cast<std::uint32_t>(bytes.size()), longerStill,
+                               card->partCapacity);
+  }
+  if (card != nullptr) report.partGiven = card->partCapacity != 0;
+  if (check.problem != ImageProblem::None) {
+    report.problems.push_back(DescribeImageProblem(check, file));
+    report.advice = AdviseOnImageProblem(check, file);
   }
   if (facts.ids && (report.chip == nullptr || !report.chip->supported)) {
     report.problems.push_back(ChipProblem(*facts.ids, report.chip));
@@ -158,6 +166,12 @@ std::string ReportText(const ImageReport& report) {
   }
   if (f.checksum) line(ChecksumLine(*f.checksum));
   if (f.minPartKb) line(Format("fits a %u KB EEPROM part", static_cast<unsigned>(*f.minPartKb)));
+  if (report.checkedAgainstCard && !report.partGiven && f.minPartKb) {
+    line(
+        Format("part: not judged, as --card gave no eeprom=; the image needs a part of at least "
+               "%u KB (sudo tx_prom -c names the card's)",
+               static_cast<unsigned>(*f.minPartKb)));
+  }
   if (report.checkedAgainstCard && !report.subsystemJudged) {
     line(
         "subsystem: not judged, as --card gave no subsys= (tx_prom-info --cards shows the "

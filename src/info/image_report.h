@@ -17,6 +17,7 @@ struct ImageReport {
   const ChipEntry* chip = nullptr;  // the chip the image's vendor and device name
   bool checkedAgainstCard = false;  // --card was given
   bool subsystemJudged = false;     // with subsys=
+  bool partGiven = false;           // with eeprom=: the fit to the part is judged
   std::vector<std::string> problems;
   std::string advice;  // what the flash's refusal advises for its problem
 

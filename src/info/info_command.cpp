@@ -12,7 +12,8 @@
 #include "platform/linux/pci_sysfs.h"
 
 const char* const InfoHelpText =
-    "Usage: tx_prom-info [--json] [--card=DEV[,subsys=HHHH][,subvendor=HHHH]] FILE...\n"
+    "Usage: tx_prom-info [--json] [--card=DEV[,subsys=HHHH][,subvendor=HHHH][,eeprom=PART]]\n"
+    "                    FILE...\n"
     "       tx_prom-info --cards\n"
     "\n"
     "Describes video BIOS image files without touching any card: the ROM they\n"

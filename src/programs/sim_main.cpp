@@ -38,6 +38,17 @@ int BenchFailure(const std::string& reason) {
   return BenchFailureStatus;
 }
 
+// Writes the adapter's part to the file that `option` named; a file that
+// may not outlast a restart is said so.
+bool Save(const sim::Adapter& adapter, const std::string& file, const char* option,
+          std::string& error) {
+  FileStorage saved = FileStorage::Lasting;
+  if (!SaveEeprom(adapter, file, saved, error)) return false;
+  const std::string lost = FileMayNotLastText(std::string(option) + " file '" + file + "'", saved);
+  if (!lost.empty()) std::fprintf(stderr, "tx_prom-sim: %s\n", lost.c_str());
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -92,13 +103,15 @@ int main(int argc, char** argv) {
     trace.flush();
     if (!trace) return BenchFailure("cannot write --trace file '" + *options.traceFile + "'");
   }
-  FileStorage saved = FileStorage::Lasting;
-  if (options.saveFile && !SaveEeprom(*first, *options.saveFile, saved, error)) {
+  if (options.saveFile && !Save(*first, *options.saveFile, "--save", error)) {
     return BenchFailure(error);
   }
-  if (options.saveFile) {
-    const std::string lost = FileMayNotLastText("--save file '" + *options.saveFile + "'", saved);
-    if (!lost.empty()) std::fprintf(stderr, "tx_prom-sim: %s\n", lost.c_str());
+  for (const BenchAdapter& adapter : options.adapters) {
+    if (!adapter.saveFile) continue;
+    const sim::Adapter* onTheBus = BenchAdapterOnTheBus(adapter, machine);
+    if (onTheBus == nullptr || !Save(*onTheBus, *adapter.saveFile, "save=", error)) {
+      return BenchFailure(error);
+    }
   }
   if (options.summary) {
     std::fprintf(stderr, "%s\n", BenchSummary(machine, *first).c_str());

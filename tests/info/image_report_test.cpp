@@ -171,9 +171,46 @@ INSTANTIATE_TEST_SUITE_P(
                  "the binary wasn't written for this graphics adapter"}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// The card's part, named with eeprom=, judges the fit as the flash does;
+// without it a line says how large a part the image needs.
+struct PartFitCase {
+  const char* name;
+  const char* card;
+  bool flashable;
+  const char* said;  // in the text report
+};
+
+const PartFitCase PartFitCases[] = {
+    {"LargerThanTheCardsPart", "0110,eeprom=W29EE512", false,
+     "more than the 65536 bytes this card's EEPROM holds"},
+    {"FitsTheCardsPart", "0110,eeprom=29ee010", true, "verdict: tx_prom would flash it"},
+    {"ThePartByItsCodes", "0110,eeprom=DA:C8", false, "this card's EEPROM holds"},
+    {"NoPartGiven", "0110", true,
+     "part: not judged, as --card gave no eeprom=; the image needs a part of at least 128 KB"},
+};
+
+class PartFit : public ::testing::TestWithParam<PartFitCase> {};
+
+TEST_P(PartFit, IsJudgedWithTheCardsPart) {
+  const PartFitCase& c = GetParam();
+  CardSpec card;
+  std::string error;
+  ASSERT_TRUE(ParseCardSpec(c.card, card, error)) << error;
+  sim::ImageSpec fields;
+  fields.lengthUnits = 0xFF;  // 130,560 bytes: only a 128 KB part holds it
+  const ImageReport report = InspectImage("big.rom", sim::BuildImage(fields), false, &card);
+  EXPECT_EQ(report.Flashable(), c.flashable);
+  const std::string text = ReportText(report);
+  EXPECT_NE(text.find(c.said), std::string::npos) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Info, PartFit, ::testing::ValuesIn(PartFitCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
 TEST(CardSpecs, AreRefusedWithAReason) {
   for (const char* text :
-       {"", "zz", "12345", "0110,subsys", "0110,subsys=xyz", "0110,bus=1", "002A", "0400"}) {
+       {"", "zz", "12345", "0110,subsys", "0110,subsys=xyz", "0110,bus=1", "002A", "0400",
+        "0110,eeprom=", "0110,eeprom=NOSUCH", "0110,eeprom=12:34"}) {
     CardSpec card;
     std::string error;
     EXPECT_FALSE(ParseCardSpec(text, card, error)) << text;

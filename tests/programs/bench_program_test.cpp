@@ -238,6 +238,22 @@ TEST(BenchProgram, AFileNamedLikeABenchOptionGoesToTx_prom) {
   }
 }
 
+// With several adapters, a line says which one the first adapter's options
+// reach; save= saves another adapter's part, so a rescued second card can
+// be carried from run to run.
+TEST(BenchProgram, SeveralAdaptersSayWhichTakesTheFirstAdaptersOptions) {
+  ScratchDirectory scratch;
+  const BenchRun run = RunBench(
+      {"--adapter=0110", "--adapter=0150,eeprom=W29EE512,save=" + scratch.Path("second.bin"),
+       "--save=" + scratch.Path("first.bin"), "--keys=1", "-c"});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(run.err,
+            "tx_prom-sim: --save applies to the first adapter, 0110 on bus 1, device 0, function "
+            "0; another adapter takes rom=, eeprom= and save= in its own --adapter\n");
+  EXPECT_EQ(ReadFileBytes(scratch.Path("first.bin")).size(), PartCapacity);
+  EXPECT_EQ(ReadFileBytes(scratch.Path("second.bin")).size(), 0x10000u) << "the W29EE512's part";
+}
+
 // The "YES" confirmation of a bare file name, read from standard input.
 struct Reply {
   const char* name;

@@ -186,7 +186,8 @@ struct ImageIdsCase {
   std::vector<std::string> arguments;  // after --rom=FILE
   bool blank;                          // the file declares no IDs
   std::uint16_t vendorId, deviceId, subsystemVendorId, subsystemId;
-  bool notice;
+  bool notice;      // the line that names the IDs taken
+  bool partNotice;  // the line that names the default part (no --eeprom)
 };
 
 class ImageIds : public ::testing::TestWithParam<ImageIdsCase> {};
@@ -217,21 +218,47 @@ TEST_P(ImageIds, TheDefaultCardTakesThemFromTheImage) {
   EXPECT_EQ(word(0x02), c.deviceId);
   EXPECT_EQ(word(0x2C), c.subsystemVendorId);
   EXPECT_EQ(word(0x2E), c.subsystemId);
-  EXPECT_EQ(notice.empty(), !c.notice) << notice;
+  std::string expected;
   if (c.notice) {
-    EXPECT_EQ(notice, "tx_prom-sim: the simulated adapter takes its IDs from " + path +
-                          ": vendor 10DE, device 0150, subsystem vendor 107D, subsystem 2801 "
-                          "(--adapter describes another card)");
+    expected = "tx_prom-sim: the simulated adapter takes its IDs from " + path +
+               ": vendor 10DE, device 0150, subsystem vendor 107D, subsystem 2801 "
+               "(--adapter describes another card)";
   }
+  if (c.partNotice) {
+    if (!expected.empty()) expected += '\n';
+    expected += "tx_prom-sim: the card of " + path +
+                " has the bench's default EEPROM part, 39SF010 (BF:B5, 128 KB), which may not be "
+                "the card's: give the card's own with --eeprom=PART (sudo tx_prom -c names it)";
+  }
+  EXPECT_EQ(notice, expected);
   std::remove(path.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Bench, ImageIds,
     ::testing::Values(
-        ImageIdsCase{"NoAdapter", {}, false, 0x10DE, 0x0150, 0x107D, 0x2801, true},
-        ImageIdsCase{"AdapterGiven", {"--adapter=0110"}, false, 0x10DE, 0x0110, 0x10DE, 0, false},
-        ImageIdsCase{"BlankImage", {}, true, 0x10DE, 0x0110, 0x10DE, 0, false}),
+        ImageIdsCase{"NoAdapter", {}, false, 0x10DE, 0x0150, 0x107D, 0x2801, true, true},
+        ImageIdsCase{"NoAdapterThePartGiven",
+                     {"--eeprom=29EE010"},
+                     false,
+                     0x10DE,
+                     0x0150,
+                     0x107D,
+                     0x2801,
+                     true,
+                     false},
+        ImageIdsCase{
+            "AdapterGiven", {"--adapter=0110"}, false, 0x10DE, 0x0110, 0x10DE, 0, false, true},
+        ImageIdsCase{"AdapterWithItsPart",
+                     {"--adapter=0110,eeprom=W29EE512"},
+                     false,
+                     0x10DE,
+                     0x0110,
+                     0x10DE,
+                     0,
+                     false,
+                     false},
+        ImageIdsCase{"BlankImage", {}, true, 0x10DE, 0x0110, 0x10DE, 0, false, true}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -91,6 +91,51 @@ std::string IdsNotice(const std::string& file, const sim::AdapterSpec& fields) {
   return text;
 }
 
+// A card taken from its image without its part: the rehearsal runs on the
+// default part, which may be larger than the card's.
+std::string DefaultPartNotice(const std::string& file, const sim::EepromChip& part) {
+  const sim::PartFacts& facts = part.facts;
+  char text[320];
+  std::snprintf(text, sizeof text,
+                "tx_prom-sim: the card of %s has the bench's default EEPROM part, %s (%02X:%02X, "
+                "%u KB), which may not be the card's: give the card's own with --eeprom=PART "
+                "(sudo tx_prom -c names it)",
+                file.c_str(), facts.name != nullptr ? facts.name : "unknown",
+                static_cast<unsigned>(facts.makerId), static_cast<unsigned>(facts.deviceId),
+                static_cast<unsigned>(part.cells.size() / 1024));
+  return text;
+}
+
+// With several adapters, which one the first adapter's options describe.
+std::string FirstAdapterNotice(const BenchOptions& options) {
+  std::string given;
+  int count = 0;
+  const auto add = [&given, &count](bool present, const char* name) {
+    if (!present) return;
+    given += given.empty() ? name : std::string(", ") + name;
+    ++count;
+  };
+  add(options.romGiven, "--rom");
+  add(options.eepromGiven, "--eeprom");
+  add(options.saveFile.has_value(), "--save");
+  if (given.empty() || options.adapters.size() < 2) return {};
+  const sim::AdapterSpec& first = options.adapters.front().fields;
+  char text[320];
+  std::snprintf(text, sizeof text,
+                "tx_prom-sim: %s %s to the first adapter, %04X on bus %u, device %u, function "
+                "%u; another adapter takes rom=, eeprom= and save= in its own --adapter",
+                given.c_str(), count == 1 ? "applies" : "apply",
+                static_cast<unsigned>(first.deviceId), static_cast<unsigned>(first.bus),
+                static_cast<unsigned>(first.device), static_cast<unsigned>(first.function));
+  return text;
+}
+
+void AddNotice(std::string* notice, const std::string& line) {
+  if (notice == nullptr || line.empty()) return;
+  if (!notice->empty()) *notice += '\n';
+  *notice += line;
+}
+
 bool SameIds(const sim::AdapterSpec& a, const sim::AdapterSpec& b) {
   return a.vendorId == b.vendorId && a.deviceId == b.deviceId &&
          a.subsystemVendorId == b.subsystemVendorId && a.subsystemId == b.subsystemId;
@@ -122,10 +167,10 @@ bool BuildBenchMachine(const BenchOptions& options, sim::Machine& machine, std::
       }
       // The default card rehearses the card the image was made for.
       if (!options.adapterGiven && &adapter == &options.adapters.front() &&
-          TakeIdsFromImage(bytes, fields) && !SameIds(fields, adapter.fields) &&
-          notice != nullptr) {
-        *notice = IdsNotice(*adapter.romFile, fields);
+          TakeIdsFromImage(bytes, fields) && !SameIds(fields, adapter.fields)) {
+        AddNotice(notice, IdsNotice(*adapter.romFile, fields));
       }
+      if (!adapter.eepromGiven) AddNotice(notice, DefaultPartNotice(*adapter.romFile, part));
       fields.rom = std::move(bytes);
     }
     if (!sim::AddAdapter(machine, fields, reason)) {
@@ -133,6 +178,7 @@ bool BuildBenchMachine(const BenchOptions& options, sim::Machine& machine, std::
       return false;
     }
   }
+  AddNotice(notice, FirstAdapterNotice(options));
   machine.faults = options.faults;
   machine.keys.assign(options.keys.begin(), options.keys.end());
   machine.keyboardFlags = options.keyboardFlags;
@@ -140,16 +186,20 @@ bool BuildBenchMachine(const BenchOptions& options, sim::Machine& machine, std::
   return true;
 }
 
-const sim::Adapter* FirstBenchAdapter(const BenchOptions& options, const sim::Machine& machine) {
-  if (options.adapters.empty()) return nullptr;
-  const sim::AdapterSpec& first = options.adapters.front().fields;
+const sim::Adapter* BenchAdapterOnTheBus(const BenchAdapter& given, const sim::Machine& machine) {
+  const sim::AdapterSpec& fields = given.fields;
   for (const sim::Adapter& adapter : machine.adapters) {
-    if (adapter.bus == first.bus && adapter.device == first.device &&
-        adapter.function == first.function) {
+    if (adapter.bus == fields.bus && adapter.device == fields.device &&
+        adapter.function == fields.function) {
       return &adapter;
     }
   }
   return nullptr;
+}
+
+const sim::Adapter* FirstBenchAdapter(const BenchOptions& options, const sim::Machine& machine) {
+  if (options.adapters.empty()) return nullptr;
+  return BenchAdapterOnTheBus(options.adapters.front(), machine);
 }
 
 std::string BenchSummary(const sim::Machine& machine, const sim::Adapter& first) {

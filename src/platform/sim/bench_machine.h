@@ -19,13 +19,17 @@ bool ReadRomFile(const std::string& path, std::uint32_t partSize, std::vector<st
 // ReadLine takes standard input. False with a one-line reason, and the
 // machine is then not to be used. With --rom and no --adapter, the card
 // takes its IDs from the image; when they are not the default card's,
-// *notice (if given) says so in one line.
+// *notice (if given) says so in one line. It also gets a line for a card
+// taken from a file on the default part, and, with several adapters, one
+// that says which takes --rom, --eeprom and --save.
 bool BuildBenchMachine(const BenchOptions& options, sim::Machine& machine, std::string& error,
                        std::string* notice = nullptr);
 
 // The adapter that --save, --summary, --eeprom and --rom address: the first
 // one given, wherever it sits on the bus.
 const sim::Adapter* FirstBenchAdapter(const BenchOptions& options, const sim::Machine& machine);
+// The machine's adapter at the location of one given.
+const sim::Adapter* BenchAdapterOnTheBus(const BenchAdapter& given, const sim::Machine& machine);
 
 // The --summary line, without its line end.
 std::string BenchSummary(const sim::Machine& machine, const sim::Adapter& first);

@@ -201,11 +201,16 @@ bool ParseAdapterKey(std::string_view key, std::optional<std::string_view> value
   }
   if (key == "eeprom") {
     if (!need("PART")) return false;
+    adapter.eepromGiven = true;
     return ParsePart(where, *value, adapter.fields.eeprom, error);
   }
   if (key == "rom") {
     if (!value) return Fail(error, where + " wants a file name");
     return ParseFileName(where, *value, adapter.romFile, error);
+  }
+  if (key == "save") {
+    if (!value) return Fail(error, where + " wants a file name");
+    return ParseFileName(where, *value, adapter.saveFile, error);
   }
   return Fail(error, "unknown --adapter key " + Quoted(key));
 }
@@ -404,8 +409,13 @@ bool ParseBenchOptions(const std::vector<std::string>& arguments, BenchOptions& 
   // --adapter's own eeprom= and rom=.
   parsed.adapterGiven = !parsed.adapters.empty();
   if (parsed.adapters.empty()) parsed.adapters.push_back(BenchAdapter{});
-  if (eeprom) parsed.adapters.front().fields.eeprom = *eeprom;
+  if (eeprom) {
+    parsed.adapters.front().fields.eeprom = *eeprom;
+    parsed.adapters.front().eepromGiven = true;
+  }
   if (rom) parsed.adapters.front().romFile = *rom;
+  parsed.romGiven = rom.has_value();
+  parsed.eepromGiven = eeprom.has_value();
 
   std::set<std::tuple<int, int, int>> locations;
   for (const BenchAdapter& adapter : parsed.adapters) {
@@ -452,6 +462,8 @@ constexpr const char* BenchHelpBeforeFaults =
     "      pmc=HHHHHHHH     initial NV_PMC_ENABLE (default 00100000)\n"
     "      eeprom=PART      its EEPROM part, as for --eeprom\n"
     "      rom=FILE         its EEPROM contents, as for --rom (no comma in FILE)\n"
+    "      save=FILE        after the run, write its whole EEPROM, as --save\n"
+    "                       does the first adapter's (no comma in FILE)\n"
     "                     Default: one 0110 adapter on bus 1, device 0, function 0.\n"
     "  --eeprom=PART      the first adapter's part: MM:DD JEDEC codes in hex\n"
     "                     (BF:B5), a part name of the part table in any case\n"
@@ -462,7 +474,8 @@ constexpr const char* BenchHelpBeforeFaults =
     "                     for the adapter, with its IDs and a BMP structure\n"
     "                     (--eeprom and --rom override the first --adapter's keys).\n"
     "                     With no --adapter, the card takes its vendor, device and\n"
-    "                     subsystem IDs from the image, and a line says so\n"
+    "                     subsystem IDs from the image, and a line says so;\n"
+    "                     without --eeprom a line names the default part\n"
     "  --save=FILE        after the run, whatever its status, write the first\n"
     "                     adapter's whole EEPROM (not after a run cut short)\n"
     "  --keys=TEXT        keys for the adapter dialogue and the restart countdown\n"

@@ -16,6 +16,8 @@
 struct BenchAdapter {
   sim::AdapterSpec fields;
   std::optional<std::string> romFile;
+  std::optional<std::string> saveFile;  // save=: its part is written there after the run
+  bool eepromGiven = false;             // eeprom= or, for the first, --eeprom
 };
 
 struct BenchOptions {
@@ -24,6 +26,8 @@ struct BenchOptions {
   // into the first one.
   std::vector<BenchAdapter> adapters;
   bool adapterGiven = false;  // an --adapter was given, not only the default card
+  bool romGiven = false;      // --rom or --eeprom, which the first adapter takes
+  bool eepromGiven = false;
   std::optional<std::string> saveFile;
   std::optional<std::string> traceFile;
   std::vector<std::uint8_t> keys;  // decoded
