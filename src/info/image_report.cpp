@@ -68,6 +68,42 @@ std::string ChecksumLine(const RomChecksum& checksum) {
   return {};
 }
 
+std::string ChainEndText(const ImageChain& chain) {
+  switch (chain.end) {
+    case ChainEnd::LastImageFlag:
+      return "at the last-image flag";
+    case ChainEnd::ZeroLength:
+      return "at an image that declares a length of 0";
+    case ChainEnd::FileEnd:
+      return "at the file's end";
+    case ChainEnd::NoImageHeader:
+      break;
+  }
+  return Format("at %06Xh, where no 55h AAh and PCIR begin an image",
+                static_cast<unsigned>(chain.endOffset));
+}
+
+// Each image of the file, and where the walk through them ended.
+std::vector<std::string> ChainLines(const ImageChain& chain) {
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < chain.images.size(); ++i) {
+    const ChainedImage& image = chain.images[i];
+    const char* name = CodeTypeName(image.codeType);
+    lines.push_back(
+        Format("image %u: at %06Xh, %u bytes, code type %u%s%s%s, class %06Xh, vendor "
+               "%04Xh, device %04Xh%s",
+               static_cast<unsigned>(i + 1), static_cast<unsigned>(image.offset),
+               static_cast<unsigned>(image.length), static_cast<unsigned>(image.codeType),
+               name != nullptr ? " (" : "", name != nullptr ? name : "", name != nullptr ? ")" : "",
+               static_cast<unsigned>(image.classCode), static_cast<unsigned>(image.vendorId),
+               static_cast<unsigned>(image.deviceId), image.last ? ", the last" : ""));
+  }
+  lines.push_back("images: " + std::to_string(chain.images.size()) + ", the walk ending " +
+                  ChainEndText(chain) +
+                  (chain.images.size() > 1 ? "; tx_prom flashes the first" : ""));
+  return lines;
+}
+
 nlohmann::ordered_json HexOrNull(bool present, std::uint16_t value) {
   return present ? nlohmann::ordered_json(Hex4(value)) : nlohmann::ordered_json(nullptr);
 }
@@ -79,6 +115,7 @@ ImageReport InspectImage(const std::string& file, const std::vector<std::uint8_t
   ImageReport report;
   report.file = file;
   report.facts = DescribeImage(bytes.data(), static_cast<std::uint32_t>(bytes.size()), longerStill);
+  report.fileKind = RecognizeFileKind(bytes.data(), bytes.size());
   const ImageFacts& facts = report.facts;
   if (facts.ids) report.chip = FindChip(facts.ids->vendorId, facts.ids->deviceId);
 
@@ -104,10 +141,10 @@ ImageReport InspectImage(const std::string& file, const std::vector<std::uint8_t
   if (facts.ids && (report.chip == nullptr || !report.chip->supported)) {
     report.problems.push_back(ChipProblem(*facts.ids, report.chip));
   }
-  // The flash asks before it writes such an image; only a typed YES goes on.
+  // The flash asks before it writes such an image; a typed YES goes on.
   if (facts.check.problem == ImageProblem::None && facts.checksum && !facts.checksum->Starts()) {
-    report.problems.push_back(DescribeChecksumProblem(*facts.checksum, file) +
-                              ", so a system BIOS would not start the card");
+    report.askForYes = DescribeChecksumProblem(*facts.checksum, file) +
+                       ", so a system BIOS would not start the card";
   }
   return report;
 }
@@ -124,6 +161,11 @@ std::string ReportText(const ImageReport& report) {
   } else {
     line(f.signature ? "ROM signature 55h AAh: present" : "ROM signature 55h AAh: missing");
   }
+  if (!f.signature && f.size > 0) {
+    if (report.fileKind != nullptr) {
+      line(Format("file kind: %s; %s", report.fileKind->what, report.fileKind->advice));
+    }
+  }
   if (f.signature) {
     if (f.pciData) {
       line(Format("PCI data structure: at %04Xh, code type %u%s", static_cast<unsigned>(*f.pciData),
@@ -135,6 +177,9 @@ std::string ReportText(const ImageReport& report) {
                                  static_cast<unsigned>(f.displayBlock->offset),
                                  static_cast<unsigned>(f.displayBlock->length))
                         : std::string("display configuration block: none"));
+    if (!f.chain.images.empty()) {
+      for (const std::string& item : ChainLines(f.chain)) line(item);
+    }
   }
   if (f.romSize != 0) {
     const char* match = f.size == f.romSize && !f.longerStill ? "the file is as long"
@@ -150,13 +195,19 @@ std::string ReportText(const ImageReport& report) {
                                                                : ", not supported by tx_prom");
     line(Format("vendor %04Xh, device %04Xh: %s", static_cast<unsigned>(f.ids->vendorId),
                 static_cast<unsigned>(f.ids->deviceId), chip.c_str()));
-    line(Format("subsystem vendor %04Xh, subsystem %04Xh",
-                static_cast<unsigned>(f.ids->subsystemVendorId),
-                static_cast<unsigned>(f.ids->subsystemId)));
+    if (f.nvImage) {
+      line(Format("subsystem vendor %04Xh, subsystem %04Xh",
+                  static_cast<unsigned>(f.ids->subsystemVendorId),
+                  static_cast<unsigned>(f.ids->subsystemId)));
+    } else {
+      line("subsystem IDs: none, not an NV image (another vendor's words at 54h are no IDs)");
+    }
   }
   if (f.bmpOffset) {
     line(Format("BMP structure: at %04Xh; BIOS version %s", static_cast<unsigned>(*f.bmpOffset),
                 f.biosVersion ? f.biosVersion->c_str() : "unavailable (Control Block version 0)"));
+  } else if (f.ids && !f.nvImage) {
+    line("BMP structure: none, not an NV image");
   } else if (f.romSize != 0 && f.size >= f.romSize) {
     line("BMP structure: not found");
   }
@@ -177,7 +228,11 @@ std::string ReportText(const ImageReport& report) {
         "subsystem: not judged, as --card gave no subsys= (tx_prom-info --cards shows the "
         "card's)");
   }
-  if (report.Flashable()) {
+  if (report.Flashable() && !report.askForYes.empty()) {
+    line(std::string("verdict: tx_prom would ask for a typed YES before it flashes it onto ") +
+         (report.checkedAgainstCard ? "that card" : "a card of its chip") + ":");
+    line("  " + report.askForYes);
+  } else if (report.Flashable()) {
     line(report.checkedAgainstCard ? "verdict: tx_prom would flash it onto that card"
                                    : "verdict: tx_prom would flash it onto a card of its chip");
   } else {
@@ -199,16 +254,33 @@ nlohmann::ordered_json ReportJson(const ImageReport& report) {
   object["device_id"] = HexOrNull(ids, ids ? f.ids->deviceId : 0);
   object["chip"] = report.chip != nullptr ? nlohmann::ordered_json(report.chip->name) : nullptr;
   object["supported"] = report.chip != nullptr && report.chip->supported;
-  object["subsystem_vendor_id"] = HexOrNull(ids, ids ? f.ids->subsystemVendorId : 0);
-  object["subsystem_id"] = HexOrNull(ids, ids ? f.ids->subsystemId : 0);
+  const bool subsystem = ids && f.nvImage;
+  object["subsystem_vendor_id"] = HexOrNull(subsystem, subsystem ? f.ids->subsystemVendorId : 0);
+  object["subsystem_id"] = HexOrNull(subsystem, subsystem ? f.ids->subsystemId : 0);
   object["bios_version"] = f.biosVersion ? nlohmann::ordered_json(*f.biosVersion) : nullptr;
   object["crc32"] =
       f.crc32 ? nlohmann::ordered_json(Format("%08X", static_cast<unsigned>(*f.crc32))) : nullptr;
   object["checksum_ok"] = f.checksum ? nlohmann::ordered_json(f.checksum->Starts()) : nullptr;
   object["min_part_kb"] = f.minPartKb ? nlohmann::ordered_json(*f.minPartKb) : nullptr;
   object["flashable"] = report.Flashable();
+  object["asks_yes"] = !report.askForYes.empty();
   object["subsystem_judged"] =
       report.checkedAgainstCard ? nlohmann::ordered_json(report.subsystemJudged) : nullptr;
   object["problems"] = report.problems;
+  nlohmann::ordered_json images = nlohmann::ordered_json::array();
+  for (const ChainedImage& image : f.chain.images) {
+    nlohmann::ordered_json entry;
+    entry["offset"] = image.offset;
+    entry["length"] = image.length;
+    const char* name = CodeTypeName(image.codeType);
+    entry["code_type"] =
+        name != nullptr ? nlohmann::ordered_json(name) : nlohmann::ordered_json(image.codeType);
+    entry["class_code"] = Format("%06X", static_cast<unsigned>(image.classCode));
+    entry["vendor_id"] = Hex4(image.vendorId);
+    entry["device_id"] = Hex4(image.deviceId);
+    entry["last"] = image.last;
+    images.push_back(entry);
+  }
+  object["images"] = images;
   return object;
 }

@@ -9,6 +9,7 @@
 
 #include "adapter/chip_table.h"
 #include "info/card_spec.h"
+#include "romimage/file_kind.h"
 #include "romimage/image_facts.h"
 
 struct ImageReport {
@@ -19,7 +20,9 @@ struct ImageReport {
   bool subsystemJudged = false;     // with subsys=
   bool partGiven = false;           // with eeprom=: the fit to the part is judged
   std::vector<std::string> problems;
-  std::string advice;  // what the flash's refusal advises for its problem
+  std::string advice;                  // what the flash's refusal advises for its problem
+  std::string askForYes;               // why the flash would ask for a typed YES (a wrong checksum)
+  const FileKind* fileKind = nullptr;  // what a file that is no image is, by its first bytes
 
   bool Flashable() const { return problems.empty(); }
 };

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "romimage/image_chain.h"
 #include "romimage/rom_size_rule.h"
 
 namespace {
@@ -61,6 +62,7 @@ ImageCheck CheckImageForFlash(const std::uint8_t* bytes, std::uint32_t length, b
   // also fills whole 128-byte pages.
   if (longerStill || length > rule.romSize) {
     check.problem = ImageProblem::LongerThanRom;
+    check.furtherImage = FurtherImageFollows(bytes, length);
   } else if (length < rule.romSize) {
     check.problem = ImageProblem::ShorterThanRom;
   } else if (partCapacity != 0 && rule.romSize > partCapacity) {
@@ -127,6 +129,11 @@ std::string AdviseOnImageProblem(const ImageCheck& check, const std::string& fil
     case ImageProblem::ShorterThanRom:
       return "Download or copy the image again.";
     case ImageProblem::LongerThanRom:
+      if (check.furtherImage) {
+        return "Further images follow the first (an option ROM of several, as other cards "
+               "have): cutting them away would not make it this card's image. Use an image made "
+               "for this card.";
+      }
       return "To flash just the ROM, keep its first " + Number(check.romSize) + " bytes: head -c " +
              Number(check.romSize) + " " + ShellQuoted(path) + " > " +
              ShellQuoted(RomOnlyName(path));

@@ -25,6 +25,9 @@ struct ImageCheck {
   std::uint32_t pciData = 0;  // offset P of the PCI data structure
   std::uint32_t romSize = 0;  // the ROM size the image declares, 0 if none
   std::uint32_t partCapacity = 0;
+  // LongerThanRom: another image of the option ROM follows the first, so
+  // the bytes past the ROM are no padding to cut away.
+  bool furtherImage = false;
 };
 
 // Bytes at or beyond length read as FFh, as an erased part would. A

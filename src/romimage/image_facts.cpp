@@ -5,6 +5,8 @@
 #include "romimage/rom_layout.h"
 #include "romimage/rom_size_rule.h"
 
+bool IsNvVendor(std::uint16_t vendorId) { return vendorId == 0x10DE || vendorId == 0x12D2; }
+
 ImageFacts DescribeImage(const std::uint8_t* bytes, std::uint32_t length, bool longerStill) {
   auto read = [bytes, length](std::uint32_t offset) -> std::uint8_t {
     return offset < length ? bytes[offset] : 0xFF;
@@ -13,6 +15,7 @@ ImageFacts DescribeImage(const std::uint8_t* bytes, std::uint32_t length, bool l
   facts.size = length;
   facts.longerStill = longerStill;
   facts.check = CheckImageForFlash(bytes, length, longerStill, LargestPartBytes);
+  facts.chain = WalkImages(bytes, length);
 
   const RomSizeResult rule = ApplyRomSizeRule(read, length);
   facts.signature = rule.outcome != RomSizeOutcome::NoSignature;
@@ -33,6 +36,7 @@ ImageFacts DescribeImage(const std::uint8_t* bytes, std::uint32_t length, bool l
   facts.pciData = rule.pciData;
   facts.codeType = read(rule.pciData + PciDataCodeType);
   facts.ids = ReadIdentityIds(bytes, length);
+  facts.nvImage = IsNvVendor(facts.ids->vendorId);
   facts.romSize = rule.romSize;
   if (facts.romSize == 0) return facts;
   if (facts.romSize <= 0x10000) {
@@ -44,7 +48,7 @@ ImageFacts DescribeImage(const std::uint8_t* bytes, std::uint32_t length, bool l
   // What the report after a flash of this file reads: the ROM-size bytes.
   if (length < facts.romSize) return facts;
   std::uint16_t bmp = 0;
-  if (FindBmpStructure(bytes, facts.romSize, bmp)) {
+  if (facts.nvImage && FindBmpStructure(bytes, facts.romSize, bmp)) {
     facts.bmpOffset = bmp;
     facts.biosVersion = BiosVersionText(bytes, facts.romSize, bmp);
   }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "romimage/image_chain.h"
 #include "romimage/image_check.h"
 #include "romimage/image_identity.h"
 
@@ -29,10 +30,15 @@ struct ImageFacts {
   std::optional<std::uint32_t> crc32;      // ~CRC32, as that report prints it
   std::optional<RomChecksum> checksum;     // with the signature: what a system BIOS sums
   std::optional<std::uint32_t> minPartKb;  // 64 or 128: the smallest part the ROM fits
-  ImageCheck check;  // the flash's pre-flight, against the largest part (128 KB)
+  ImageCheck check;      // the flash's pre-flight, against the largest part (128 KB)
+  ImageChain chain;      // every image of the file, the first being the one flashed
+  bool nvImage = false;  // its vendor is NV's: the subsystem IDs at 54h and a BMP are its own
 };
 
 inline constexpr std::uint32_t LargestPartBytes = 0x20000;
+
+// The vendor IDs of NV's images (10DEh, and 12D2h of the first chips).
+bool IsNvVendor(std::uint16_t vendorId);
 
 // Bytes at or beyond length read as FFh, as an erased part would. The
 // version and ~CRC32 are those of the ROM-size bytes, given only when the

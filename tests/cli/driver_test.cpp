@@ -59,7 +59,8 @@ TEST_F(Driver, UsageRunPrintsBannerThenUsage) {
 }
 
 const std::string Countdown =
-    "Restarting the PC in 10 seconds, as -h asks (tx_prom --help lists the options); press any key to cancel.\n10 9 8 7 6 5 4 3 2 1 \n";
+    "Restarting the PC in 10 seconds, as -h asks (tx_prom --help lists the options); press any key "
+    "to cancel.\n10 9 8 7 6 5 4 3 2 1 \n";
 
 TEST_F(Driver, RebootAloneHasNoChipLine) {
   AddAdapter();
@@ -77,7 +78,8 @@ TEST_F(Driver, AKeyCancelsTheRestartCountdown) {
   EXPECT_EQ(Run({"-h"}), 0);
   EXPECT_FALSE(machine.rebooted);
   EXPECT_EQ(output, Banner + Flicker +
-                        "Restarting the PC in 10 seconds, as -h asks (tx_prom --help lists the options); press any key to cancel.\n10 \n"
+                        "Restarting the PC in 10 seconds, as -h asks (tx_prom --help lists the "
+                        "options); press any key to cancel.\n10 \n"
                         "Restart cancelled.\n");
   EXPECT_TRUE(machine.keys.empty());
   EXPECT_LT(machine.nowNs - start, 1'000'000'000u) << "a key typed ahead cancels at once";

@@ -998,6 +998,20 @@ std::vector<Row> CardSafetyRows() {
                  "@new-rom-only.rom\n"})
           .Lacks(noWrite)
           .Unchanged(),
+      // A second image after the first (an option ROM of several): no cut is advised.
+      Case("flash_option_rom_of_two_images", FlashFileIs<[](Bytes& b) {
+             const Bytes second = b;
+             b[b[0x18] + 0x15] = 0x00;  // the first is no longer the last
+             b.insert(b.end(), second.begin(), second.end());
+           }>,
+           {"-f", "@new.rom"}, 9)
+          .Errs({refused + " is 131072 bytes, but the ROM inside it is 65536 bytes" +
+                 NothingWritten +
+                 "Further images follow the first (an option ROM of several, as other cards "
+                 "have): cutting them away would not make it this card's image. Use an image "
+                 "made for this card.\n"})
+          .Lacks(noWrite)
+          .Unchanged(),
       Case("flash_stray_bytes_after_rom",
            FlashFileIs<[](Bytes& b) { b.resize(65536 + 512, 0x00); }>, {"-f", "@new.rom"}, 9)
           .Errs({" is 66048 bytes, but the ROM inside it is 65536 bytes"})

@@ -6,10 +6,13 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/sim/image_builder.h"
 #include "support/program_run.h"
+
+#include "support/option_roms.h"
 
 namespace {
 
@@ -92,17 +95,22 @@ TEST(ImageFacts, ChecksumOverTheHeaderLengthAndTheSmallestPart) {
   EXPECT_EQ(report.facts.minPartKb, 128u);
   EXPECT_TRUE(report.Flashable());
 
-  // The flash asks for a typed YES before such an image: not flashed as it is.
+  // The flash asks for a typed YES before such an image, and writes it then.
   image[0x100] = static_cast<std::uint8_t>(image[0x100] + 0x06);
   report = InspectImage("big.rom", image, false, nullptr);
-  EXPECT_FALSE(report.Flashable());
+  EXPECT_TRUE(report.Flashable());
+  EXPECT_NE(
+      ReportText(report).find("  verdict: tx_prom would ask for a typed YES before it flashes "
+                              "it onto a card of its chip:\n"),
+      std::string::npos)
+      << ReportText(report);
   EXPECT_NE(ReportText(report).find("  checksum: 06h over 130560 bytes (byte 02h x 512); not 00h, "
                                     "so a system BIOS would not start the card\n"),
             std::string::npos)
       << ReportText(report);
-  ASSERT_EQ(report.problems.size(), 1u);
+  EXPECT_TRUE(report.problems.empty());
   EXPECT_EQ(
-      report.problems[0],
+      report.askForYes,
       "the 8-bit checksum of big.rom over its first 130560 bytes (byte 02h x 512) is 06h, not "
       "00h, so a system BIOS would not start the card");
   EXPECT_EQ(InspectImage("s.rom", Sample(), false, nullptr).facts.minPartKb, 64u);
@@ -207,6 +215,51 @@ TEST_P(PartFit, IsJudgedWithTheCardsPart) {
 INSTANTIATE_TEST_SUITE_P(Info, PartFit, ::testing::ValuesIn(PartFitCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// An option ROM of two images, as a network card's: each image is named,
+// the first alone is judged, and no line says to cut the second away.
+TEST(OptionRom, EveryImageIsNamedAndNoneIsCutAway) {
+  const Bytes file =
+      option_roms::Chain({{.vendorId = 0x8086, .units = 0x93},
+                          {.vendorId = 0x8086, .codeType = 3, .units = 0x40, .last = true}});
+  const ImageReport report = InspectImage("efi.rom", file, false, nullptr);
+  const std::string text = ReportText(report);
+  EXPECT_NE(text.find("  image 1: at 000000h, 75264 bytes, code type 0 (x86), class "),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("  image 2: at 012600h, 32768 bytes, code type 3 (EFI), class "),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("  images: 2, the walk ending at the last-image flag; tx_prom flashes the "
+                      "first\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("head -c"), std::string::npos) << text;
+  // Another vendor's words at 54h are no subsystem IDs, and it has no BMP.
+  EXPECT_NE(text.find("  subsystem IDs: none, not an NV image"), std::string::npos) << text;
+  EXPECT_NE(text.find("  BMP structure: none, not an NV image\n"), std::string::npos) << text;
+  const nlohmann::ordered_json json = ReportJson(report);
+  EXPECT_TRUE(json["subsystem_id"].is_null());
+  ASSERT_EQ(json["images"].size(), 2u);
+  EXPECT_EQ(json["images"][1]["offset"], 0x93 * 512);
+  EXPECT_EQ(json["images"][1]["length"], 0x40 * 512);
+  EXPECT_EQ(json["images"][1]["code_type"], "EFI");
+  EXPECT_EQ(json["images"][1]["vendor_id"], "8086");
+  EXPECT_EQ(json["images"][1]["last"], true);
+  EXPECT_EQ(json["images"][0]["last"], false);
+}
+
+// A file that is no image is named by its first bytes, as the flash names it.
+TEST(FileKinds, AreNamedAsTheFlashNamesThem) {
+  for (const auto& [bytes, said] : std::vector<std::pair<Bytes, std::string>>{
+           {{'P', 'K', 3, 4}, "file kind: a zip archive; unpack it first"},
+           {{0x1F, 0x8B, 8, 0}, "file kind: a gzip file; unpack it first"},
+           {{'M', 'Z', 0x90, 0}, "file kind: a DOS or Windows program"},
+           {{0x7F, 'E', 'L', 'F'}, "file kind: a Linux program"}}) {
+    const std::string text = ReportText(InspectImage("x.bin", bytes, false, nullptr));
+    EXPECT_NE(text.find(said), std::string::npos) << text;
+  }
+}
+
 TEST(CardSpecs, AreRefusedWithAReason) {
   for (const char* text :
        {"", "zz", "12345", "0110,subsys", "0110,subsys=xyz", "0110,bus=1", "002A", "0400",
@@ -309,6 +362,9 @@ const TextCase TextCases[] = {
      "  ROM signature 55h AAh: present\n"
      "  PCI data structure: at 0080h, code type 0 (x86)\n"
      "  display configuration block: none\n"
+     "  image 1: at 000000h, 65536 bytes, code type 0 (x86), class C49F7Ah, vendor 10DEh, device "
+     "0110h, the last\n"
+     "  images: 1, the walk ending at the last-image flag\n"
      "  ROM size: 65536 bytes; the file is as long\n"
      "  vendor 10DEh, device 0110h: GeForce2 MX, supported by tx_prom\n"
      "  subsystem vendor 10DEh, subsystem 0000h\n"
@@ -322,6 +378,9 @@ const TextCase TextCases[] = {
      "  ROM signature 55h AAh: present\n"
      "  PCI data structure: at 0080h, code type 0 (x86)\n"
      "  display configuration block: none\n"
+     "  image 1: at 000000h, 65536 bytes, code type 0 (x86), class C49F7Ah, vendor 10DEh, device "
+     "0110h, the last\n"
+     "  images: 1, the walk ending at the last-image flag\n"
      "  ROM size: 65536 bytes; the file is longer\n"
      "  vendor 10DEh, device 0110h: GeForce2 MX, supported by tx_prom\n"
      "  subsystem vendor 10DEh, subsystem 0000h\n"
@@ -339,6 +398,9 @@ const TextCase TextCases[] = {
      "  ROM signature 55h AAh: present\n"
      "  PCI data structure: at 0080h, code type 0 (x86)\n"
      "  display configuration block: none\n"
+     "  image 1: at 000000h, 65536 bytes, code type 0 (x86), class C49F7Ah, vendor 10DEh, device "
+     "0110h, the last\n"
+     "  images: 1, the walk ending at the last-image flag\n"
      "  ROM size: 65536 bytes; the file is shorter\n"
      "  vendor 10DEh, device 0110h: GeForce2 MX, supported by tx_prom\n"
      "  subsystem vendor 10DEh, subsystem 0000h\n"
@@ -354,6 +416,9 @@ const TextCase TextCases[] = {
      "  ROM signature 55h AAh: present\n"
      "  PCI data structure: at 0080h, code type 0 (x86)\n"
      "  display configuration block: none\n"
+     "  image 1: at 000000h, 0 bytes, code type 0 (x86), class C49F7Ah, vendor 10DEh, device "
+     "0110h, the last\n"
+     "  images: 1, the walk ending at the last-image flag\n"
      "  vendor 10DEh, device 0110h: GeForce2 MX, supported by tx_prom\n"
      "  subsystem vendor 10DEh, subsystem 0000h\n"
      "  checksum: 80h over 65536 bytes (byte 02h x 512); not 00h, so a system BIOS would not "
@@ -387,6 +452,9 @@ const TextCase TextCases[] = {
      "  ROM signature 55h AAh: present\n"
      "  PCI data structure: at 0080h, code type 0 (x86)\n"
      "  display configuration block: at 9000h, 512 bytes\n"
+     "  image 1: at 000000h, 65536 bytes, code type 0 (x86), class C49F7Ah, vendor 10DEh, device "
+     "0110h, the last\n"
+     "  images: 1, the walk ending at the last-image flag\n"
      "  ROM size: 65536 bytes; the file is as long\n"
      "  vendor 10DEh, device 0110h: GeForce2 MX, supported by tx_prom\n"
      "  subsystem vendor 10DEh, subsystem 0000h\n"

@@ -46,22 +46,11 @@ class InfoCommand : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(directory); }
 };
 
-const char* const Keys[] = {"file",
-                            "size",
-                            "rom_size",
-                            "vendor_id",
-                            "device_id",
-                            "chip",
-                            "supported",
-                            "subsystem_vendor_id",
-                            "subsystem_id",
-                            "bios_version",
-                            "crc32",
-                            "checksum_ok",
-                            "min_part_kb",
-                            "flashable",
-                            "subsystem_judged",
-                            "problems"};
+const char* const Keys[] = {"file",         "size",         "rom_size",  "vendor_id",
+                            "device_id",    "chip",         "supported", "subsystem_vendor_id",
+                            "subsystem_id", "bios_version", "crc32",     "checksum_ok",
+                            "min_part_kb",  "flashable",    "asks_yes",  "subsystem_judged",
+                            "problems",     "images"};
 
 TEST_F(InfoCommand, JsonHasEveryKeyForAnImageACutOneAndAnotherFile) {
   std::vector<std::uint8_t> image = sim::BuildImage(sim::ImageSpec{});

@@ -15,7 +15,9 @@
 
 namespace {
 
-constexpr const char* Announcement = "Restarting the PC in 10 seconds, as -h asks (tx_prom --help lists the options); press any key to cancel.\n";
+constexpr const char* Announcement =
+    "Restarting the PC in 10 seconds, as -h asks (tx_prom --help lists the options); press any key "
+    "to cancel.\n";
 
 TEST(Restart, CountsDownThenAsksTheSystem) {
   SetRestartCountdownSecond(1);
