@@ -31,8 +31,17 @@ mkdir "$folder/$name"
 install -m 0755 -s build/i686-static/tx_prom build/i686-static/tx_prom-sim \
   build/i686-static/tx_prom-info "$folder/$name/"
 install -m 0644 build/i686-static/docs/tx_prom.1 build/i686-static/docs/tx_prom-sim.1 \
-  build/i686-static/docs/tx_prom-info.1 \
-  README.md "$folder/$name/"
+  build/i686-static/docs/tx_prom-info.1 "$folder/$name/"
+# The README as the tarball's own: its programs and manual pages are beside
+# it, not in a build folder.
+{
+  echo "In this tarball the programs and manual pages stand beside this file: where"
+  echo "the text below builds from the source, skip that; ./tx_prom-sim is the"
+  echo "bench, man ./tx_prom.1 the manual."
+  echo
+  sed -e 's|build/default/docs/|./|g' -e 's|build/default/|./|g' README.md
+} >"$folder/$name/README.md"
+chmod 0644 "$folder/$name/README.md"
 sed "s/@VERSION@/$version/" docs/INSTALL.release >"$folder/$name/INSTALL"
 chmod 0644 "$folder/$name/INSTALL"
 tar -C "$folder" --owner=0 --group=0 --numeric-owner --sort=name -czf "$dist/$name.tar.gz" "$name"

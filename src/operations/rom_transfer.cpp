@@ -63,6 +63,9 @@ bool CompareRomWithFile(const Aperture& aperture, const Feedback& feedback, cons
     ConsoleWrite("Error: EEPROM miscompared with file.\n");
     miscompareOffset = static_cast<std::int32_t>(same);
   } else if (fileLength > romSize) {
+    // The compare reads the file a byte at a time and stops at the first
+    // byte the ROM has no byte for: the count it gives is of the bytes read
+    // by then, the ROM size plus one, whatever the file's length.
     ConsolePrintf("Error: File size [%u] > EEPROM size [%u].\n", romSize + 1, romSize);
     miscompareOffset = static_cast<std::int32_t>(romSize);
   } else if (fileLength < romSize) {
