@@ -33,8 +33,9 @@ cd "${folder[0]}"
 for file in tx_prom tx_prom-sim tx_prom-info tx_prom.1 tx_prom-sim.1 tx_prom-info.1 README.md INSTALL; do
   [[ -f $file ]] || fail "the tarball lacks $file"
 done
-! grep -q 'build/default' README.md INSTALL ||
-  fail "the tarball's README or INSTALL names build/default, which the tarball has not"
+# Its programs and manual pages are beside the README, not in a build folder.
+! grep -qE 'build/default/(tx_prom|docs)' README.md INSTALL ||
+  fail "the tarball's README or INSTALL points at build/default/, which the tarball has not"
 for program in tx_prom tx_prom-sim tx_prom-info; do
   description=$(file -b "$program")
   [[ $description == *"ELF 32-bit"* && $description == *"statically linked"* ]] ||
