@@ -469,7 +469,9 @@ TEST_P(BackupTarget, IsWrittenOnlyWhenItTakesAStream) {
         EXPECT_TRUE(std::filesystem::is_symlink(card.Path("link.rom")));
       }
     }
-    if (c.target == Target::Fifo) EXPECT_TRUE(fromFifo == bytes);
+    if (c.target == Target::Fifo) {
+      EXPECT_TRUE(fromFifo == bytes);
+    }
   }
 }
 
@@ -564,7 +566,9 @@ TEST_P(ClaimFailure, EndsTheRunWithNothingWritten) {
     } else {
       EXPECT_TRUE(Contains(run.err, c.line)) << run.err;
       EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
-      if (Contains(c.line, ", ")) EXPECT_TRUE(Contains(run.err, NoHold)) << run.err;
+      if (Contains(c.line, ", ")) {
+        EXPECT_TRUE(Contains(run.err, NoHold)) << run.err;
+      }
     }
     ExpectUntouched(run);
     EXPECT_EQ(card.tree.DriverOverride(Card), "(null)\n");

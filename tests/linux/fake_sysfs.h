@@ -27,7 +27,7 @@ struct FakeFunctionSpec {
   // The folder the function hangs under in the kernel's device tree: empty,
   // a folder of its own under bus/pci/devices; else "pci0000:00" (bus 0)
   // or a bridge's name, and bus/pci/devices holds a link to it.
-  std::string upstream;
+  std::string upstream = {};
   // What its driver_override reads; empty: a kernel without the file.
   std::string driverOverride = "(null)\n";
 };
