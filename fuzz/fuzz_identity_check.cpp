@@ -32,8 +32,9 @@ Verdict Check(const RunState& run, const EepromPart& part, const char* path, Loa
   OpenFile file(std::fopen(path, "rb"));
   if (file.stream == nullptr) fuzz::Finding("cannot open a scratch file");
   CaptureConsoleOutput(&verdict.output);
-  verdict.matches = CheckFileMatchesAdapter(run.feedback, part, file.stream, image,
-                                            run.adapterInfo.chipIndex, run.adapterInfo.subsystemId);
+  verdict.matches =
+      CheckFileMatchesAdapter(run.feedback, part, file.stream, image, run.adapterInfo.chipIndex,
+                              run.adapterInfo.subsystemId, std::nullopt);
   CaptureConsoleOutput(nullptr);
   return verdict;
 }

@@ -52,9 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fuzz::Finding("an image passed with a ROM size the rule cannot give");
     }
   }
-  if (check.problem == ImageProblem::LongerThanRom &&
-      advice.find("head -c " + std::to_string(check.romSize) + " ") == std::string::npos) {
-    fuzz::Finding("a padded image without the command that keeps its ROM");
+  // Padding is cut away; a further image of an option ROM is not.
+  const bool cutAdvised =
+      advice.find("head -c " + std::to_string(check.romSize) + " ") != std::string::npos;
+  if (check.problem == ImageProblem::LongerThanRom && cutAdvised == check.furtherImage) {
+    fuzz::Finding(check.furtherImage ? "a cut advised that throws a further image away"
+                                     : "a padded image without the command that keeps its ROM");
   }
 
   std::uint16_t bmp = 0;

@@ -67,6 +67,7 @@ constexpr auto LongOptions = std::to_array<LongOption>({
     {"-help", RequestLongHelp},
     {"-version", RequestVersion},
     {"-dump", RequestDump, true},
+    {"-accept-board", 0, true},  // no operation: it relaxes the identity check
 });
 
 constexpr const char* LongHelpLines[] = {
@@ -75,6 +76,11 @@ constexpr const char* LongHelpLines[] = {
     " --version     Show the program's name and version.\n",
     " --dump=FILE   Save every cell of the EEPROM part to FILE, whatever it\n",
     "               holds, before any other operation.\n",
+    " --accept-board=IMAGE:CARD\n",
+    "               Take an image for board IMAGE (its subsystem ID) for a card\n",
+    "               of its chip that reports CARD, with -f, a bare name or -k;\n",
+    "               a flash also needs --dump=FILE. A board's memory and\n",
+    "               outputs may differ: see man tx_prom.\n",
     "See man tx_prom for the whole manual.\n",
 };
 
@@ -136,6 +142,7 @@ Refusal ApplyOption(char** argv, int& index, int argc, RunOptions& options) {
     if (option->takesValue && *longValue == '\0') return Refusal::ValueMissing;
     options.Requests |= option->bit;
     if (option->bit == RequestDump) options.dumpFile = longValue;
+    if (option->bit == 0) options.acceptBoardText = longValue;
     return Refusal::None;
   }
   const char letter = FoldLetter(argument[1]);
@@ -218,6 +225,24 @@ constexpr auto SameFileRules = std::to_array<SameFileRule>({
 Stop RefuseWithUsage() {
   PrintUsage();
   return ExitCommandLine;
+}
+
+// --accept-board: a value of the right form, an operation that judges an
+// image, and for a flash the dump that keeps the part as it was.
+const char* AcceptBoardProblem(RunOptions& options) {
+  if (options.acceptBoardText == nullptr) return nullptr;
+  AcceptedBoard board;
+  if (!ParseAcceptedBoard(options.acceptBoardText, board)) {
+    return "wants IMAGE:CARD, two groups of four hex digits without 0x (as 1234:00FF)";
+  }
+  if ((options.Requests & (RequestFlash | RequestCompare)) == 0) {
+    return "goes with -f, a bare file name or -k: it relaxes their check of the image's board";
+  }
+  if ((options.Requests & RequestFlash) != 0 && (options.Requests & RequestDump) == 0) {
+    return "with a flash needs --dump=FILE too, so that every cell of the part is kept first";
+  }
+  options.acceptedBoard = board;
+  return nullptr;
 }
 
 }  // namespace
@@ -350,6 +375,13 @@ Stop ParseCommandLine(int argc, char** argv, RunState& run) {
     run.EepromDetectOverride = (level & 1) != 0;
     run.ChipDetectOverride = (level & 2) != 0;
     options.Requests &= ~std::uint32_t{RequestOverride};
+  }
+
+  if (const char* problem = AcceptBoardProblem(options)) {
+    ConsoleWrite("Error: processing cmdline.\n");
+    const Stop stop = RefuseWithUsage();
+    ConsoleErrorPrintf("--accept-board=%s %s.", options.acceptBoardText, problem);
+    return stop;
   }
 
   if ((options.Requests & OperationBits) == 0) {

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "romimage/image_identity.h"
 
 struct CardSpec {
   std::uint16_t deviceId = 0;
@@ -15,6 +18,8 @@ struct CardSpec {
   // its capacity judges the fit. 0: not given.
   std::uint32_t partCapacity = 0;
   std::string partName;
+  // --accept-board: the one board whose image is taken for this card.
+  std::optional<AcceptedBoard> accepted;
   int chipRow = 0;  // the supported chip of the NV vendor with that device ID
 };
 

@@ -34,7 +34,8 @@ void CheckAgainstCard(const ImageIds& ids, const CardSpec& card,
   // Without subsys= the card's subsystem ID is not known: the chip alone is
   // judged.
   const std::uint16_t subsystem = card.subsystemGiven ? card.subsystemId : ids.subsystemId;
-  const IdentityVerdict verdict = JudgeIdentity(ids, {chip.vendorId, chip.deviceId, subsystem});
+  const CardIds cardIds{chip.vendorId, chip.deviceId, subsystem};
+  const IdentityVerdict verdict = JudgeIdentity(ids, cardIds);
   if (verdict == IdentityVerdict::OtherChip) {
     problems.push_back(Format(
         "ROMfile PCI Vendor, Device ID (%04Xh,%04Xh), doesn't match chip PCI Vendor, Device ID "
@@ -42,6 +43,10 @@ void CheckAgainstCard(const ImageIds& ids, const CardSpec& card,
         static_cast<unsigned>(ids.vendorId), static_cast<unsigned>(ids.deviceId),
         static_cast<unsigned>(chip.vendorId), static_cast<unsigned>(chip.deviceId)));
     return;
+  }
+  if (verdict == IdentityVerdict::OtherAdapter && card.accepted &&
+      BoardAccepted(ids, cardIds, *card.accepted)) {
+    return;  // the flash takes it with --accept-board, as it says
   }
   if (verdict == IdentityVerdict::OtherAdapter) {
     problems.push_back(

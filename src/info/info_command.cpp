@@ -13,7 +13,7 @@
 
 const char* const InfoHelpText =
     "Usage: tx_prom-info [--json] [--card=DEV[,subsys=HHHH][,subvendor=HHHH][,eeprom=PART]]\n"
-    "                    FILE...\n"
+    "                    [--accept-board=IMAGE:CARD] FILE...\n"
     "       tx_prom-info --cards\n"
     "\n"
     "Describes video BIOS image files without touching any card: the ROM they\n"
@@ -46,6 +46,7 @@ struct InfoOptions {
   bool help = false;
   bool version = false;
   std::optional<CardSpec> card;
+  std::optional<AcceptedBoard> acceptedBoard;
   std::vector<std::string> files;
 };
 
@@ -77,6 +78,14 @@ bool ParseInfoOptions(const std::vector<std::string>& arguments, InfoOptions& op
         return Refuse(err, error);
       }
       options.card = card;
+    } else if (argument.rfind("--accept-board=", 0) == 0) {
+      AcceptedBoard board;
+      if (!ParseAcceptedBoard(std::string_view(argument).substr(15), board)) {
+        return Refuse(err,
+                      "--accept-board wants IMAGE:CARD, two groups of four hex digits "
+                      "without 0x (as 1234:00FF)");
+      }
+      options.acceptedBoard = board;
     } else {
       if (argument == "-h") {
         err << "tx_prom-info: -h is no option of tx_prom-info: the usage is tx_prom-info --help\n";
@@ -90,6 +99,10 @@ bool ParseInfoOptions(const std::vector<std::string>& arguments, InfoOptions& op
     return Refuse(err, "--cards lists this PC's adapters and takes no file, --json or --card");
   }
   if (!options.cards && options.files.empty()) return Refuse(err, "no image file given");
+  if (options.acceptedBoard) {
+    if (!options.card) return Refuse(err, "--accept-board goes with --card, whose board it names");
+    options.card->accepted = options.acceptedBoard;
+  }
   return true;
 }
 

@@ -42,7 +42,8 @@ Stop RunCompare(RunState& run) {
     return stop;
   }
   if (!CheckFileMatchesAdapter(feedback, *part, file.stream, run.loadedImage,
-                               run.adapterInfo.chipIndex, run.adapterInfo.subsystemId)) {
+                               run.adapterInfo.chipIndex, run.adapterInfo.subsystemId,
+                               run.options.acceptedBoard)) {
     WarnIfNoImage(image, name);
     return ExitWrongAdapter;  // the check has said why
   }

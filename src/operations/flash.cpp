@@ -191,7 +191,7 @@ Stop RunFlash(RunState& run) {
   // Before anything is written: a file for another board never reaches the
   // part, nor one that could not be written back whole.
   if (!CheckFileMatchesAdapter(feedback, *part, file.stream, image, run.adapterInfo.chipIndex,
-                               run.adapterInfo.subsystemId)) {
+                               run.adapterInfo.subsystemId, run.options.acceptedBoard)) {
     WarnIfNoImage(image, name);
     return ExitWrongAdapter;
   }

@@ -85,8 +85,8 @@ bool LoadImageForOperation(const EepromPart& part, std::FILE* file, LoadedImage&
 }
 
 bool CheckFileMatchesAdapter(const Feedback& feedback, const EepromPart& part, std::FILE* file,
-                             LoadedImage& image, std::int16_t chipIndex,
-                             std::uint16_t subsystemId) {
+                             LoadedImage& image, std::int16_t chipIndex, std::uint16_t subsystemId,
+                             const std::optional<AcceptedBoard>& accepted) {
   if (!LoadImageForOperation(part, file, image)) return false;
 
   // Words beyond what this file supplied read 0, so a short file is never
@@ -106,10 +106,30 @@ bool CheckFileMatchesAdapter(const Feedback& feedback, const EepromPart& part, s
   feedback.PrintProgress("ROM file and chip PCI Vendor, Device IDs match.\n");
 
   if (verdict == IdentityVerdict::OtherAdapter) {
+    const CardIds card{chip.vendorId, chip.deviceId, subsystemId};
+    if (accepted && BoardAccepted(ids, card, *accepted)) {
+      ConsoleErrorPrintf(
+          "--accept-board: flashing an image for board %04X onto a card that "
+          "reports %04X",
+          static_cast<unsigned>(accepted->image), static_cast<unsigned>(accepted->card));
+      return true;
+    }
     ConsolePrintf("WARNING: ROMfile PCI Subsystem ID (%04Xh), doesn't match\n", ids.subsystemId);
     ConsolePrintf("            chip PCI Subsystem ID (%04Xh)\n", subsystemId);
     ConsoleWrite("The binary wasn't written for this graphics adapter. The program will abort.\n");
     ConsoleFlush();
+    if (accepted) {
+      ConsoleErrorPrintf(
+          "--accept-board=%04X:%04X does not name this image (%04X) and card (%04X); nothing was "
+          "written",
+          static_cast<unsigned>(accepted->image), static_cast<unsigned>(accepted->card),
+          static_cast<unsigned>(ids.subsystemId), static_cast<unsigned>(subsystemId));
+    } else {
+      ConsoleError(
+          "if this image is meant for this card (a damaged EEPROM, or a board of the same chip), "
+          "see --accept-board in tx_prom(1); a board's memory and outputs may differ and the card "
+          "may not start");
+    }
     return false;
   }
   feedback.PrintProgress("ROM file and chip PCI Subsystem IDs match.\n");

@@ -4,12 +4,14 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "adapter/aperture.h"
 #include "eeprom/eeprom_part.h"
 #include "host/feedback.h"
 #include "operations/loaded_image.h"
+#include "romimage/image_identity.h"
 
 // Writes exactly the ROM-size bytes from EEPROM offset 0 to file, which is
 // named `name` in the reason of a failed write.
@@ -32,9 +34,11 @@ std::string MiscompareLine(std::int32_t miscompareOffset);
 bool LoadImageForOperation(const EepromPart& part, std::FILE* file, LoadedImage& image);
 
 // Loads file into image (LoadImageForOperation) and matches the vendor,
-// device and subsystem IDs in its first 64 KB with the adapter's.
+// device and subsystem IDs in its first 64 KB with the adapter's; the
+// subsystem IDs need not match where accepted names them exactly.
 bool CheckFileMatchesAdapter(const Feedback& feedback, const EepromPart& part, std::FILE* file,
-                             LoadedImage& image, std::int16_t chipIndex, std::uint16_t subsystemId);
+                             LoadedImage& image, std::int16_t chipIndex, std::uint16_t subsystemId,
+                             const std::optional<AcceptedBoard>& accepted);
 
 // Programs the image of file (image, when already loaded) from 0.
 bool ProgramRomFromFile(Aperture& aperture, Feedback& feedback, const EepromPart& part,

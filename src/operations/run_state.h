@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "adapter/aperture.h"
@@ -13,6 +14,7 @@
 #include "eeprom/card_change.h"
 #include "host/feedback.h"
 #include "operations/loaded_image.h"
+#include "romimage/image_identity.h"
 
 // Request bits of RunOptions::Requests.
 enum RequestBit : std::uint32_t {
@@ -50,7 +52,9 @@ struct RunOptions {
   const char* CompareFile = nullptr;
   const char* SilenceText = nullptr;
   const char* OverrideText = nullptr;
-  const char* dumpFile = nullptr;  // --dump=FILE
+  const char* dumpFile = nullptr;              // --dump=FILE
+  const char* acceptBoardText = nullptr;       // --accept-board=IMAGE:CARD, as given
+  std::optional<AcceptedBoard> acceptedBoard;  // and parsed
 };
 
 struct RunState {

@@ -12,3 +12,33 @@ ImageIds ReadIdentityIds(const std::uint8_t* image, std::uint32_t length) {
   ids.subsystemId = ImageWord(image, judged, SubsystemIdOffset);
   return ids;
 }
+
+namespace {
+
+bool TakeHexGroup(std::string_view text, std::uint16_t& value) {
+  if (text.size() != 4) return false;
+  value = 0;
+  for (const char c : text) {
+    int digit = -1;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    if (digit < 0) return false;
+    value = static_cast<std::uint16_t>(value * 16 + digit);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ParseAcceptedBoard(std::string_view text, AcceptedBoard& board) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos) return false;
+  AcceptedBoard parsed;
+  if (!TakeHexGroup(text.substr(0, colon), parsed.image) ||
+      !TakeHexGroup(text.substr(colon + 1), parsed.card)) {
+    return false;
+  }
+  board = parsed;
+  return true;
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 // The identity check judges a file by its first 64 KB, as it always has.
 inline constexpr std::uint32_t IdentityCheckLength = 0x10000;
@@ -41,4 +42,25 @@ constexpr IdentityVerdict JudgeIdentity(const ImageIds& image, const CardIds& ca
     return IdentityVerdict::OtherChip;
   if (image.subsystemId != card.subsystemId) return IdentityVerdict::OtherAdapter;
   return IdentityVerdict::Matches;
+}
+
+// The one exception the owner may name (--accept-board=IMAGE:CARD): an
+// image for board IMAGE (its subsystem ID) onto a card of the same chip
+// that reports CARD, as a card whose EEPROM is damaged reports whatever its
+// part gives, or a board flashed with another of its chip on purpose.
+struct AcceptedBoard {
+  std::uint16_t image = 0;
+  std::uint16_t card = 0;
+};
+
+// "IMAGE:CARD": two groups of exactly four hex digits, in either case,
+// without 0x. False for anything else.
+bool ParseAcceptedBoard(std::string_view text, AcceptedBoard& board);
+
+// Whether the exception covers this image and card: the chip is the card's
+// and the two subsystem IDs are exactly the ones named.
+constexpr bool BoardAccepted(const ImageIds& image, const CardIds& card,
+                             const AcceptedBoard& board) {
+  return JudgeIdentity(image, card) == IdentityVerdict::OtherAdapter &&
+         image.subsystemId == board.image && card.subsystemId == board.card;
 }

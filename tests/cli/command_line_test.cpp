@@ -40,6 +40,11 @@ const std::string LongHelpText =
     " --version     Show the program's name and version.\n"
     " --dump=FILE   Save every cell of the EEPROM part to FILE, whatever it\n"
     "               holds, before any other operation.\n"
+    " --accept-board=IMAGE:CARD\n"
+    "               Take an image for board IMAGE (its subsystem ID) for a card\n"
+    "               of its chip that reports CARD, with -f, a bare name or -k;\n"
+    "               a flash also needs --dump=FILE. A board's memory and\n"
+    "               outputs may differ: see man tx_prom.\n"
     "See man tx_prom for the whole manual.\n";
 
 // Runs the parse over arguments (argument 0 is added); keeps the argument

@@ -68,6 +68,11 @@ const char* const FlashAgain =
     "tx_prom: the card may not start with what its EEPROM holds now; do not restart or switch "
     "off the PC, and flash a good image now: tx_prom -f @new.rom\n";
 const char* const NothingWritten = "; nothing was written to the card. ";
+// After the refusal of another board's image: where the way past it is.
+const char* const AcceptBoardHint =
+    "tx_prom: if this image is meant for this card (a damaged EEPROM, or a board of the same "
+    "chip), see --accept-board in tx_prom(1); a board's memory and outputs may differ and the "
+    "card may not start\n";
 // The line before the YES prompt of a bare name.
 const char* const AboutToWriteNewRom =
     "tx_prom: about to write %new.rom (BIOS version 04.00.00.01.07, ~CRC32 5A8AB6D4h) to the "
@@ -736,6 +741,7 @@ std::vector<Row> CompareRows() {
                  "WARNING: ROMfile PCI Subsystem ID (1234h), doesn't match\n",
                  "            chip PCI Subsystem ID (0000h)\n",
                  "The binary wasn't written for this graphics adapter. The program will abort.\n"})
+          .Errs({AcceptBoardHint})
           .Unchanged(),
       Case("compare_no_image_in_eeprom",
            EepromHolds<[](sim::ImageSpec& s) { s.signature0 = 0x00; }>, {"-k", "@a.rom"}, 6)
@@ -808,6 +814,7 @@ std::vector<Row> FlashRows() {
           .Unchanged(),
       Case("flash_other_board", WithFiles, {"%board.rom"}, 9)
           .Says({"The binary wasn't written for this graphics adapter. The program will abort.\n"})
+          .Errs({AcceptBoardHint})
           .Lacks({"Writing Flash", "CONFIRM"})
           .Unchanged(),
       Case("flash_declined", DeclinedWithNo, {"%new.rom", "-h"}, 0)

@@ -179,6 +179,22 @@ INSTANTIATE_TEST_SUITE_P(
                  "the binary wasn't written for this graphics adapter"}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// --accept-board names the one other board whose image the flash takes.
+TEST(AgainstCard, AcceptBoardTakesTheNamedBoardAlone) {
+  sim::ImageSpec fields;
+  fields.subsystemId = 0x1234;
+  const Bytes image = sim::BuildImage(fields);
+  for (const auto& [accepted, flashable] : std::vector<std::pair<AcceptedBoard, bool>>{
+           {{0x1234, 0x0000}, true}, {{0x1234, 0x1111}, false}, {{0x5678, 0x0000}, false}}) {
+    CardSpec card;
+    std::string error;
+    ASSERT_TRUE(ParseCardSpec("0110,subsys=0000", card, error)) << error;
+    card.accepted = accepted;
+    EXPECT_EQ(InspectImage("b.rom", image, false, &card).Flashable(), flashable)
+        << std::hex << accepted.image << ":" << accepted.card;
+  }
+}
+
 // The card's part, named with eeprom=, judges the fit as the flash does;
 // without it a line says how large a part the image needs.
 struct PartFitCase {

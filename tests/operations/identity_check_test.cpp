@@ -50,7 +50,7 @@ class IdentityCheck : public ::testing::Test {
              std::uint16_t subsystemId = 0x1234, const EepromPart& part = PartRow(Part128K)) {
     MemoryFile file(bytes);
     return CheckFileMatchesAdapter(run.feedback, part, file.stream, run.loadedImage, chipIndex,
-                                   subsystemId);
+                                   subsystemId, std::nullopt);
   }
 
   RunState run;
