@@ -110,7 +110,9 @@ TEST_P(AcceptBoardRefuses, OtherIdsThanTheNamedOnes) {
   EXPECT_EQ(Run({Dump(), std::string("--accept-board=") + c.value, "-f", file}), 9)
       << output << errors;
   EXPECT_NE(output.find(c.says), std::string::npos) << output;
-  if (c.deviceId == 0x0110) EXPECT_NE(output.find(Refused), std::string::npos) << output;
+  if (c.deviceId == 0x0110) {
+    EXPECT_NE(output.find(Refused), std::string::npos) << output;
+  }
   EXPECT_EQ(errors, c.errorIs);
   EXPECT_EQ(sim::EepromContents(machine.adapters[0]), before);
 }
