@@ -50,6 +50,7 @@
 
 #include "platform/sim/image_builder.h"
 #include "platform/sim/machine.h"
+#include "support/device_nodes.h"
 #include "support/expected_output.h"
 #include "support/program_run.h"
 #include "support/text_checks.h"
@@ -226,6 +227,10 @@ class FaultMatrix : public ProgramRun, public ::testing::WithParamInterface<Row>
     return AddAdapter(fields);
   }
   void File(const std::string& name, const Bytes& bytes) { WriteBinaryFile(TempPath(name), bytes); }
+  // A device node of the test's own at that name, for the device of /dev.
+  bool Device(const std::string& name, const std::string& system) {
+    return !TestDeviceNode(TempPath(name), system).empty();
+  }
 
   std::string Expand(const std::string& text) const {
     std::string result;
@@ -252,6 +257,11 @@ class FaultMatrix : public ProgramRun, public ::testing::WithParamInterface<Row>
 // ---- benches ----
 
 void DefaultCard(FaultMatrix& m) { m.Card(); }
+// The default card, and a full device of the test's own at @full.
+void CardAndFullDevice(FaultMatrix& m) {
+  m.Card();
+  if (!m.Device("full", "/dev/full")) ADD_FAILURE() << "no /dev/full";
+}
 void NoCard(FaultMatrix&) {}
 void UnsupportedChipOnly(FaultMatrix& m) {
   sim::AdapterSpec fields;
@@ -692,15 +702,15 @@ std::vector<Row> ImageAndBackupRows() {
            {"-b", "@x.rom"}, 0)
           .Says({"Warning: Did not find EEPROM BMP structure.\n", "Successfully created @x.rom.\n"})
           .Unchanged(),
-      Case("backup_file_write_error", DefaultCard, {"-b", "/dev/full"}, 6)
+      Case("backup_file_write_error", CardAndFullDevice, {"-b", "@full"}, 6)
           .Says({"Error: file write error.\n", readFailed})
-          .Errs({"tx_prom: cannot write /dev/full: No space left on device\n"})
+          .Errs({"tx_prom: cannot write @full: No space left on device\n"})
           .Lacks({"Closing"})
           .Tones(Beeps(2))
           .Unchanged(),
-      Case("dump_file_write_error", DefaultCard, {"--dump=/dev/full"}, 6)
+      Case("dump_file_write_error", CardAndFullDevice, {"--dump=@full"}, 6)
           .Says({"Error: file write error.\n"})
-          .Errs({"tx_prom: cannot write /dev/full: No space left on device\n"})
+          .Errs({"tx_prom: cannot write @full: No space left on device\n"})
           .Lacks({"Saved all"})
           .Tones(Beeps(2))
           .Unchanged(),

@@ -7,10 +7,12 @@
 // space, not only the text.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -26,6 +28,7 @@
 #include "card_run_test.h"
 #include "platform/linux/linux_host.h"
 #include "simulated_card.h"
+#include "support/device_nodes.h"
 
 namespace {
 
@@ -402,8 +405,13 @@ class BackupTarget : public CardStaysOurs, public ::testing::WithParamInterface<
 TEST_P(BackupTarget, IsWrittenOnlyWhenItTakesAStream) {
   const TargetCase& c = GetParam();
   LoopDevice loop(card.Path("disk.img"));
+  // Each device a node of the test's own: see device_nodes.h.
+  const std::string disk =
+      loop.device.empty() ? "" : TestDeviceNode(card.Path("disk"), loop.device);
   const bool needsLoop = c.target == Target::BlockDevice || c.target == Target::LinkToBlockDevice;
-  if (needsLoop && loop.device.empty()) GTEST_SKIP() << "no loop device here (needs root)";
+  if (needsLoop && disk.empty()) GTEST_SKIP() << "no loop device here (needs root)";
+  const std::string null = TestDeviceNode(card.Path("null"), "/dev/null");
+  const std::string zero = TestDeviceNode(card.Path("zero"), "/dev/zero");
   const std::string before = loop.Bytes();
   for (const char* operation : {"-b", "--dump="}) {
     SCOPED_TRACE(operation);
@@ -411,6 +419,7 @@ TEST_P(BackupTarget, IsWrittenOnlyWhenItTakesAStream) {
     std::filesystem::remove(name);
     std::thread reader;
     std::string fromFifo;
+    std::atomic<bool> runEnded{false};
     switch (c.target) {
       case Target::File:
         break;
@@ -423,24 +432,42 @@ TEST_P(BackupTarget, IsWrittenOnlyWhenItTakesAStream) {
         std::filesystem::remove(card.Path("fifo"));
         ASSERT_EQ(::mkfifo(card.Path("fifo").c_str(), 0600), 0);
         name = card.Path("fifo");
+        // Read without waiting for a writer, until the run has ended and
+        // the FIFO is drained: a run that never writes it cannot hang this.
         reader = std::thread([&] {
-          std::ifstream in(name, std::ios::binary);
-          fromFifo.assign(std::istreambuf_iterator<char>(in), {});
+          const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK);
+          if (fd < 0) return;
+          bool wrote = false;
+          for (;;) {
+            struct pollfd ready {
+              fd, POLLIN, 0
+            };
+            const int events = ::poll(&ready, 1, 50);
+            char chunk[4096];
+            const ssize_t got = events > 0 ? ::read(fd, chunk, sizeof chunk) : -1;
+            if (got > 0) {
+              fromFifo.append(chunk, static_cast<std::size_t>(got));
+              wrote = true;
+            } else if ((got == 0 && wrote) || (runEnded && events <= 0)) {
+              break;
+            }
+          }
+          ::close(fd);
         });
         break;
       case Target::DevNull:
-        name = "/dev/null";
+        name = null;
         break;
       case Target::BlockDevice:
-        name = loop.device;
+        name = disk;
         break;
       case Target::LinkToBlockDevice:
         std::filesystem::remove(card.Path("stick"));
-        std::filesystem::create_symlink(loop.device, card.Path("stick"));
+        std::filesystem::create_symlink(disk, card.Path("stick"));
         name = card.Path("stick");
         break;
       case Target::DevZero:
-        name = "/dev/zero";
+        name = zero;
         break;
       case Target::Folder:
         name = card.Path("folder");
@@ -449,9 +476,16 @@ TEST_P(BackupTarget, IsWrittenOnlyWhenItTakesAStream) {
     }
     const bool dump = std::string(operation) == "--dump=";
     const CardRunResult run = dump ? card.Run({"--dump=" + name}) : card.Run({operation, name});
+    runEnded = true;
     if (reader.joinable()) reader.join();
     EXPECT_EQ(run.status, c.status) << run.out << run.err;
     EXPECT_EQ(loop.Bytes(), before) << "the disk was written";
+    for (const std::string& node : {disk, null, zero}) {
+      struct stat status {};
+      EXPECT_TRUE(node.empty() || (::stat(node.c_str(), &status) == 0 &&
+                                   (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))))
+          << node << " was replaced";
+    }
     if (c.line != nullptr) {
       EXPECT_TRUE(Contains(run.out, "Cannot open file: " + name + ".\n")) << run.out;
       const std::string expected = c.target == Target::Folder

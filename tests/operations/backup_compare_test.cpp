@@ -10,6 +10,7 @@
 
 #include "operations/operations_fixture.h"
 #include "operations/replacing_file.h"
+#include "support/device_nodes.h"
 
 namespace {
 
@@ -74,7 +75,9 @@ TEST_F(BackupCompare, BackupOfAnEepromWithoutAnImage) {
 // A device that takes no data: the 64 KB write fails at once.
 TEST_F(BackupCompare, BackupToAFullDevice) {
   AddAdapter();
-  EXPECT_EQ(Run({"-b", "/dev/full"}), 6) << output;
+  const std::string full = TestDeviceNode(TempPath("full"), "/dev/full");
+  ASSERT_FALSE(full.empty());
+  EXPECT_EQ(Run({"-b", full}), 6) << output;
   EXPECT_TRUE(EndsWith(output, "Error: file write error.\nERROR: Reading EEPROM to file.\n"))
       << output;
   EXPECT_EQ(machine.tones.size(), 2u);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/device_nodes.h"
 #include "support/program_run.h"
 
 namespace {
@@ -161,13 +162,16 @@ TEST_F(Replacing, ASymbolicLinkStaysAndItsTargetIsReplaced) {
   EXPECT_EQ(ReadBinaryFile(Path("later.rom")), Bytes(30, 0x33));
 }
 
-// A device cannot be replaced: it is written directly.
+// A device cannot be replaced: it is written directly. The null device is
+// a node of the test's own, so that a fault replaces that one, not /dev's.
 TEST_F(Replacing, ADeviceIsWrittenDirectly) {
+  const std::string null = TestDeviceNode(Path("null"), "/dev/null");
+  ASSERT_FALSE(null.empty());
   ReplacingFile file;
-  ASSERT_TRUE(file.Open("/dev/null"));
+  ASSERT_TRUE(file.Open(null));
   ASSERT_TRUE(Write(file, Bytes(30, 0x33)));
   EXPECT_TRUE(file.Close());
-  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  EXPECT_TRUE(fs::is_character_file(null));
 }
 
 TEST_F(Replacing, AMissingFolderFailsToOpen) {

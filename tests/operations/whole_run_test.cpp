@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/device_nodes.h"
 #include "support/rom_fixture.h"
 
 namespace rom_test {
@@ -39,12 +40,11 @@ TEST_F(RomBench, ShortFileAfterCompareIsNotFlashed) {
 }
 
 TEST_F(RomBench, BackupOntoAFullDiskFails) {
-  std::FILE* probe = std::fopen("/dev/full", "wb");
-  if (probe == nullptr) GTEST_SKIP() << "no /dev/full";
-  std::fclose(probe);
+  const std::string full = TestDeviceNode(TempPath("full"), "/dev/full");
+  if (full.empty()) GTEST_SKIP() << "no /dev/full";
   AddAdapter();
 
-  EXPECT_NE(Run({"-b", "/dev/full"}), 0);
+  EXPECT_NE(Run({"-b", full}), 0);
   EXPECT_NE(output.find("Error: file write error.\n"), std::string::npos);
   EXPECT_EQ(output.find("Successfully created"), std::string::npos);
   EXPECT_FALSE(PinsOn());

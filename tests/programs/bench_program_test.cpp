@@ -12,6 +12,7 @@
 
 #include "platform/sim/image_builder.h"
 #include "support/bench_process.h"
+#include "support/device_nodes.h"
 
 namespace {
 
@@ -199,13 +200,14 @@ const BenchFailure BenchFailures[] = {
        return Args{"--", "-c", "--eeprom=29EE010"};
      },
      "tx_prom-sim: --eeprom=29EE010 is a bench option: put it before --\n", false},
-    // stands for a disk, which no test may write
+    // /dev/zero, as a node of the test's own, stands for a disk, which no
+    // test may write
     {"SaveFileIsADevice",
-     [](const ScratchDirectory&) {
-       return Args{"--save=/dev/zero", "-c"};
+     [](const ScratchDirectory& d) {
+       return Args{"--save=" + TestDeviceNode(d.Path("zero"), "/dev/zero"), "-c"};
      },
-     "cannot create --save file '/dev/zero': it is a device (a disk, a partition or another "
-     "device file), which the bench does not write over",
+     "it is a device (a disk, a partition or another device file), which the bench does not "
+     "write over",
      true},
 };
 
