@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "eeprom/eeprom_part.h"
 
@@ -75,3 +76,26 @@ inline constexpr auto Rows = std::to_array<EepromPart>({
 inline constexpr const auto& EepromPartTable = part_rows::Rows;
 
 inline constexpr int EepromPartRows = static_cast<int>(EepromPartTable.size());
+
+// Part names as users type them: the same letters in any case.
+constexpr bool PartNamesEqual(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  const auto lower = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// The supported row of that name, in any case; nullptr for none.
+constexpr const EepromPart* FindPartNamed(std::string_view name) {
+  for (const EepromPart& row : EepromPartTable) {
+    if (row.kind == PartSupported && row.partName != nullptr &&
+        PartNamesEqual(name, row.partName)) {
+      return &row;
+    }
+  }
+  return nullptr;
+}

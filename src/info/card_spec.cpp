@@ -1,6 +1,5 @@
 #include "info/card_spec.h"
 
-#include <cctype>
 #include <charconv>
 #include <cstdio>
 
@@ -24,17 +23,6 @@ bool Fail(std::string& error, std::string reason) {
   return false;
 }
 
-bool SameLetters(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // A supported row of the part table by its name or its MM:DD codes.
 const EepromPart* FindPart(std::string_view text) {
   std::uint16_t maker = 0;
@@ -42,12 +30,10 @@ const EepromPart* FindPart(std::string_view text) {
   const std::size_t colon = text.find(':');
   const bool codes = colon != std::string_view::npos && ParseHex16(text.substr(0, colon), maker) &&
                      ParseHex16(text.substr(colon + 1), device);
+  if (!codes) return FindPartNamed(text);
   for (const EepromPart& part : EepromPartTable) {
-    if (part.kind != PartSupported) continue;
-    if (codes ? part.makerId == maker && part.deviceId == device
-              : SameLetters(part.partName, text)) {
+    if (part.kind == PartSupported && part.makerId == maker && part.deviceId == device)
       return &part;
-    }
   }
   return nullptr;
 }

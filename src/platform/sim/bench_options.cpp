@@ -95,22 +95,11 @@ bool BadValue(std::string& error, std::string_view where, std::string_view value
                          std::string(wanted) + " wanted");
 }
 
-bool SameLetters(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // "none", "MM:DD" codes in hex, or a name the part table spells (in any
 // case), written as the part model reads it: "none", "BF:B5" or the table's
 // spelling. False for anything else.
 bool CanonicalPartText(std::string_view text, std::string& part) {
-  if (SameLetters(text, "none")) {
+  if (PartNamesEqual(text, "none")) {
     part = "none";
     return true;
   }
@@ -127,11 +116,9 @@ bool CanonicalPartText(std::string_view text, std::string& part) {
     part = codes;
     return true;
   }
-  for (const EepromPart& row : EepromPartTable) {
-    if (row.kind == PartSupported && row.partName != nullptr && SameLetters(text, row.partName)) {
-      part = row.partName;
-      return true;
-    }
+  if (const EepromPart* row = FindPartNamed(text)) {
+    part = row->partName;
+    return true;
   }
   return false;
 }
