@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 #include <string>
 
 #include "adapter/chip_table.h"
@@ -27,10 +26,8 @@
 #include "operations/rom_report.h"
 #include "operations/rom_transfer.h"
 #include "operations/shared_messages.h"
-#include "romimage/bios_version.h"
 #include "romimage/image_check.h"
-#include "romimage/rom_crc.h"
-#include "romimage/rom_layout.h"
+#include "romimage/image_facts.h"
 
 namespace {
 constexpr std::size_t ReplyBufferSize = 80;
@@ -78,20 +75,18 @@ bool WarnOnImageChecksum(const LoadedImage& image, const char* name) {
 }
 
 // Before the YES prompt: what is about to be written, and to which card.
+// The version and ~CRC32 are the ones the report after the flash prints.
 void NameWhatIsWritten(const RunState& run, const LoadedImage& image, const char* name) {
-  const std::uint32_t length = image.LoadedImageLength();
-  std::uint16_t bmp = 0;
-  std::optional<std::string> version;
-  if (FindBmpStructure(image.bytes.data(), length, bmp)) {
-    version = BiosVersionText(image.bytes.data(), length, bmp);
-  }
+  const ImageFacts facts =
+      DescribeImage(image.bytes.data(), image.LoadedImageLength(), image.cutAtCapacity);
   const ChipEntry& chip = SupportedChipTable[run.adapterInfo.chipIndex];
   const PciLocation at = run.adapterInfo.location;
   ConsoleErrorPrintf(
       "about to write %s (BIOS version %s, ~CRC32 %08Xh) to the %s (device %04Xh, subsystem "
       "ID %04Xh) at bus %02Xh, device %02Xh, function %X",
-      name, version ? version->c_str() : "unknown", ~RomCrc(image.bytes.data(), length), chip.name,
-      chip.deviceId, run.adapterInfo.subsystemId, PciBusOf(at), PciDeviceOf(at), PciFunctionOf(at));
+      name, facts.biosVersion ? facts.biosVersion->c_str() : "unknown", facts.crc32.value_or(0),
+      chip.name, chip.deviceId, run.adapterInfo.subsystemId, PciBusOf(at), PciDeviceOf(at),
+      PciFunctionOf(at));
 }
 
 // Standard input is the image itself (-f /dev/stdin, a pipe): the reply

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "romimage/rom_layout.h"
+#include "romimage/rom_size_rule.h"
 
 namespace {
 
@@ -37,8 +38,10 @@ struct Reader {
 bool ImageHeader(const Reader& read, std::uint32_t offset, std::uint64_t& pciData) {
   if (read.Byte(offset) != 0x55 || read.Byte(offset + 1) != 0xAA) return false;
   pciData = std::uint64_t{offset} + read.Word(offset + PciDataPointerOffset);
-  return read.Byte(pciData) == 'P' && read.Byte(pciData + 1) == 'C' &&
-         read.Byte(pciData + 2) == 'I' && read.Byte(pciData + 3) == 'R';
+  for (std::uint32_t i = 0; i < sizeof rom_size_rule::PciSignature; ++i) {
+    if (read.Byte(pciData + i) != rom_size_rule::PciSignature[i]) return false;
+  }
+  return true;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "host/host.h"
 #include "platform/linux/advice_commands.h"
 #include "platform/linux/console_card.h"
+#include "platform/linux/host_parts.h"
 #include "platform/linux/linux_host.h"
 
 namespace {
@@ -29,12 +30,8 @@ void Keep(char* into, std::size_t capacity, const std::string& text) {
   std::snprintf(into, capacity, "%s", text.size() < capacity ? text.c_str() : "");
 }
 
-void Say(const char* text) {
-  const ssize_t ignored = ::write(STDERR_FILENO, text, std::strlen(text));
-  static_cast<void>(ignored);
-}
-
-// The name of the driver bound now, into name; false when none drives the
+// BoundDriverName and DriverHoldsCard in a form a signal handler may run:
+// the name of the driver bound now, into name; false when none drives the
 // card (pci-stub keeps drivers off it).
 bool DriverBoundNow(char* name, std::size_t capacity) {
   if (driverLink[0] == '\0') return false;
@@ -88,21 +85,22 @@ void WriteTakenAwayAdvice(bool cardChanging) {
   const bool flash = cardChanging && flashCommand[0] != '\0';
   char driver[256];
   if (DriverBoundNow(driver, sizeof driver)) {
-    Say("The kernel driver ");
-    Say(driver);
+    WriteStandardErrorNow("The kernel driver ");
+    WriteStandardErrorNow(driver);
     if (drawsConsole != 0) {
-      Say(" has taken the card, which draws the console: unbind it from another PC over ssh or "
+      WriteStandardErrorNow(
+          " has taken the card, which draws the console: unbind it from another PC over ssh or "
           "from a serial console, then at once ");
     } else {
-      Say(" has taken the card: unbind it first: ");
-      Say(unbindBefore);
-      Say(driver);
-      Say("/unbind, then ");
+      WriteStandardErrorNow(" has taken the card: unbind it first: ");
+      WriteStandardErrorNow(unbindBefore);
+      WriteStandardErrorNow(driver);
+      WriteStandardErrorNow("/unbind, then ");
     }
-    Say(flash ? "flash a good image: " : "run tx_prom again: ");
+    WriteStandardErrorNow(flash ? "flash a good image: " : "run tx_prom again: ");
   } else {
-    Say(flash ? "Flash a good image now: " : "Run tx_prom again: ");
+    WriteStandardErrorNow(flash ? "Flash a good image now: " : "Run tx_prom again: ");
   }
-  Say(flash ? flashCommand : runCommand);
-  Say("\n");
+  WriteStandardErrorNow(flash ? flashCommand : runCommand);
+  WriteStandardErrorNow("\n");
 }

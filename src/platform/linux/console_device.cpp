@@ -54,15 +54,12 @@ unsigned VirtualConsoleOf(int fd) {
   return minor(status.st_rdev);
 }
 
-std::string ProcStat(int pid) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-  return std::string(std::istreambuf_iterator<char>(file), {});
-}
-
 std::string FileText(const std::string& path) {
   std::ifstream file(path);
   return std::string(std::istreambuf_iterator<char>(file), {});
 }
+
+std::string ProcStat(int pid) { return FileText("/proc/" + std::to_string(pid) + "/stat"); }
 
 // /dev/console, which a shell started as init=/bin/bash has as its streams.
 bool StandardStreamIsDevConsole() {

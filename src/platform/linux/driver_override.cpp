@@ -10,7 +10,6 @@
 
 #include "host/console_output.h"
 #include "platform/linux/advice_commands.h"
-#include "platform/linux/file_descriptor.h"
 
 namespace {
 

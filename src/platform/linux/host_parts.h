@@ -19,6 +19,10 @@ void ResetConsoleDevices();
 void ResetKeyInput();
 void ResetAdapterClaim();
 
+// Async-signal-safe: the text on standard error, without the console's
+// buffer.
+void WriteStandardErrorNow(const char* text);
+
 // Async-signal-safe; each does nothing when there is nothing to hand back.
 void RestoreMemoryDecodingNow();
 void SilenceSpeakerNow();

@@ -57,16 +57,11 @@ bool handlersInstalled = false;
 // SIGTTOU as it was before the card change ignored it.
 struct sigaction terminalOutputBefore;
 
-void WriteStandardError(const char* text) {
-  const ssize_t ignored = ::write(STDERR_FILENO, text, std::strlen(text));
-  static_cast<void>(ignored);
-}
-
 extern "C" void OnSignal(int signal) {
   if (cardChanging != 0) {
     if (heldSignal == 0) {
       heldSignal = signal;
-      WriteStandardError(HeldMessage);
+      WriteStandardErrorNow(HeldMessage);
     }
     return;
   }
@@ -81,7 +76,7 @@ extern "C" void OnStop(int signal) {
     heldStop = signal;
     if (stopSaid == 0) {
       stopSaid = 1;
-      WriteStandardError(HeldStopMessage);
+      WriteStandardErrorNow(HeldStopMessage);
     }
     return;
   }
@@ -124,8 +119,8 @@ extern "C" void OnBusError(int signal, siginfo_t* info, void*) {
     if (info == nullptr || info->si_code <= 0) ::raise(signal);
     return;
   }
-  WriteStandardError("\ntx_prom: the kernel took the card's registers away during the run; ");
-  WriteStandardError(
+  WriteStandardErrorNow("\ntx_prom: the kernel took the card's registers away during the run; ");
+  WriteStandardErrorNow(
       cardChanging != 0
           ? "the EEPROM was being written and may now hold neither the old image nor the new "
             "one whole: do not restart or switch off the PC. "
@@ -151,6 +146,11 @@ void Handle(int signal, void (*handler)(int)) {
 }
 
 }  // namespace
+
+void WriteStandardErrorNow(const char* text) {
+  const ssize_t ignored = ::write(STDERR_FILENO, text, std::strlen(text));
+  static_cast<void>(ignored);
+}
 
 void PromPinsSwitchingOn(std::uintptr_t controlRegister) {
   // Noted before the store, so that a signal right after it finds it.

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "adapter/pci_config.h"
 #include "host/console_output.h"
 #include "host/host.h"
 #include "platform/linux/console_card.h"
@@ -100,7 +101,6 @@ void ReportAdapterUse(PciLocation location) {
       : bound          ? "the kernel driver " + driver + " is bound to it"
                        : "it draws the console";
   ConsoleErrorPrintf("the adapter at %s (Bus=%02xh, Device=%02xh, Function=%02xh): %s",
-                     FunctionAddress(function).c_str(), static_cast<unsigned>(location >> 8),
-                     static_cast<unsigned>((location >> 3) & 0x1F),
-                     static_cast<unsigned>(location & 0x7), use.c_str());
+                     FunctionAddress(function).c_str(), PciBusOf(location), PciDeviceOf(location),
+                     PciFunctionOf(location), use.c_str());
 }

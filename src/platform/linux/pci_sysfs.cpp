@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "adapter/pci_config.h"
 #include "host/console_output.h"
 #include "platform/linux/file_descriptor.h"
 #include "platform/linux/linux_host.h"
@@ -81,8 +82,8 @@ std::string FunctionAddress(const SysfsFunction& function) {
 // across the whole bus (-o2) asks for 65,536 of them.
 bool FindFunction(PciLocation location, SysfsFunction& found) {
   char name[16];
-  std::snprintf(name, sizeof name, "0000:%02x:%02x.%x", static_cast<unsigned>(location >> 8),
-                static_cast<unsigned>((location >> 3) & 0x1F), static_cast<unsigned>(location & 7));
+  std::snprintf(name, sizeof name, "0000:%02x:%02x.%x", PciBusOf(location), PciDeviceOf(location),
+                PciFunctionOf(location));
   const std::string path = DevicesDirectory() + "/" + name;
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return false;

@@ -18,13 +18,14 @@ bool TakeNumber(std::string_view& text, long long& value) {
   return true;
 }
 
-// The number of a "ttyN" name of a virtual console, 0 for any other name.
+// The number N of a name "ttyN" of a virtual console (1 to 63), 0 for any
+// other name.
 unsigned VirtualConsoleNamed(std::string_view name) {
   if (name.substr(0, 3) != "tty" || name.size() == 3) return 0;
   unsigned number = 0;
   const auto [end, error] = std::from_chars(name.data() + 3, name.data() + name.size(), number);
   if (error != std::errc() || end != name.data() + name.size()) return 0;
-  return number <= LastVirtualConsole ? number : 0;
+  return number >= 1 && number <= LastVirtualConsole ? number : 0;
 }
 
 // The last blank-separated word of the first line.
@@ -38,13 +39,9 @@ std::string_view LastEntry(std::string_view text) {
 }  // namespace
 
 unsigned ConsoleBehindDevConsole(std::string_view consoleActive, std::string_view tty0Active) {
+  // tty0 is the foreground console, not one of its own.
   const std::string_view last = LastEntry(consoleActive);
-  if (last == "tty0") {
-    const unsigned foreground = VirtualConsoleNamed(LastEntry(tty0Active));
-    return foreground >= 1 ? foreground : 0;
-  }
-  const unsigned number = VirtualConsoleNamed(last);
-  return number >= 1 ? number : 0;
+  return VirtualConsoleNamed(last == "tty0" ? LastEntry(tty0Active) : last);
 }
 
 bool ParseProcStat(std::string_view text, int& parent, unsigned& terminal) {
