@@ -62,10 +62,6 @@ cards_in_namespace() {
 prepare() {
   local dir=$1
   mkdir -p "$dir/build/default" "$dir/bin"
-  for program in tx_prom-sim tx_prom-info; do
-    ln -s "$build/$program" "$dir/build/default/$program"
-    ln -s "$build/$program" "$dir/$program"
-  done
   # tx_prom-info --cards, as typed, reads the fake tree in a namespace.
   cat >"$dir/bin/tx_prom-info" <<EOF
 #!/usr/bin/env bash
@@ -77,9 +73,11 @@ exec "$info" "\$@"
 EOF
   chmod +x "$dir/bin/tx_prom-info"
   ln -s "$sim" "$dir/bin/tx_prom-sim"
-  rm "$dir/tx_prom-info" "$dir/build/default/tx_prom-info"
-  ln -s "$dir/bin/tx_prom-info" "$dir/tx_prom-info"
-  ln -s "$dir/bin/tx_prom-info" "$dir/build/default/tx_prom-info"
+  # Where the documents find the programs: on PATH, in build/default/, in ./.
+  for program in tx_prom-sim tx_prom-info; do
+    ln -s "$dir/bin/$program" "$dir/build/default/$program"
+    ln -s "$dir/bin/$program" "$dir/$program"
+  done
   "$sim" --adapter=0110,subsys=1234 -- -b "$dir/mycard.rom" >/dev/null 2>&1
   for name in backup.rom new.rom card.rom mycard-new.rom old.rom BIOS.ROM; do
     cp "$dir/mycard.rom" "$dir/$name"
