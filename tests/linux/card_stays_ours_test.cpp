@@ -248,7 +248,7 @@ TEST_F(CardStaysOurs, ARunRefusedAtTheLockLeavesTheOverrideAlone) {
 
 // ---- the card that draws the console ----
 
-enum class Console { None, BootVga, Fbcon, FbconUnbound };
+enum class Console { None, BootVga, Fbcon, FbconUnbound, FbconNoFramebufferHere };
 enum class Path { ReadOnlyWarning, MappingRefusal, WriteRefusal, RegistersTakenAway };
 
 struct ConsoleCase {
@@ -262,6 +262,8 @@ const ConsoleCase ConsoleCases[] = {
     {"TheBootDisplay", Console::BootVga, true},
     {"FbconDrawsOnIt", Console::Fbcon, true},
     {"AFramebufferFbconIsNotBoundTo", Console::FbconUnbound, false},
+    // fbcon draws elsewhere: this card's graphics folder holds no framebuffer
+    {"FbconBoundButNoFramebufferHere", Console::FbconNoFramebufferHere, false},
 };
 
 const Path ConsolePaths[] = {Path::ReadOnlyWarning, Path::MappingRefusal, Path::WriteRefusal,
@@ -275,8 +277,11 @@ TEST_P(ConsoleCard, IsNeverToldToUnbindItsDriver) {
   const ConsoleCase& c = GetParam();
   card.tree.BindDriver(Card, "fbdriver");
   card.tree.SetBootVga(Card, c.console == Console::BootVga);
-  if (c.console == Console::Fbcon || c.console == Console::FbconUnbound) {
-    card.tree.AddFramebuffer(Card, c.console == Console::Fbcon);
+  if (c.console != Console::None && c.console != Console::BootVga) {
+    card.tree.AddFramebuffer(Card, c.console != Console::FbconUnbound);
+  }
+  if (c.console == Console::FbconNoFramebufferHere) {
+    std::filesystem::remove(card.tree.FunctionPath(Card) / "graphics/fb0");
   }
   for (const Path path : ConsolePaths) {
     SCOPED_TRACE(static_cast<int>(path));

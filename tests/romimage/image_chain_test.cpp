@@ -32,6 +32,13 @@ Bytes WithTrailingBytes(Bytes file) {
   return file;
 }
 
+// A whole second image, but for its signature: 55h, then 00h.
+Bytes HalfASignatureNext() {
+  Bytes file = Chain({{}, {.last = true}});
+  file[0x10000 + 1] = 0x00;
+  return file;
+}
+
 Bytes X86ThenEfi() {
   return Chain({{.vendorId = 0x8086, .units = 0x93},
                 {.vendorId = 0x8086, .codeType = 3, .units = 0x40, .last = true}});
@@ -44,6 +51,11 @@ const WalkCase WalkCases[] = {
      0x10000},
     {"NoHeaderWhereTheNextWouldBegin", [] { return WithTrailingBytes(Chain({{}})); }, 1,
      ChainEnd::NoImageHeader, 0x10000},
+    {"HalfASignatureWhereTheNextWouldBegin", HalfASignatureNext, 1, ChainEnd::NoImageHeader,
+     0x10000},
+    // Only bit 7 says last: the other bits of the indicator are reserved.
+    {"OtherIndicatorBitsSayNothing", [] { return Chain({{.otherIndicatorBits = 0x7F}}); }, 1,
+     ChainEnd::FileEnd, 0x10000},
     {"ALengthOfZero", [] { return Chain({{.units = 0}}); }, 1, ChainEnd::ZeroLength, 0},
     {"NoSignature", [] { return Bytes(64, 0x00); }, 0, ChainEnd::NoImageHeader, 0},
 };

@@ -17,6 +17,7 @@ struct ChainPart {
   std::uint8_t codeType = 0;
   std::uint8_t units = 0x80;  // length in 512-byte units, as the PCI data structure gives it
   bool last = false;
+  std::uint8_t otherIndicatorBits = 0;  // bits 0-6 of the indicator, which say nothing of it
 };
 
 // Each part a sample image of that vendor, its length, code type and flag
@@ -34,7 +35,8 @@ inline Bytes Chain(const std::vector<ChainPart>& parts) {
     image[pci + 0x10] = part.units;
     image[pci + 0x11] = 0;
     image[pci + 0x14] = part.codeType;
-    image[pci + 0x15] = part.last ? 0x80 : 0x00;
+    image[pci + 0x15] =
+        static_cast<std::uint8_t>((part.last ? 0x80 : 0x00) | part.otherIndicatorBits);
     file.insert(file.end(), image.begin(), image.end());
   }
   return file;
