@@ -1,0 +1,42 @@
+// RESCUE.TXT: the two settings an owner may put beside RESCUE.ROM on the
+// rescue stick, written on any PC (Notepad included).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "romimage/image_identity.h"
+
+// A card's PCI location as tx_prom-info --cards prints it: BB:DD.F in hex.
+struct CardLocation {
+  std::uint8_t bus = 0;
+  std::uint8_t device = 0;
+  std::uint8_t function = 0;
+};
+
+struct RescueSettings {
+  std::optional<AcceptedBoard> acceptBoard;  // accept-board=IMAGE:CARD
+  std::optional<CardLocation> adapter;       // adapter=BB:DD.F
+};
+
+struct RescueSettingsResult {
+  bool understood = false;
+  RescueSettings settings;
+  // When not understood: the line's number from 1, and the line as written
+  // (its line end and a leading byte-order mark taken off).
+  unsigned lineNumber = 0;
+  std::string line;
+  std::string reason;
+};
+
+// The lines accept-board=IMAGE:CARD and adapter=BB:DD.F, each at most once,
+// keys and hex digits in any case; a line ends in LF, CR LF or nothing;
+// blanks around a line, empty lines and a leading UTF-8 byte-order mark
+// are ignored. Anything else is not understood.
+RescueSettingsResult ParseRescueSettings(std::string_view text);
+
+// "BB:DD.F": two hex digits, two hex digits of a device below 20h, one
+// function digit 0 to 7. False for anything else.
+bool ParseCardLocation(std::string_view text, CardLocation& location);

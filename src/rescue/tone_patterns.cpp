@@ -1,0 +1,80 @@
+#include "rescue/tone_patterns.h"
+
+#include <string>
+
+namespace {
+
+constexpr std::uint16_t BeepGapMs = 200;    // between the beeps of one group
+constexpr std::uint16_t GroupGapMs = 600;   // between groups and digits
+constexpr std::uint16_t RoundGapMs = 2000;  // before a round is repeated
+constexpr std::uint16_t SuccessRoundMs = 4000;
+constexpr std::uint16_t ShortBeepMs = 200;
+constexpr std::uint16_t LongBeepMs = 600;
+constexpr std::uint16_t DigitHz[] = {880, 660};
+
+constexpr Tone CancelledTones[] = {{300, 200}, {0, BeepGapMs}, {300, 200}};
+constexpr Tone SuccessChord[] = {{523, 200}, {659, 200}, {784, 200}};
+
+void Repeat(std::vector<Tone>& tones, Tone tone, int count) {
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) tones.push_back({0, BeepGapMs});
+    tones.push_back(tone);
+  }
+}
+
+}  // namespace
+
+Outcome OutcomeOfStatus(int status) {
+  switch (status) {
+    case 0:
+      return Outcome::Success;
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 9:
+      return Outcome::Untouched;
+    default:
+      return Outcome::Changed;
+  }
+}
+
+std::vector<Tone> StatusDigits(int status) {
+  std::vector<Tone> tones;
+  const std::string digits = std::to_string(status < 0 ? -status : status);
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0) tones.push_back({0, GroupGapMs});
+    const std::uint16_t hz = DigitHz[i % 2];
+    const int digit = digits[i] - '0';
+    if (digit == 0) {
+      tones.push_back({hz, LongBeepMs});
+    } else {
+      Repeat(tones, {hz, ShortBeepMs}, digit);
+    }
+  }
+  return tones;
+}
+
+std::vector<Tone> OutcomeRound(Outcome outcome, int status) {
+  std::vector<Tone> tones;
+  switch (outcome) {
+    case Outcome::Cancelled:
+      tones.assign(std::begin(CancelledTones), std::end(CancelledTones));
+      return tones;
+    case Outcome::Success:
+      tones.assign(std::begin(SuccessChord), std::end(SuccessChord));
+      tones.push_back({0, SuccessRoundMs - 3 * 200});
+      return tones;
+    case Outcome::Untouched:
+      Repeat(tones, {440, LongBeepMs}, 2);
+      break;
+    case Outcome::Changed:
+      Repeat(tones, {220, LongBeepMs}, 3);
+      break;
+  }
+  tones.push_back({0, GroupGapMs});
+  const std::vector<Tone> digits = StatusDigits(status);
+  tones.insert(tones.end(), digits.begin(), digits.end());
+  tones.push_back({0, RoundGapMs});
+  return tones;
+}

@@ -1,0 +1,119 @@
+// RESCUE.TXT as owners write it on any PC, and what the stick refuses.
+#include "rescue/rescue_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct Understood {
+  const char* name;
+  std::string text;
+  bool hasBoard;
+  AcceptedBoard board;
+  bool hasAdapter;
+  CardLocation adapter;
+};
+
+const Understood UnderstoodCases[] = {
+    {"Empty", "", false, {}, false, {}},
+    {"OnlyBlankLines", "\n  \r\n\t\n", false, {}, false, {}},
+    {"BoardWithLf", "accept-board=1234:abcd\n", true, {0x1234, 0xABCD}, false, {}},
+    {"BoardWithCrLf", "accept-board=1234:ABCD\r\n", true, {0x1234, 0xABCD}, false, {}},
+    {"BoardWithoutLineEnd", "accept-board=0000:FFFF", true, {0x0000, 0xFFFF}, false, {}},
+    {"KeysInAnyCase",
+     "ACCEPT-Board=1234:5678\r\nAdapter=02:1f.7\r\n",
+     true,
+     {0x1234, 0x5678},
+     true,
+     {0x02, 0x1F, 7}},
+    {"BlanksAroundLines",
+     "  adapter=01:00.0 \t\r\n\t accept-board=1111:2222  ",
+     true,
+     {0x1111, 0x2222},
+     true,
+     {0x01, 0x00, 0}},
+    {"ByteOrderMark",
+     "\xEF\xBB\xBF"
+     "adapter=0A:00.1\r\n",
+     false,
+     {},
+     true,
+     {0x0A, 0x00, 1}},
+    {"HexBusInEitherCase", "adapter=Fe:1A.3", false, {}, true, {0xFE, 0x1A, 3}},
+};
+
+class RescueSettingsUnderstood : public testing::TestWithParam<Understood> {};
+
+TEST_P(RescueSettingsUnderstood, GivesTheSettings) {
+  const Understood& c = GetParam();
+  const RescueSettingsResult result = ParseRescueSettings(c.text);
+  ASSERT_TRUE(result.understood) << result.reason;
+  ASSERT_EQ(result.settings.acceptBoard.has_value(), c.hasBoard);
+  if (c.hasBoard) {
+    EXPECT_EQ(result.settings.acceptBoard->image, c.board.image);
+    EXPECT_EQ(result.settings.acceptBoard->card, c.board.card);
+  }
+  ASSERT_EQ(result.settings.adapter.has_value(), c.hasAdapter);
+  if (c.hasAdapter) {
+    EXPECT_EQ(result.settings.adapter->bus, c.adapter.bus);
+    EXPECT_EQ(result.settings.adapter->device, c.adapter.device);
+    EXPECT_EQ(result.settings.adapter->function, c.adapter.function);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, RescueSettingsUnderstood, testing::ValuesIn(UnderstoodCases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+struct Refused {
+  const char* name;
+  std::string text;
+  unsigned lineNumber;
+  const char* line;  // nullptr: not compared
+};
+
+const Refused RefusedCases[] = {
+    {"UnknownKey", "adapter=01:00.0\r\nflash=yes\r\n", 2, "flash=yes"},
+    {"BoardTwice", "accept-board=1234:5678\naccept-board=1234:5678\n", 2, "accept-board=1234:5678"},
+    {"AdapterTwice", "adapter=01:00.0\n\nadapter=02:00.0\n", 3, "adapter=02:00.0"},
+    {"BoardWithPrefix", "accept-board=0x1234:5678\n", 1, "accept-board=0x1234:5678"},
+    {"BoardTooLong", "accept-board=12345:0000", 1, "accept-board=12345:0000"},
+    {"BoardNotHex", "accept-board=GHIJ:0000", 1, "accept-board=GHIJ:0000"},
+    {"BoardEmpty", "accept-board=", 1, "accept-board="},
+    {"BlankInsideTheLine", "adapter = 01:00.0", 1, "adapter = 01:00.0"},
+    {"AdapterWithDomain", "adapter=0000:01:00.0", 1, "adapter=0000:01:00.0"},
+    {"DeviceBeyond1F", "adapter=01:20.0", 1, "adapter=01:20.0"},
+    {"FunctionBeyond7", "adapter=01:00.8", 1, "adapter=01:00.8"},
+    {"ListNumberInPlaceOfLocation", "adapter=1", 1, "adapter=1"},
+    {"ByteOrderMarkNotAtTheStart",
+     "\n\xEF\xBB\xBF"
+     "adapter=01:00.0",
+     2,
+     "\xEF\xBB\xBF"
+     "adapter=01:00.0"},
+    // Notepad's "Unicode" (UTF-16) is no text the stick reads.
+    {"Utf16Text",
+     std::string("\xFF\xFE"
+                 "a\0d\0",
+                 6),
+     1, nullptr},
+};
+
+class RescueSettingsRefused : public testing::TestWithParam<Refused> {};
+
+TEST_P(RescueSettingsRefused, NamesTheLine) {
+  const Refused& c = GetParam();
+  const RescueSettingsResult result = ParseRescueSettings(c.text);
+  EXPECT_FALSE(result.understood);
+  EXPECT_EQ(result.lineNumber, c.lineNumber);
+  if (c.line != nullptr) {
+    EXPECT_EQ(result.line, c.line);
+  }
+  EXPECT_FALSE(result.reason.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, RescueSettingsRefused, testing::ValuesIn(RefusedCases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+}  // namespace
