@@ -7,6 +7,8 @@
 //   rescue-helper countdown SECONDS      0 when it ran out, 1 when a key ended it
 //   rescue-helper tones STATUS ROUNDS    the outcome's tones; ROUNDS 0 = until a key
 //   rescue-helper refusal ROUNDS         the stick's own refusal (sounded as 0)
+//   rescue-helper fat-label DEVICE       a FAT file system's volume label
+//   rescue-helper image-ids FILE         "DEVICE SUBSYSTEM" of an image, in hex
 // Tones end with 0 for Enter, 1 for another key, 3 when the rounds ran out.
 #include <cctype>
 #include <cstdio>
@@ -19,9 +21,11 @@
 #include <vector>
 
 #include "rescue/adapter_number.h"
+#include "rescue/fat_label.h"
 #include "rescue/rescue_console.h"
 #include "rescue/rescue_settings.h"
 #include "rescue/tone_patterns.h"
+#include "romimage/image_identity.h"
 
 namespace {
 
@@ -34,7 +38,7 @@ const std::vector<std::string> Consoles = {"/dev/tty1", "/dev/ttyS0"};
 
 int Usage() {
   std::cerr << "usage: rescue-helper settings FILE | adapter-number BB:DD.F | countdown SECONDS"
-               " | tones STATUS ROUNDS | refusal ROUNDS\n";
+               " | tones STATUS ROUNDS | refusal ROUNDS | fat-label DEVICE | image-ids FILE\n";
   return StatusUsage;
 }
 
@@ -94,6 +98,33 @@ int AdapterNumber(const char* text) {
   return 0;
 }
 
+int FatLabel(const char* path) {
+  std::ifstream device(path, std::ios::binary);
+  if (!device) return 1;
+  const std::string label =
+      FatVolumeLabel([&device](std::uint64_t offset, std::uint8_t* bytes, std::size_t length) {
+        device.clear();
+        device.seekg(static_cast<std::streamoff>(offset));
+        device.read(reinterpret_cast<char*>(bytes), static_cast<std::streamsize>(length));
+        return device.gcount() == static_cast<std::streamsize>(length);
+      });
+  if (label.empty()) return 1;
+  std::cout << label << "\n";
+  return 0;
+}
+
+int PrintImageIds(const char* path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return 1;
+  std::vector<std::uint8_t> bytes(IdentityCheckLength);
+  file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  const ImageIds ids = ReadIdentityIds(bytes.data(), static_cast<std::uint32_t>(file.gcount()));
+  char line[32];
+  std::snprintf(line, sizeof line, "%04X %04X\n", ids.deviceId, ids.subsystemId);
+  std::cout << line;
+  return 0;
+}
+
 int Countdown(int seconds) {
   RescueConsole console(Consoles);
   for (int left = seconds; left > 0; --left) {
@@ -127,6 +158,8 @@ int main(int argc, char** argv) {
   int second = 0;
   if (command == "settings" && argc == 3) return Settings(argv[2]);
   if (command == "adapter-number" && argc == 3) return AdapterNumber(argv[2]);
+  if (command == "fat-label" && argc == 3) return FatLabel(argv[2]);
+  if (command == "image-ids" && argc == 3) return PrintImageIds(argv[2]);
   if (command == "countdown" && argc == 3 && ParseCount(argv[2], first)) return Countdown(first);
   if (command == "tones" && argc == 4 && ParseCount(argv[2], first) && ParseCount(argv[3], second))
     return Tones(OutcomeOfStatus(first), first, second);
