@@ -3,8 +3,12 @@
 #   tx-prom_<version>_amd64.deb                   the 64-bit programs
 #   tx-prom_<version>_i386.deb                    the 32-bit static programs
 #   tx-prom-<version>-linux-i686-static.tar.gz    the same, in a folder to copy
-#   SHA256SUMS                                    over all three
-# Needs g++-multilib for the 32-bit build and dpkg-dev for the packages.
+#   tx-prom-rescue-<version>.img.xz               the rescue stick (USB or disk)
+#   tx-prom-rescue-<version>.iso                  the rescue CD
+#   tx-prom-rescue-<version>.manifest             what the rescue images hold
+#   SHA256SUMS                                    over all of them
+# Needs g++-multilib for the 32-bit build, dpkg-dev for the packages and
+# the rescue group of scripts/debian-packages.txt for the rescue images.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo"
@@ -46,5 +50,10 @@ sed "s/@VERSION@/$version/" docs/INSTALL.release >"$folder/$name/INSTALL"
 chmod 0644 "$folder/$name/INSTALL"
 tar -C "$folder" --owner=0 --group=0 --numeric-owner --sort=name -czf "$dist/$name.tar.gz" "$name"
 
-(cd "$dist" && sha256sum -- *.deb "$name.tar.gz" >SHA256SUMS)
+scripts/rescue-image.sh build/rescue
+rescue=build/rescue/tx-prom-rescue-$version
+xz -T1 --check=crc64 -9 -c "$rescue.img" >"$dist/tx-prom-rescue-$version.img.xz"
+cp "$rescue.iso" "$rescue.manifest" "$dist/"
+
+(cd "$dist" && sha256sum -- *.deb "$name.tar.gz" tx-prom-rescue-* >SHA256SUMS)
 echo "release: $(cd "$dist" && ls | tr '\n' ' ')"

@@ -11,9 +11,10 @@
 #
 #   scripts/rescue-image.sh [OUTPUT_FOLDER]     (default build/rescue)
 #
-# The i386 packages are fetched, never installed, with an apt state of this
-# build's own (under build/rescue-cache, or $TXPROM_RESCUE_CACHE); the host
-# tools are the `rescue` group of scripts/debian-packages.txt.
+# The i386 packages of rescue/packages.txt are fetched, never installed,
+# with an apt state of this build's own (under build/rescue-cache, or
+# $TXPROM_RESCUE_CACHE); the host tools are the `rescue` group of
+# scripts/debian-packages.txt.
 set -euo pipefail
 umask 022
 export LC_ALL=C TZ=UTC
@@ -61,10 +62,15 @@ apt_options=(-o APT::Architecture=i386 -o APT::Architectures::=i386
   -o Dir::Cache::archives="$apt_state/archives" -o Debug::NoLocking=1 -q)
 say "looking up the i386 packages"
 apt-get "${apt_options[@]}" update >/dev/null || fail "apt-get update failed for the i386 packages"
-kernel_package=$(apt-cache "${apt_options[@]}" depends linux-image-686 |
-  sed -n 's/^ *Depends: \(linux-image-[0-9].*-686\)$/\1/p' | head -n 1)
-[[ -n $kernel_package ]] || fail "apt-cache names no kernel package for linux-image-686"
-packages=("$kernel_package" busybox-static)
+packages=()
+for package in $(sed -e 's/#.*//' rescue/packages.txt); do
+  if [[ $package == linux-image-686 ]]; then
+    package=$(apt-cache "${apt_options[@]}" depends linux-image-686 |
+      sed -n 's/^ *Depends: \(linux-image-[0-9].*-686\)$/\1/p' | head -n 1)
+    [[ -n $package ]] || fail "apt-cache names no kernel package for linux-image-686"
+  fi
+  packages+=("$package")
+done
 debs=()
 for package in "${packages[@]}"; do
   wanted=$(apt-cache "${apt_options[@]}" show --no-all-versions "$package" |

@@ -62,4 +62,14 @@ cmp -n "$(wc -c <backup.rom)" backup.rom card.part || fail "the rehearsed part d
 env -i ./tx_prom-info backup.rom >"$work/info" || fail "tx_prom-info found backup.rom unflashable"
 crc=$(sed -n 's/^ROM BIOS ~CRC32  is : \([0-9A-F]*\)h$/\1/p' "$work/out")
 grep -q "~CRC32: ${crc}h" "$work/info" || fail "tx_prom-info does not show the ~CRC32 $crc"
+# The rescue images: the stick unpacks to the image its manifest names.
+manifest=("$dist"/tx-prom-rescue-*.manifest)
+[[ -f ${manifest[0]} ]] || fail "no rescue manifest in $dist"
+for suffix in img.xz iso; do
+  [[ -f ${manifest[0]%.manifest}.$suffix ]] || fail "no ${manifest[0]%.manifest}.$suffix"
+done
+stick=$(basename "${manifest[0]%.manifest}.img")
+stick_sum=$(xz -dc "${manifest[0]%.manifest}.img.xz" | sha256sum | cut -d' ' -f1)
+grep -q "^  $stick [0-9]* $stick_sum\$" "${manifest[0]}" ||
+  fail "the unpacked $stick is not the image the manifest names"
 echo "-- release checked: $(cd "$dist" && ls | tr '\n' ' ')"

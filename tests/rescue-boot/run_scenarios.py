@@ -82,6 +82,10 @@ SCENARIOS = [
          tones=ticks(2) + changed(digits(1)),
          after={"RESCUE.LOG": "tx_prom ended with status 1", "RESCUE.ROM": "rom",
                 "FLASHED.ROM": "absent"}, still_running=True),
+    dict(name="enter-flashes-again", medium="img-ehci", label="rescue",
+         words="txrescue.bench=1 txrescue.fault=stuck-byte=0x100", files={"RESCUE.ROM": GOOD_ROM},
+         keys=[("rescue: result status 1", "ret")], expect="status 1", flashes=2,
+         after={"RESCUE.LOG": "=== again", "RESCUE.ROM": "rom", "BEFORE2.BIN": "ff"}),
     dict(name="board-mismatch", medium="img-ehci", label="rehearse", words="txrescue.subsys=1234",
          files={"RESCUE.ROM": GOOD_ROM}, expect="status 9",
          tones=ticks(2) + untouched(digits(9)),
@@ -394,6 +398,9 @@ def run(scenario, images, work):
             problems.append("the shells never came")
         if scenario.get("still_running") and not machine.running():
             problems.append("the PC did not keep running")
+        flashes = machine.log.count(b"rescue: flash begins")
+        if flashes != scenario.get("flashes", flashes):
+            problems.append(f"{flashes} flashes, expected {scenario['flashes']}")
         if scenario.get("log_lacks") and scenario["log_lacks"].encode() in machine.log:
             problems.append(f"the screen shows {scenario['log_lacks']!r}")
     finally:

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Checks of the rescue images as built, without booting them:
+#   - the stick: one bootable partition of type 06 at sector 2048, its FAT
+#     labelled TXRESCUE; the same TXRESCUE.ID on the stick and the CD;
+#   - the initramfs: xz with CRC32 and a dictionary of at most 8 MiB (the
+#     kernel's decoder unpacks nothing else in 64 MB of RAM), every module
+#     of rescue/modules.txt in it, and no display driver;
+#   - with --twice: two builds from two clones at different paths, under
+#     different umasks, give the same manifest (so the same bytes).
+#
+#   tests/rescue-boot/check_build.sh IMAGE_FOLDER [--twice]
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/../.." && pwd)
+images=$(cd "$1" && pwd)
+twice=${2:-}
+export MTOOLS_SKIP_CHECK=1 LC_ALL=C
+img=$(ls "$images"/tx-prom-rescue-*.img)
+iso=$(ls "$images"/tx-prom-rescue-*.iso)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+fail() { echo "rescue build: $*"; failed=1; }
+
+partitions=$(sfdisk -d "$img" | grep -c 'start=' || true)
+[[ $partitions == 1 ]] || fail "the stick has $partitions partitions, not one"
+sfdisk -d "$img" | grep -Eq 'start= *2048, .*type=6, bootable' ||
+  fail "the stick's partition is not a bootable type 06 at sector 2048: $(sfdisk -d "$img" | tail -n 1)"
+mlabel -s -i "$img@@1M" :: | grep -q 'Volume label is TXRESCUE *$' ||
+  fail "the stick's FAT is not labelled TXRESCUE: $(mlabel -s -i "$img@@1M" ::)"
+
+mtype -i "$img@@1M" ::/TXRESCUE.ID >"$work/stick.id"
+xorriso -osirrox on -indev "$iso" -extract /TXRESCUE.ID "$work/cd.id" >/dev/null 2>&1
+[[ -s $work/stick.id ]] && cmp -s "$work/stick.id" "$work/cd.id" ||
+  fail "the stick's TXRESCUE.ID ($(cat "$work/stick.id")) is not the CD's ($(cat "$work/cd.id" 2>/dev/null))"
+
+mcopy -i "$img@@1M" ::/initrd.xz "$work/initrd.xz"
+stream=$(xz --robot -lvv "$work/initrd.xz")
+grep -q $'^stream\t.*\tCRC32\t' <<<"$stream" || fail "the initramfs's xz check is not CRC32"
+dictionaries=$(grep -o -- '--lzma2=dict=[0-9]*[KM]iB' <<<"$stream" | sed 's/.*=//' | sort -u)
+for dictionary in $dictionaries; do
+  case $dictionary in
+    *KiB) ;;
+    *MiB) ((${dictionary%MiB} <= 8)) || fail "the initramfs's xz dictionary is $dictionary" ;;
+  esac
+done
+[[ -n $dictionaries ]] || fail "no LZMA2 dictionary in the initramfs's xz header"
+
+xz -dc "$work/initrd.xz" | cpio --quiet -t >"$work/files"
+for module in $(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$repo/rescue/modules.txt"); do
+  wanted=$(tr - _ <<<"$module").ko
+  sed -n 's#.*/\([^/]*\.ko\)$#\1#p' "$work/files" | tr - _ | grep -qx "$wanted" ||
+    fail "module $module is not in the initramfs"
+done
+if grep -E '/drivers/(gpu|video)/.*\.ko$' "$work/files"; then
+  fail "display drivers are in the initramfs (above)"
+fi
+
+if [[ $twice == --twice ]]; then
+  epoch=$(git -C "$repo" log -1 --format=%ct)
+  cache=${TXPROM_RESCUE_CACHE:-$repo/build/rescue-cache}
+  git clone -q "$repo" "$work/first clone"
+  git clone -q "$repo" "$work/b/second"
+  for pair in "002:$work/first clone" "077:$work/b/second"; do
+    (
+      umask "${pair%%:*}"
+      cd "${pair#*:}"
+      SOURCE_DATE_EPOCH=$epoch TXPROM_RESCUE_CACHE=$cache scripts/rescue-image.sh out >/dev/null 2>&1
+    ) || fail "the build in ${pair#*:} failed"
+  done
+  if ! cmp -s "$work/first clone"/out/*.manifest "$work/b/second"/out/*.manifest; then
+    fail "two clones built different images:"
+    diff "$work/first clone"/out/*.manifest "$work/b/second"/out/*.manifest || true
+  fi
+fi
+
+((failed == 0)) && echo "rescue build: the images are as they should be"
+exit $failed
