@@ -29,6 +29,8 @@ foreach(page IN LISTS TXPROM_MAN_PAGES)
     VERBATIM)
   list(APPEND TXPROM_MAN_OUTPUTS ${TXPROM_MAN_DIR}/${page}.1)
 endforeach()
+# The rescue stick's page has no lists to splice.
+configure_file(${PROJECT_SOURCE_DIR}/docs/tx_prom-rescue.7.in ${TXPROM_MAN_DIR}/tx_prom-rescue.7 @ONLY)
 add_custom_target(txprom_man_pages ALL DEPENDS ${TXPROM_MAN_OUTPUTS})
 
 # A README cannot be generated at build time; this rewrites its lists from

@@ -13,3 +13,4 @@ endforeach()
 # tx_prom-sim passes on to the utility, and tx_prom-sim(1) refers to it.
 install(FILES ${TXPROM_MAN_DIR}/tx_prom.1 ${TXPROM_MAN_DIR}/tx_prom-sim.1 ${TXPROM_MAN_DIR}/tx_prom-info.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${TXPROM_MAN_DIR}/tx_prom-rescue.7 DESTINATION ${CMAKE_INSTALL_MANDIR}/man7)

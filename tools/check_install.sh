@@ -58,6 +58,15 @@ check_tree() {
     grep -Eq 'GeForce2 MX +0110h' "$work/$page.txt" || fail "$page(1) lacks the chip list"
     grep -Eq 'SST +39SF010 +BF:B5' "$work/$page.txt" || fail "$page(1) lacks the part list"
   done
+  # The rescue stick's page, beside them in section 7.
+  source=$root/share/man/man7/tx_prom-rescue.7
+  [[ -f $source ]] || fail "$source was not installed"
+  MANWIDTH=80 man --warnings -E UTF-8 -l "$source" >"$work/rescue.txt" 2>"$work/rescue.err"
+  if [[ -s $work/rescue.err ]]; then
+    cat "$work/rescue.err" >&2
+    fail "man warns about tx_prom-rescue(7)"
+  fi
+  grep -q '^TONES' "$work/rescue.txt" || fail "tx_prom-rescue(7) has no TONES section"
 }
 
 echo "-- cmake --install into a temporary prefix"
@@ -92,9 +101,10 @@ fi
 
 # Unpacked into a temporary root, as dpkg -i would lay it out.
 dpkg-deb -x "$deb" "$work/root"
-for page in "${pages[@]}"; do
-  if [[ -f $work/root/usr/share/man/man1/$page.1.gz ]]; then
-    gunzip "$work/root/usr/share/man/man1/$page.1.gz"
+for page in "${pages[@]/%/.1}" tx_prom-rescue.7; do
+  section=${page##*.}
+  if [[ -f $work/root/usr/share/man/man$section/$page.gz ]]; then
+    gunzip "$work/root/usr/share/man/man$section/$page.gz"
   fi
 done
 check_tree "$work/root/usr"
