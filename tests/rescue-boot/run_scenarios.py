@@ -57,9 +57,11 @@ UNREADABLE_TXT = b"\xef\xbb\xbfadapter=01:00.0\r\nflash=yes\r\n"
 # medium: how the PC sees the images. label and words: typed at the boot
 # prompt. files: put on the stick's FAT before the boot. keys: (serial text
 # to wait for, QEMU sendkey name). expect: the last "rescue: result" line.
-# tones: expected in the recording from the start. after: per file on the
+# tones: expected in the recording from the start. shell_key: sent once the
+# shells are there. still_running: whether QEMU (run with -no-reboot, so a
+# restart ends it) must still run at the end. after: per file on the
 # FAT, "absent", "ff" (every byte FFh), "rom" (the good image) or a text the
-# file holds; "lost" is the ROM file name that must be gone.
+# file holds.
 SCENARIOS = [
     dict(name="ehci-stick-bench-flash", medium="img-ehci", label="rescue",
          words="txrescue.bench=1", files={"RESCUE.ROM": GOOD_ROM},
@@ -107,17 +109,24 @@ SCENARIOS = [
          expect="cancelled", tones=ticks(2) + CANCELLED,
          after={"RESCUE.LOG": "Cancelled by a key", "BEFORE.BIN": "absent",
                 "RESCUE.ROM": "rom"}, log_lacks="Tarnex"),
-    dict(name="ctrl-alt-del-ignored", medium="img-ehci", label="rescue", words="txrescue.bench=1",
+    dict(name="ctrl-alt-del-and-sysrq-ignored", medium="img-ehci", label="rescue", words="txrescue.bench=1",
          countdown=3, files={"RESCUE.ROM": GOOD_ROM},
-         keys=[("Flashing in 2 s", "ctrl-alt-delete"), ("rescue: flash begins", "ctrl-alt-delete")],
-         expect="status 0", tones=ticks(3) + SUCCESS, after={"FLASHED.ROM": "rom"},
-         still_running=True),
+         keys=[("Flashing in 2 s", "ctrl-alt-delete"), ("rescue: flash begins", "ctrl-alt-delete"),
+               ("rescue: result status 0", "alt-sysrq-b")],
+         expect="status 0", tones=ticks(3), after={"FLASHED.ROM": "rom"}, still_running=True),
     dict(name="own-vga-card-refused", medium="img-ehci", label="rescue", words="",
          files={"RESCUE.ROM": GOOD_ROM}, expect="status 4", tones=ticks(2) + untouched(digits(4)),
          after={"RESCUE.LOG": "Supported device not found", "BEFORE.BIN": "absent",
                 "RESCUE.ROM": "rom"}),
+    dict(name="adapter-named-is-no-supported-card", medium="img-ehci", label="rescue", words="",
+         files={"RESCUE.ROM": GOOD_ROM, "RESCUE.TXT": b"adapter=00:02.0\n"}, expect="refused",
+         tones=untouched(digits(0)),
+         after={"RESCUE.LOG": "names adapter=00:02.0, and no supported card is there",
+                "RESCUE.ROM": "rom", "BEFORE.BIN": "absent"}, log_lacks="Tarnex"),
     dict(name="no-rom-help-and-shells", medium="img-ehci", label="rescue", words="",
-         files={}, expect=None, screen="No RESCUE.ROM on", after={"RESCUE.LOG": "absent"}),
+         files={}, expect=None, screen="No RESCUE.ROM on", after={"RESCUE.LOG": "absent"},
+         # In the shells Alt-SysRq-B restarts again, as the kernel has it.
+         shell_key="alt-sysrq-b", still_running=False),
     dict(name="cd-with-rom-stick", medium="iso-cd+rom-stick", label="rescue",
          words="txrescue.bench=1", files={"RESCUE.ROM": GOOD_ROM}, expect="status 0",
          tones=ticks(2) + SUCCESS,
@@ -396,8 +405,14 @@ def run(scenario, images, work):
                 problems.append(f"result {line!r}, expected {scenario['expect']!r}")
         if scenario.get("screen") != "cmov" and machine.wait_for("rescue: shell ready", deadline) < 0:
             problems.append("the shells never came")
+        if scenario.get("shell_key"):
+            time.sleep(2)
+            machine.sendkey(scenario["shell_key"])
+            time.sleep(5)
         if scenario.get("still_running") and not machine.running():
             problems.append("the PC did not keep running")
+        if scenario.get("still_running") is False and machine.running():
+            problems.append("the PC kept running")
         flashes = machine.log.count(b"rescue: flash begins")
         if flashes != scenario.get("flashes", flashes):
             problems.append(f"{flashes} flashes, expected {scenario['flashes']}")
