@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "adapter/aperture.h"
@@ -64,35 +66,41 @@ class Identification : public ProgramRun {
 
 struct PartCase {
   const char* codes;
-  int row;
+  const char* name;  // as the part table spells it
   const char* line;
 };
 
 const std::vector<PartCase> PartCases = {
-    {"BF:5D", 2, "EEPROM man.ID,devcode (BF,5D) : SST 29EE512 5.0V 64Kx8, page mode\n"},
-    {"BF:3D", 3, "EEPROM man.ID,devcode (BF,3D) : SST 29LE/VE512 2.9,2.7V 64Kx8, page mode\n"},
-    {"BF:07", 4, "EEPROM man.ID,devcode (BF,07) : SST 29EE010 5.0V 128Kx8, page mode\n"},
-    {"BF:08", 5, "EEPROM man.ID,devcode (BF,08) : SST 29LE/VE010 2.9,2.7V 128Kx8, page mode\n"},
-    {"BF:D4", 6, "EEPROM man.ID,devcode (BF,D4) : SST 39VF512 2.7-3.6V 64Kx8, byte mode\n"},
-    {"BF:D5", 7, "EEPROM man.ID,devcode (BF,D5) : SST 39VF010 2.7-3.6V 128Kx8, byte mode\n"},
-    {"BF:B5", 8, "EEPROM man.ID,devcode (BF,B5) : SST 39SF010 5.0V 128Kx8, byte mode\n"},
-    {"1F:5D", 9, "EEPROM man.ID,devcode (1F,5D) : Atmel 29C512 5.0V 64Kx8, page mode\n"},
-    {"1F:D5", 10, "EEPROM man.ID,devcode (1F,D5) : Atmel 29C010A 5.0V 128Kx8, page mode\n"},
-    {"1F:3D", 11, "EEPROM man.ID,devcode (1F,3D) : Atmel 29LV512 3.0V 64Kx8, page mode\n"},
-    {"1F:35", 12, "EEPROM man.ID,devcode (1F,35) : Atmel 29LV/BV010A 3.0V 128Kx8, page mode\n"},
-    {"1F:03", 13, "EEPROM man.ID,devcode (1F,03) : Atmel 49F512 5.0,3.0,2.7V 64Kx8, byte mode\n"},
-    {"1F:05", 14, "EEPROM man.ID,devcode (1F,05) : Atmel 49F001 5.0V 128Kx8, byte mode\n"},
-    {"1F:04", 15, "EEPROM man.ID,devcode (1F,04) : Atmel 49F001T 5.0V 128Kx8, byte mode\n"},
-    {"1F:87", 16, "EEPROM man.ID,devcode (1F,87) : Atmel 49F010 5.0V 128Kx8, byte mode\n"},
-    {"1F:17", 17,
+    {"BF:5D", "29EE512", "EEPROM man.ID,devcode (BF,5D) : SST 29EE512 5.0V 64Kx8, page mode\n"},
+    {"BF:3D", "29LE/VE512",
+     "EEPROM man.ID,devcode (BF,3D) : SST 29LE/VE512 2.9,2.7V 64Kx8, page mode\n"},
+    {"BF:07", "29EE010", "EEPROM man.ID,devcode (BF,07) : SST 29EE010 5.0V 128Kx8, page mode\n"},
+    {"BF:08", "29LE/VE010",
+     "EEPROM man.ID,devcode (BF,08) : SST 29LE/VE010 2.9,2.7V 128Kx8, page mode\n"},
+    {"BF:D4", "39VF512", "EEPROM man.ID,devcode (BF,D4) : SST 39VF512 2.7-3.6V 64Kx8, byte mode\n"},
+    {"BF:D5", "39VF010",
+     "EEPROM man.ID,devcode (BF,D5) : SST 39VF010 2.7-3.6V 128Kx8, byte mode\n"},
+    {"BF:B5", "39SF010", "EEPROM man.ID,devcode (BF,B5) : SST 39SF010 5.0V 128Kx8, byte mode\n"},
+    {"1F:5D", "29C512", "EEPROM man.ID,devcode (1F,5D) : Atmel 29C512 5.0V 64Kx8, page mode\n"},
+    {"1F:D5", "29C010A", "EEPROM man.ID,devcode (1F,D5) : Atmel 29C010A 5.0V 128Kx8, page mode\n"},
+    {"1F:3D", "29LV512", "EEPROM man.ID,devcode (1F,3D) : Atmel 29LV512 3.0V 64Kx8, page mode\n"},
+    {"1F:35", "29LV/BV010A",
+     "EEPROM man.ID,devcode (1F,35) : Atmel 29LV/BV010A 3.0V 128Kx8, page mode\n"},
+    {"1F:03", "49F512",
+     "EEPROM man.ID,devcode (1F,03) : Atmel 49F512 5.0,3.0,2.7V 64Kx8, byte mode\n"},
+    {"1F:05", "49F001", "EEPROM man.ID,devcode (1F,05) : Atmel 49F001 5.0V 128Kx8, byte mode\n"},
+    {"1F:04", "49F001T", "EEPROM man.ID,devcode (1F,04) : Atmel 49F001T 5.0V 128Kx8, byte mode\n"},
+    {"1F:87", "49F010", "EEPROM man.ID,devcode (1F,87) : Atmel 49F010 5.0V 128Kx8, byte mode\n"},
+    {"1F:17", "49(H)BV/LV010",
      "EEPROM man.ID,devcode (1F,17) : Atmel 49(H)BV/LV010 2.7-3.6V 128Kx8, byte mode\n"},
-    {"01:6E", 18, "EEPROM man.ID,devcode (01,6E) : AMD 29LV010 2.7vV 128Kx8, byte mode\n"},
-    {"01:ED", 19, "EEPROM man.ID,devcode (01,ED) : AMD 29LV001T 2.7vV 128Kx8, byte mode\n"},
-    {"01:6D", 20, "EEPROM man.ID,devcode (01,6D) : AMD 29LV001B 2.7vV 128Kx8, byte mode\n"},
-    {"C2:18", 21, "EEPROM man.ID,devcode (C2,18) : MX 29F001T 5.0V 128Kx8, byte mode\n"},
-    {"C2:19", 22, "EEPROM man.ID,devcode (C2,19) : MX 29F001B 5.0V 128Kx8, byte mode\n"},
-    {"20:27", 23, "EEPROM man.ID,devcode (20,27) : ST M29W512B 2.7-3.6V 64Kx8, byte mode\n"},
-    {"DA:C8", 24, "EEPROM man.ID,devcode (DA,C8) : WBond W29EE512 5.0V 64Kx8, page mode\n"},
+    {"01:6E", "29LV010", "EEPROM man.ID,devcode (01,6E) : AMD 29LV010 2.7vV 128Kx8, byte mode\n"},
+    {"01:ED", "29LV001T", "EEPROM man.ID,devcode (01,ED) : AMD 29LV001T 2.7vV 128Kx8, byte mode\n"},
+    {"01:6D", "29LV001B", "EEPROM man.ID,devcode (01,6D) : AMD 29LV001B 2.7vV 128Kx8, byte mode\n"},
+    {"C2:18", "29F001T", "EEPROM man.ID,devcode (C2,18) : MX 29F001T 5.0V 128Kx8, byte mode\n"},
+    {"C2:19", "29F001B", "EEPROM man.ID,devcode (C2,19) : MX 29F001B 5.0V 128Kx8, byte mode\n"},
+    {"20:27", "M29W512B",
+     "EEPROM man.ID,devcode (20,27) : ST M29W512B 2.7-3.6V 64Kx8, byte mode\n"},
+    {"DA:C8", "W29EE512", "EEPROM man.ID,devcode (DA,C8) : WBond W29EE512 5.0V 64Kx8, page mode\n"},
 };
 
 class SupportedPart : public Identification, public ::testing::WithParamInterface<PartCase> {};
@@ -101,7 +109,7 @@ TEST_P(SupportedPart, IsIdentifiedWithItsDescription) {
   OpenCard(GetParam().codes);
   const EepromPart* part = nullptr;
   EXPECT_EQ(IdentifyEeprom(run.aperture, run.feedback, part, false), Identified);
-  EXPECT_EQ(part, &EepromPartTable[GetParam().row]);
+  EXPECT_EQ(part, &PartRow(GetParam().name));
   EXPECT_EQ(output, GetParam().line);
   // Entry and exit and nothing else: two commands, two code reads.
   EXPECT_EQ(WindowWrites(), 6u);
@@ -111,8 +119,26 @@ TEST_P(SupportedPart, IsIdentifiedWithItsDescription) {
   ExpectPartBackInReadMode();
 }
 
+// Cases named by codes and part, so that a part added among its maker's
+// rows renames none of the others.
+std::string CaseName(const PartCase& c) {
+  std::string name = std::string(c.codes) + "_" + c.name;
+  for (char& ch : name) {
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  }
+  return name;
+}
+
+const PartCase& CaseOf(std::string_view codes) {
+  for (const PartCase& c : PartCases) {
+    if (c.codes == codes) return c;
+  }
+  ADD_FAILURE() << "no case for " << codes;
+  return PartCases.front();
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, SupportedPart, ::testing::ValuesIn(PartCases),
-                         [](const auto& test) { return "Row" + std::to_string(test.param.row); });
+                         [](const auto& test) { return CaseName(test.param); });
 
 // The override has no say when the part is known.
 TEST_F(Identification, OverrideIsIgnoredForAKnownPart) {
@@ -120,7 +146,7 @@ TEST_F(Identification, OverrideIsIgnoredForAKnownPart) {
   const EepromPart* part = nullptr;
   EXPECT_EQ(IdentifyEeprom(run.aperture, run.feedback, part, true), Identified);
   EXPECT_EQ(part, &PartRow("39SF010"));
-  EXPECT_EQ(output, PartCases[6].line);
+  EXPECT_EQ(output, CaseOf("BF:B5").line);
 }
 
 // ---------------------------------------------------------------------------
@@ -205,7 +231,7 @@ TEST_P(IdentificationSilence, KnownPartLine) {
   run.feedback.SilenceLevel = GetParam().level;
   const EepromPart* part = nullptr;
   EXPECT_EQ(IdentifyEeprom(run.aperture, run.feedback, part, false), Identified);
-  EXPECT_EQ(output, GetParam().messages ? PartCases[22].line : "");
+  EXPECT_EQ(output, GetParam().messages ? CaseOf("DA:C8").line : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, IdentificationSilence, ::testing::ValuesIn(SilenceLevels),

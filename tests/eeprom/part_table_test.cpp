@@ -53,7 +53,7 @@ constexpr ListedPart ListedParts[] = {
 std::string Text(const char* text) { return text == nullptr ? "(none)" : text; }
 
 TEST(PartTable, BeginsWithTheRowsThatNoPartMatches) {
-  ASSERT_GE(EepromPartTable.size(), 2u);
+  ASSERT_EQ(EepromPartTable.size(), 2 + std::size(ListedParts));
   EXPECT_EQ(EepromPartTable[0].kind, PartUnknown);
   EXPECT_EQ(Text(EepromPartTable[0].makerName), "Unknown");
   EXPECT_EQ(EepromPartTable[1].kind, PartOverridden);
@@ -65,7 +65,7 @@ TEST(PartTable, BeginsWithTheRowsThatNoPartMatches) {
 }
 
 TEST(PartTable, HoldsTheListedPartsInTheirOrder) {
-  ASSERT_GE(EepromPartTable.size(), 2 + std::size(ListedParts));
+  ASSERT_EQ(EepromPartTable.size(), 2 + std::size(ListedParts));
   for (std::size_t i = 0; i < std::size(ListedParts); ++i) {
     const EepromPart& part = EepromPartTable[2 + i];
     const ListedPart& listed = ListedParts[i];
