@@ -6,83 +6,13 @@
 #include <cstdint>
 #include <string_view>
 
+#include "cli/option_table.h"
 #include "host/console_output.h"
+#include "operations/operation_table.h"
 #include "operations/same_file.h"
 #include "romimage/image_check.h"
 
 namespace {
-
-enum class ValueKind { None, FileName, Number };
-
-struct OptionEntry {
-  char letter;
-  std::uint32_t bit;
-  ValueKind value;
-};
-
-constexpr auto OptionTable = std::to_array<OptionEntry>({
-    {'?', RequestHelp, ValueKind::None},
-    {'b', RequestBackup, ValueKind::FileName},
-    {'c', RequestCheck, ValueKind::None},
-    {'f', RequestFlash, ValueKind::FileName},
-    {'h', RequestReboot, ValueKind::None},
-    {'k', RequestCompare, ValueKind::FileName},
-    {'l', RequestNoLeds, ValueKind::None},
-    {'o', RequestOverride, ValueKind::Number},
-    {'r', RequestRemoveProtect, ValueKind::None},
-    {'s', RequestSilence, ValueKind::Number},
-    {'w', RequestWriteProtect, ValueKind::None},
-});
-
-constexpr auto UsageLines = std::to_array<const char*>({
-    "Example of use: TX_PROM BIOS.ROM \n",
-    "                TX_PROM -s4 -f BIOS.ROM -l\n\n",
-    " -f<filename>  Flash the ROM using <filename>, then do compare and ~CRC32.\n",
-    " <filename>    Same as -f, but forces confirmation.\n",
-    " -b<filename>  Read ROM and save to <filename>.\n",
-    " -k<filename>  Read ROM and compare with <filename>.\n",
-    " -c            Check for supported EEPROM.\n",
-    " -l            Don't light keyboard LEDs.\n",
-    " -h            Reboot the PC after other tasks completed.\n",
-    " -w            Write protect ROM (only works on some ROMs).\n",
-    " -r            Remove ROM Write protect. (only works on some ROMs).\n",
-    " -s#           Silence level:\n",
-    "   #=1           No progress messages, no beeps.\n",
-    "   #=2           No progress messages, no progress beeps.\n",
-    "   #=3           No progress messages.\n",
-    "   #=4           No progress beeps.\n",
-    "   #=5           No beeps.\n",
-});
-
-// The long options, named after the prefix - or / (folded): --help is
-// "-help" there, -help and /help are "help".
-struct LongOption {
-  std::string_view name;
-  std::uint32_t bit;
-  bool takesValue = false;  // written name=VALUE, with a value
-};
-
-constexpr auto LongOptions = std::to_array<LongOption>({
-    {"help", RequestLongHelp},
-    {"-help", RequestLongHelp},
-    {"-version", RequestVersion},
-    {"-dump", RequestDump, true},
-    {"-accept-board", 0, true},  // no operation: it relaxes the identity check
-});
-
-constexpr const char* LongHelpLines[] = {
-    "\nLong options:\n",
-    " --help        Show this text.\n",
-    " --version     Show the program's name and version.\n",
-    " --dump=FILE   Save every cell of the EEPROM part to FILE, whatever it\n",
-    "               holds, before any other operation.\n",
-    " --accept-board=IMAGE:CARD\n",
-    "               Take an image for board IMAGE (its subsystem ID) for a card\n",
-    "               of its chip that reports CARD, with -f, a bare name or -k;\n",
-    "               a flash also needs --dump=FILE. A board's memory and\n",
-    "               outputs may differ: see man tx_prom.\n",
-    "See man tx_prom for the whole manual.\n",
-};
 
 char FoldLetter(char c) {
   if (c >= 'A' && c <= 'Z') {
@@ -91,8 +21,8 @@ char FoldLetter(char c) {
   return c;
 }
 
-const OptionEntry* FindOption(char letter) {
-  for (const OptionEntry& entry : OptionTable) {
+const LetterOption* FindOption(char letter) {
+  for (const LetterOption& entry : LetterOptions) {
     if (entry.letter == letter) {
       return &entry;
     }
@@ -117,7 +47,7 @@ const LongOption* FindLongOption(const char* afterPrefix, const char*& value) {
       value = afterPrefix + i;
       return &option;
     }
-    if (option.takesValue && afterPrefix[i] == '=') {
+    if (option.value != nullptr && afterPrefix[i] == '=') {
       value = afterPrefix + i + 1;
       return &option;
     }
@@ -139,41 +69,19 @@ Refusal ApplyOption(char** argv, int& index, int argc, RunOptions& options) {
   const char* longValue = nullptr;
   if (const LongOption* option = FindLongOption(argument + 1, longValue)) {
     // A value must be there: --dump= names no file.
-    if (option->takesValue && *longValue == '\0') return Refusal::ValueMissing;
+    if (option->value != nullptr && *longValue == '\0') return Refusal::ValueMissing;
     options.Requests |= option->bit;
-    if (option->bit == RequestDump) options.dumpFile = longValue;
-    if (option->bit == 0) options.acceptBoardText = longValue;
+    if (option->value != nullptr) options.*option->value = longValue;
     return Refusal::None;
   }
   const char letter = FoldLetter(argument[1]);
-  const OptionEntry* entry = FindOption(letter);
+  const LetterOption* entry = FindOption(letter);
   // -h restarts the PC: anything that merely begins with it (-hello) is a
   // mistake, not a request to restart.
   if (entry == nullptr || (letter == 'h' && argument[2] != '\0')) return Refusal::NotAnOption;
   options.Requests |= entry->bit;
-  if (entry->value == ValueKind::None) {
-    return Refusal::None;  // anything after the letter is ignored: -cw is -c
-  }
-  const char* value = TakeOptionValue(argv, index, argc);
-  switch (entry->letter) {
-    case 'b':
-      options.BackupFile = value;
-      break;
-    case 'f':
-      options.FlashFile = value;
-      break;
-    case 'k':
-      options.CompareFile = value;
-      break;
-    case 'o':
-      options.OverrideText = value;
-      break;
-    case 's':
-      options.SilenceText = value;
-      break;
-    default:
-      break;
-  }
+  // Anything after a letter that takes no value is ignored: -cw is -c.
+  if (entry->value != nullptr) options.*entry->value = TakeOptionValue(argv, index, argc);
   return Refusal::None;
 }
 
@@ -348,33 +256,21 @@ Stop ParseCommandLine(int argc, char** argv, RunState& run) {
     options.Requests &= ~std::uint32_t{RequestNoLeds};
   }
 
-  if ((options.Requests & RequestSilence) != 0) {
+  for (const LevelOption& option : LevelOptions) {
+    if ((options.Requests & option.bit) == 0) continue;
+    const char* text = options.*option.text;
     std::int32_t level = 0;
-    if (!ConvertNumber(options.SilenceText, level)) {
-      ConsolePrintf("Error: Cannot extract silence level from '%s'.\n", options.SilenceText);
+    if (!ConvertNumber(text, level)) {
+      ConsolePrintf("Error: Cannot extract %s level from '%s'.\n", option.name, text);
       return RefuseWithUsage();
     }
-    if (level < 1 || level > 5) {
-      ConsoleWrite("Error: silence level must be 1 through 5.\n");
+    if (level < 1 || level > option.highest) {
+      ConsolePrintf("Error: %s level must be 1 through %d.\n", option.name,
+                    static_cast<int>(option.highest));
       return RefuseWithUsage();
     }
-    run.feedback.SilenceLevel = static_cast<std::uint8_t>(level);
-    options.Requests &= ~std::uint32_t{RequestSilence};
-  }
-
-  if ((options.Requests & RequestOverride) != 0) {
-    std::int32_t level = 0;
-    if (!ConvertNumber(options.OverrideText, level)) {
-      ConsolePrintf("Error: Cannot extract override level from '%s'.\n", options.OverrideText);
-      return RefuseWithUsage();
-    }
-    if (level < 1 || level > 3) {
-      ConsoleWrite("Error: override level must be 1 through 3.\n");
-      return RefuseWithUsage();
-    }
-    run.EepromDetectOverride = (level & 1) != 0;
-    run.ChipDetectOverride = (level & 2) != 0;
-    options.Requests &= ~std::uint32_t{RequestOverride};
+    option.apply(run, level);
+    options.Requests &= ~option.bit;
   }
 
   if (const char* problem = AcceptBoardProblem(options)) {

@@ -20,14 +20,29 @@ Stop RunFlash(RunState& run);          // flash.cpp
 struct Operation {
   std::uint32_t bit;  // its bit of RunOptions::Requests
   Stop (*handler)(RunState& run);
+  bool changesPart;  // it writes the part: the driver holds the card for it
 };
 
 inline constexpr auto OperationTable = std::to_array<Operation>({
-    {RequestDump, RunDump},
-    {RequestBackup, RunBackup},
-    {RequestCompare, RunCompare},
-    {RequestCheck, RunCheck},
-    {RequestWriteProtect, RunWriteProtect},
-    {RequestRemoveProtect, RunRemoveProtect},
-    {RequestFlash, RunFlash},
+    {RequestDump, RunDump, false},
+    {RequestBackup, RunBackup, false},
+    {RequestCompare, RunCompare, false},
+    {RequestCheck, RunCheck, false},
+    {RequestWriteProtect, RunWriteProtect, true},
+    {RequestRemoveProtect, RunRemoveProtect, true},
+    {RequestFlash, RunFlash, true},
 });
+
+// The bits of the operations of the table, or of those that change the part.
+constexpr std::uint32_t OperationTableBits(bool onlyPartChanging) {
+  std::uint32_t bits = 0;
+  for (const Operation& operation : OperationTable) {
+    if (operation.changesPart || !onlyPartChanging) bits |= operation.bit;
+  }
+  return bits;
+}
+
+// What the command line must ask for at least one of: an operation, or the
+// restart, which the driver owns and runs after all of them.
+inline constexpr std::uint32_t OperationBits = OperationTableBits(false) | RequestReboot;
+inline constexpr std::uint32_t PartChangingBits = OperationTableBits(true);

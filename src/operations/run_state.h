@@ -34,15 +34,9 @@ enum RequestBit : std::uint32_t {
   RequestHelp = 0x40000000,
   RequestError = 0x80000000,
 };
-inline constexpr std::uint32_t OperationBits = RequestDump | RequestCheck | RequestWriteProtect |
-                                               RequestRemoveProtect | RequestFlash | RequestReboot |
-                                               RequestBackup | RequestCompare;
-// The operations that write the part.
-inline constexpr std::uint32_t PartChangingBits =
-    RequestWriteProtect | RequestRemoveProtect | RequestFlash;
 
-// What the command line asked for. The capitalised fields keep the names
-// the utility has always used for them; fields added since are lowerCamel.
+// What the command line asked for. The capitalised fields are named as the
+// utility's description names them; fields added since are lowerCamel.
 struct RunOptions {
   // The request bits; the driver clears each operation's bit as it runs it,
   // so what is left is a queue of what has still to run.

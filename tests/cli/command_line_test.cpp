@@ -2,12 +2,15 @@
 // refusals with their exact messages and exit codes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/option_table.h"
 #include "host/console_output.h"
 
 namespace {
@@ -364,6 +367,35 @@ TEST(CommandLine, UsageIsTheSeventeenLinesExactly) {
   CaptureConsoleOutput(nullptr);
   EXPECT_EQ(output, UsageText);
   EXPECT_EQ(output.find("-o"), std::string::npos);  // the override stays hidden
+}
+
+// Whether a help line describes the option `start` (" -f", " --dump"): it
+// begins with it, and the option's name ends there.
+bool Describes(const char* line, const std::string& start) {
+  const std::string text(line);
+  if (text.rfind(start, 0) != 0) return false;
+  const unsigned char next = static_cast<unsigned char>(text[start.size()]);
+  return !std::isalnum(next) && next != '-';
+}
+
+// A new option cannot come without its line: each letter has its usage
+// line (but the hidden -o, and -?, which asks for the usage), each long
+// option its --help line.
+TEST(CommandLine, EveryOptionHasItsHelpLine) {
+  for (const LetterOption& option : LetterOptions) {
+    if (option.letter == 'o' || option.letter == '?') continue;
+    const std::string start = std::string(" -") + option.letter;
+    EXPECT_TRUE(std::any_of(UsageLines.begin(), UsageLines.end(),
+                            [&](const char* line) { return Describes(line, start); }))
+        << "no usage line for -" << option.letter;
+  }
+  for (const LongOption& option : LongOptions) {
+    if (option.name.front() != '-') continue;  // "help": the spelling -help of --help
+    const std::string start = " -" + std::string(option.name);
+    EXPECT_TRUE(std::any_of(LongHelpLines.begin(), LongHelpLines.end(),
+                            [&](const char* line) { return Describes(line, start); }))
+        << "no --help line for -" << option.name;
+  }
 }
 
 }  // namespace
