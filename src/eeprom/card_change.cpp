@@ -11,8 +11,6 @@ namespace {
 
 using namespace refresh_timing;
 
-constexpr std::uint32_t PageSize = 128;
-
 }  // namespace
 
 bool CardChange::BeginCardChange(const Aperture& aperture) {

@@ -13,7 +13,7 @@ struct EepromPart {
   EepromPartKind kind = PartUnknown;
   std::uint8_t makerId = 0;
   std::uint8_t deviceId = 0;
-  std::uint16_t writeUnit = 0;     // 1 byte mode, 128 page mode, 0 cannot program
+  std::uint16_t writeUnit = 0;     // 1 byte mode, PageSize page mode, 0 cannot program
   std::uint16_t sectorSizeKb = 0;  // as listed for the part; nothing reads it
   bool eraseBeforeWrite = false;   // erase the whole chip before programming
   const char* makerName = nullptr;
@@ -22,6 +22,9 @@ struct EepromPart {
   const char* organisation = nullptr;
   std::uint32_t capacity = 0;  // bytes the part holds, from its data sheet; 0 unknown
 };
+
+// A page part takes this many bytes a programming cycle, and holds pages of it.
+inline constexpr std::uint32_t PageSize = 128;
 
 // Every routine that touches the part refuses row 0, which stands for "no
 // part identified", before any access; the override's row is let through.

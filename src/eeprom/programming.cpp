@@ -10,7 +10,6 @@ namespace {
 
 using namespace refresh_timing;
 
-constexpr std::uint32_t PageSize = 128;
 constexpr int PageAttempts = 4;
 
 // One dot per 2 KB in either mode.

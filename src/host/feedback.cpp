@@ -10,6 +10,7 @@
 
 #include "host/console_output.h"
 #include "host/host.h"
+#include "host/version.h"
 
 namespace {
 
@@ -133,7 +134,7 @@ void Feedback::LedProgress(int step) {
   LedPhase = static_cast<std::int16_t>((LedPhase + 1) % LedCycleLength);
 }
 
-void Feedback::PrintBanner() const { PrintProgress("\nTarnex public Flash ROM utility v03.19\n"); }
+void Feedback::PrintBanner() const { PrintProgress("\n%s\n", UtilityTitle); }
 
 void Feedback::PrintFlickerWarning() const {
   PrintProgress("The attached monitor may flicker\n");

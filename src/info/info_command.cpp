@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 
+#include "host/version.h"
 #include "info/card_list.h"
 #include "info/card_spec.h"
 #include "info/image_report.h"
@@ -38,7 +39,7 @@ const char* const InfoHelpText =
 
 namespace {
 
-constexpr std::size_t ReadCapacity = 0x100000;  // as much as tx_prom reads of an image
+constexpr std::size_t ReadCapacity = LoadedImageCapacity;  // as much as tx_prom reads
 
 struct InfoOptions {
   bool json = false;
@@ -141,7 +142,7 @@ int RunInfo(const std::vector<std::string>& arguments, std::ostream& out, std::o
     return InfoAllFlashable;
   }
   if (options.version) {
-    out << "tx_prom-info, of the Tarnex public Flash ROM utility v03.19\n";
+    out << "tx_prom-info, of the " << UtilityTitle << "\n";
     return InfoAllFlashable;
   }
   if (options.cards) {

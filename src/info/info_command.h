@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "operations/operation_result.h"
+
 inline constexpr int InfoAllFlashable = 0;
 inline constexpr int InfoNotFlashable = 1;
-inline constexpr int InfoBadCommandLine = 2;  // also a file that cannot be read
-inline constexpr int InfoOutputFailed = 10;   // standard output cannot be written, as for tx_prom
+inline constexpr int InfoBadCommandLine = 2;                // also a file that cannot be read
+inline constexpr int InfoOutputFailed = ExitConsoleFailed;  // standard output cannot be written
 
 extern const char* const InfoHelpText;
 

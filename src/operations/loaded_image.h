@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <vector>
 
-// Far more than the largest image the ROM size rule allows (130,560 bytes),
-// so that a file that is too long is still seen whole enough to say by how
-// much; what lies beyond this is not read.
-inline constexpr std::uint32_t LoadedImageCapacity = 0x100000;
+// LoadedImageCapacity: far more than the largest image the ROM size rule
+// allows (130,560 bytes), so that a file that is too long is still seen
+// whole enough to say by how much; what lies beyond it is not read.
+#include "romimage/image_check.h"
 
 struct LoadedImage {
   std::vector<std::uint8_t> bytes;  // the file's first bytes, at most LoadedImageCapacity

@@ -8,6 +8,7 @@
 
 #include "cli/driver.h"
 #include "host/console_output.h"
+#include "operations/operation_result.h"
 #include "platform/sim/bench_machine.h"
 #include "platform/sim/bench_options.h"
 #include "platform/sim/machine.h"
@@ -18,7 +19,6 @@ namespace {
 // The status of the bench's own failures, distinct from every code the
 // utility can give.
 constexpr int BenchFailureStatus = 125;
-constexpr int OutputFailureStatus = 10;  // as tx_prom's, for the bench's own output too
 
 // The bench's own output follows tx_prom's rule: when it cannot be
 // written, one line says why, and the status is 10.
@@ -28,7 +28,7 @@ int FinishOwnOutput() {
   std::fprintf(stderr, "tx_prom-sim: standard output could not be written (%s)\n",
                ConsoleOutputFailure());
   std::fflush(stderr);
-  return OutputFailureStatus;
+  return ExitConsoleFailed;  // as tx_prom's, for the bench's own output too
 }
 
 int BenchFailure(const std::string& reason) {

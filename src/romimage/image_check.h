@@ -30,6 +30,10 @@ struct ImageCheck {
   bool furtherImage = false;
 };
 
+// The most of an image file that tx_prom and tx_prom-info read; a file that
+// goes on beyond it is judged too long.
+inline constexpr std::uint32_t LoadedImageCapacity = 0x100000;
+
 // Bytes at or beyond length read as FFh, as an erased part would. A
 // partCapacity of 0 skips the fit to a part.
 ImageCheck CheckImageForFlash(const std::uint8_t* bytes, std::uint32_t length, bool longerStill,

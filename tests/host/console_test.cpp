@@ -9,6 +9,7 @@
 #include "cli/command_line.h"
 #include "host/console_output.h"
 #include "host/feedback.h"
+#include "support/expected_output.h"
 #include "support/program_run.h"
 #include "support/silence_levels.h"
 
@@ -127,11 +128,10 @@ TEST_F(Console, PercentInAValueIsPrintedAsItIs) {
 TEST_F(Console, BannerAndFlickerWarningTexts) {
   run.feedback.PrintBanner();
   run.feedback.PrintFlickerWarning();
-  EXPECT_EQ(output,
-            "\nTarnex public Flash ROM utility v03.19\n"
-            "The attached monitor may flicker\n"
-            "as the PROM pins are enabled and disabled!\n"
-            "\n");
+  EXPECT_EQ(output, expected::Banner +
+                        "The attached monitor may flicker\n"
+                        "as the PROM pins are enabled and disabled!\n"
+                        "\n");
   output.clear();
   run.feedback.SilenceLevel = 3;
   run.feedback.PrintBanner();

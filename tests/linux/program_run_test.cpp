@@ -263,10 +263,10 @@ TEST(LinuxProgram, HelpVersionAndMalformedRestartTouchNothing) {
     int status;
     const char* expectedPart;
   };
-  for (const Case& c : {Case{"--help", 0, "See man tx_prom for the whole manual.\n"},
-                        Case{"-HELP", 0, "Long options:\n"},
-                        Case{"--version", 0, "Tarnex public Flash ROM utility v03.19\n"},
-                        Case{"-hello", 2, "Error: processing cmdline.\n"}}) {
+  for (const Case& c :
+       {Case{"--help", 0, "See man tx_prom for the whole manual.\n"},
+        Case{"-HELP", 0, "Long options:\n"}, Case{"--version", 0, expected::Banner.c_str() + 1},
+        Case{"-hello", 2, "Error: processing cmdline.\n"}}) {
     const std::string command =
         std::string("'" TXPROM_LINUX_BINARY "' ") + c.argument + " </dev/null";
     std::string out;

@@ -13,13 +13,15 @@
 #include "platform/sim/image_builder.h"
 #include "support/bench_process.h"
 #include "support/device_nodes.h"
+#include "support/expected_output.h"
 
 namespace {
 
 using Args = std::vector<std::string>;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr const char* Banner = "Tarnex public Flash ROM utility v03.19";
+// The banner line without its line ends.
+const std::string BannerLine = expected::Banner.substr(1, expected::Banner.size() - 2);
 constexpr std::size_t PartCapacity = 0x20000;  // the default SST 39SF010
 
 // An image for the default card that differs from its sample image: another
@@ -54,7 +56,7 @@ std::string HexCrc(std::uint32_t crc) {
 TEST(BenchProgram, NoArgumentsShowsTheUsageAndExits255) {
   BenchRun run = RunBench({});
   EXPECT_EQ(run.status, 255);
-  EXPECT_NE(run.out.find(Banner), std::string::npos);
+  EXPECT_NE(run.out.find(BannerLine), std::string::npos);
   EXPECT_NE(run.out.find("Example of use: TX_PROM BIOS.ROM"), std::string::npos);
   EXPECT_EQ(run.err, "");
 }
@@ -114,7 +116,7 @@ TEST(BenchProgram, HelpGoesToStandardOutputAndExits0) {
         "--kbflags=HH", "--fault=NAME", "--summary", "--trace=FILE", "--help"}) {
     EXPECT_NE(run.out.find(option), std::string::npos) << option;
   }
-  EXPECT_EQ(run.out.find(Banner), std::string::npos) << "the utility must not run";
+  EXPECT_EQ(run.out.find(BannerLine), std::string::npos) << "the utility must not run";
   EXPECT_EQ(run.err, "");
 }
 
@@ -221,7 +223,7 @@ TEST_P(BenchFails, WithOneLineOnStandardErrorAndStatus125) {
   EXPECT_EQ(run.err.back(), '\n');
   EXPECT_NE(run.err.find(GetParam().reasonPart), std::string::npos) << run.err;
   if (GetParam().utilityRan) {
-    EXPECT_NE(run.out.find(Banner), std::string::npos);
+    EXPECT_NE(run.out.find(BannerLine), std::string::npos);
   } else {
     EXPECT_EQ(run.out, "") << "nothing of the bench goes to standard output";
   }
@@ -644,7 +646,7 @@ TEST(BenchProgram, ClosedStandardOutputNeverReachesTheTrace) {
   const Bytes trace = ReadFileBytes(scratch.Path("trace"));
   const std::string text(trace.begin(), trace.end());
   EXPECT_FALSE(text.empty());
-  EXPECT_EQ(text.find(Banner), std::string::npos) << text;
+  EXPECT_EQ(text.find(BannerLine), std::string::npos) << text;
   EXPECT_EQ(text.find("Chip name="), std::string::npos) << text;
 }
 
@@ -685,7 +687,7 @@ TEST(BenchProgram, SaveAndBackupCutShortKeepTheirOldFiles) {
 TEST(BenchProgram, UtilityHelpAndVersionEndWith0) {
   BenchRun help = RunBench({"--", "--help"});
   EXPECT_EQ(help.status, 0) << help.err;
-  EXPECT_NE(help.out.find(Banner), std::string::npos);
+  EXPECT_NE(help.out.find(BannerLine), std::string::npos);
   EXPECT_NE(help.out.find(" -h            Reboot the PC after other tasks completed.\n"),
             std::string::npos);
   EXPECT_NE(help.out.find(" --version     Show the program's name and version.\n"),
@@ -697,7 +699,7 @@ TEST(BenchProgram, UtilityHelpAndVersionEndWith0) {
 
   BenchRun version = RunBench({"--", "--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, std::string("\n") + Banner + "\n");
+  EXPECT_EQ(version.out, expected::Banner);
 
   BenchRun hello = RunBench({"--summary", "--", "-hello"});
   EXPECT_EQ(hello.status, 2);

@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "eeprom/part_table.h"
+#include "host/version.h"
 #include "platform/sim/bench_text.h"
 
 namespace {
@@ -422,7 +423,7 @@ bool ParseBenchOptions(const std::vector<std::string>& arguments, BenchOptions& 
 }
 
 const char* const BenchVersionText =
-    "tx_prom-sim, the simulated PC of the Tarnex public Flash ROM utility v03.19\n";
+    "tx_prom-sim, the simulated PC of the " TXPROM_UTILITY_TITLE "\n";
 
 // The help before the fault kinds and after them.
 constexpr const char* BenchHelpBeforeFaults =
