@@ -13,7 +13,7 @@ trap 'rm -rf "$work"' EXIT
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTXPROM_TESTS=OFF -DTXPROM_FUZZ=ON \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link -fprofile-instr-generate -fcoverage-mapping" >/dev/null
-cmake --build "$build" --target fuzz_command_line txprom_fuzz_seeds >/dev/null
+cmake --build "$build" --target fuzz_command_line txprom_fuzz_seeds txprom_lists >/dev/null
 inputs=$(find "$build/fuzz/seeds/command_line" "$repo/fuzz/corpus/command_line" -type f | wc -l)
 (cd "$work" && find "$build/fuzz/seeds/command_line" "$repo/fuzz/corpus/command_line" -type f -print0 |
    LLVM_PROFILE_FILE="$work/run-%p.profraw" xargs -0 -r "$build/fuzz_command_line" >/dev/null 2>&1)
@@ -40,7 +40,7 @@ checks=(
 
 missed=0
 # Every fault kind of the bench's table needs its line above.
-for kind in $(sed -n 's/^    {"\([a-z-]*\)", FaultValue::.*/\1/p' "$repo/src/platform/sim/faults.h"); do
+for kind in $("$build/txprom_lists" fault-kinds); do
   printf '%s\n' "${checks[@]}" | grep -q "^$kind|" ||
     { echo "  $kind: the fault kind has no line to check here"; missed=1; }
 done

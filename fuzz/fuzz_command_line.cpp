@@ -110,6 +110,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   card.eeprom = samples.parts[data[0] % samples.parts.size()];
   if (card.eeprom != "none") card.rom = samples.cardImage;  // an empty socket holds nothing
   fuzz::AddAdapterOrTrap(machine, card);
+  // Two bytes hold a bit for each fault kind: a kind beyond the sixteenth
+  // would never be switched on.
+  static_assert(sim::FaultKinds.size() <= 16, "the fault kinds no longer fit bytes 1-2");
   const std::uint32_t faultBits = data[1] | std::uint32_t{data[2]} << 8;
   const std::uint32_t faultAddress = std::uint32_t{data[4]} * 32u;
   for (std::size_t row = 0; row < sim::FaultKinds.size(); ++row) {

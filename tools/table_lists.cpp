@@ -210,6 +210,12 @@ std::string FaultList() {
   return list + ".PD\n.RE\n";
 }
 
+std::string FaultKindNames() {
+  std::string names;
+  for (const sim::FaultKind& kind : sim::FaultKinds) names += std::string(kind.name) + '\n';
+  return names;
+}
+
 bool SpliceManLists(std::string& page, std::string& error) {
   std::string spliced = page;
   if (!ReplaceLines(spliced, ManChipPlaceholder, ChipList(ManFormat), error)) return false;

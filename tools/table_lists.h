@@ -16,6 +16,9 @@ std::string PartList(ListFormat format);
 // The bench's fault kinds, each with what it breaks, as a roff list.
 std::string FaultList();
 
+// The bench's fault kinds by name, a line each, in the table's order.
+std::string FaultKindNames();
+
 // A roff text line: backslashes kept literal, no control character first.
 std::string ManText(const std::string& text);
 

@@ -1,6 +1,6 @@
-// Prints the supported-chip and EEPROM-part lists from the program's tables,
-// splices them into the manual pages at build time, and checks or rewrites
-// the copies kept in the README.
+// Prints the supported-chip and EEPROM-part lists and the bench's fault
+// kinds from the program's tables, splices the lists into the manual pages
+// at build time, and checks or rewrites the copies kept in the README.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -16,7 +16,8 @@ constexpr const char* Usage =
     "usage: txprom_lists chips|parts [--markdown]\n"
     "       txprom_lists man-splice INPUT OUTPUT\n"
     "       txprom_lists readme-check README\n"
-    "       txprom_lists readme-update README\n";
+    "       txprom_lists readme-update README\n"
+    "       txprom_lists fault-kinds\n";
 
 bool ReadText(const char* path, std::string& text) {
   std::ifstream in(path, std::ios::binary);
@@ -84,6 +85,11 @@ int main(int argc, char** argv) {
   if (command == "man-splice" && argc == 4) return ManSplice(argv[2], argv[3]);
   if (command == "readme-check" && argc == 3) return Readme(argv[2], false);
   if (command == "readme-update" && argc == 3) return Readme(argv[2], true);
+  if (command == "fault-kinds" && argc == 2) {
+    // The bench's fault kinds by name, a line each, in the table's order.
+    std::cout << FaultKindNames();
+    return 0;
+  }
   std::cerr << Usage;
   return 2;
 }

@@ -15,6 +15,9 @@ bool ProgramPage(Aperture& aperture, const EepromPart& part, const std::uint8_t*
                  std::uint32_t offset);
 
 // Programs length bytes from source at start onward, pins on before and off
-// after; the count programmed and confirmed, 0 on failure.
+// after. Returns the count programmed and confirmed: all of length on
+// success; after a failed byte or page, the count confirmed before it; 0
+// when nothing could start (no part, the pins, no write unit, a length that
+// is no whole number of pages) or the pins would not switch off.
 std::int32_t ProgramRomImage(Aperture& aperture, Feedback& feedback, const EepromPart& part,
                              const std::uint8_t* source, std::uint32_t start, std::int32_t length);

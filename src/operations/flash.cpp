@@ -180,7 +180,7 @@ Stop RunFlash(RunState& run) {
     return ExitCommandLine;
   }
   const EepromPart* part = nullptr;
-  if (Stop stop = IdentifyForOperation(run, nullptr, "Error: accessing EEPROM\n", part)) {
+  if (Stop stop = IdentifyForOperation(run, nullptr, AccessingEepromFailedNoStop, part)) {
     return stop;
   }
   // Before anything is written: a file for another board never reaches the

@@ -33,7 +33,7 @@ constexpr ProtectionStep RemoveProtect{
     .startLine = "Removing EEPROM Write Protect.\n",
     .startIsProgress = false,
     .unsupportedMessage = "Error: Cannot unwrite protect unsupported EEPROM",
-    .accessFailureMessage = "Error: accessing EEPROM\n",  // no full stop, as it always was
+    .accessFailureMessage = AccessingEepromFailedNoStop,
     .change = RemoveWriteProtect,
     .failureLine = "Error: Unprotecting EEPROM\n"};
 
