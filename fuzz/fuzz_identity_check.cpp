@@ -15,8 +15,8 @@
 #include "eeprom/identify.h"
 #include "fuzz_support.h"
 #include "host/console_output.h"
+#include "operations/image_match.h"
 #include "operations/loaded_image.h"
-#include "operations/rom_transfer.h"
 #include "operations/run_state.h"
 #include "romimage/image_identity.h"
 
@@ -32,9 +32,9 @@ Verdict Check(const RunState& run, const EepromPart& part, const char* path, Loa
   OpenFile file(std::fopen(path, "rb"));
   if (file.stream == nullptr) fuzz::Finding("cannot open a scratch file");
   CaptureConsoleOutput(&verdict.output);
-  verdict.matches =
-      CheckFileMatchesAdapter(run.feedback, part, file.stream, image, run.adapterInfo.chipIndex,
-                              run.adapterInfo.subsystemId, std::nullopt);
+  verdict.matches = LoadImageForOperation(part, file.stream, image) &&
+                    CheckFileMatchesAdapter(run.feedback, image, run.adapterInfo.chipIndex,
+                                            run.adapterInfo.subsystemId, std::nullopt);
   CaptureConsoleOutput(nullptr);
   return verdict;
 }

@@ -9,8 +9,10 @@
 #include "host/console_output.h"
 #include "operations/check.h"
 #include "operations/failure_beeps.h"
+#include "operations/image_match.h"
 #include "operations/operation_file.h"
-#include "operations/rom_transfer.h"
+#include "operations/rom_backup.h"
+#include "operations/rom_compare.h"
 #include "operations/shared_messages.h"
 
 Stop RunBackup(RunState& run) {
@@ -41,9 +43,9 @@ Stop RunCompare(RunState& run) {
   if (Stop stop = IdentifyForOperation(run, nullptr, AccessingEepromFailed, part)) {
     return stop;
   }
-  if (!CheckFileMatchesAdapter(feedback, *part, file.stream, run.loadedImage,
-                               run.adapterInfo.chipIndex, run.adapterInfo.subsystemId,
-                               run.options.acceptedBoard)) {
+  if (!LoadImageForOperation(*part, file.stream, run.loadedImage) ||
+      !CheckFileMatchesAdapter(feedback, image, run.adapterInfo.chipIndex,
+                               run.adapterInfo.subsystemId, run.options.acceptedBoard)) {
     WarnIfNoImage(image, name);
     return ExitWrongAdapter;  // the check has said why
   }

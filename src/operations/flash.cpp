@@ -21,10 +21,12 @@
 #include "host/refresh_timing.h"
 #include "operations/check.h"
 #include "operations/failure_beeps.h"
+#include "operations/image_match.h"
 #include "operations/operation_file.h"
 #include "operations/operation_table.h"
+#include "operations/rom_compare.h"
+#include "operations/rom_program.h"
 #include "operations/rom_report.h"
-#include "operations/rom_transfer.h"
 #include "operations/shared_messages.h"
 #include "romimage/image_check.h"
 #include "romimage/image_facts.h"
@@ -183,9 +185,11 @@ Stop RunFlash(RunState& run) {
   if (Stop stop = IdentifyForOperation(run, nullptr, AccessingEepromFailedNoStop, part)) {
     return stop;
   }
+  // The image is read once, here: what is judged next is what is programmed.
   // Before anything is written: a file for another board never reaches the
   // part, nor one that could not be written back whole.
-  if (!CheckFileMatchesAdapter(feedback, *part, file.stream, image, run.adapterInfo.chipIndex,
+  if (!LoadImageForOperation(*part, file.stream, image) ||
+      !CheckFileMatchesAdapter(feedback, image, run.adapterInfo.chipIndex,
                                run.adapterInfo.subsystemId, run.options.acceptedBoard)) {
     WarnIfNoImage(image, name);
     return ExitWrongAdapter;
@@ -227,7 +231,7 @@ Stop RunFlash(RunState& run) {
     return ExitConsoleFailed;
   }
   feedback.PrintProgress("Writing Flash with file %s.\n", name);
-  const bool programmed = ProgramRomFromFile(run.aperture, feedback, *part, file.stream, image);
+  const bool programmed = ProgramRomFromFile(run.aperture, feedback, *part, image);
   const int heldSignal = run.cardChange.EndCardChange();
   if (!programmed) {
     feedback.LedProgress(LedRestore);

@@ -49,3 +49,8 @@ void WarnIfNoImage(const LoadedImage& image, const char* name) {
       "tx_prom the image itself (unpack it first if it came in an archive).",
       name, static_cast<unsigned>(bytes[0]), static_cast<unsigned>(bytes[1]));
 }
+
+bool LoadImageForOperation(const EepromPart& part, std::FILE* file, LoadedImage& image) {
+  if (!PartIdentified(part)) return false;
+  return ReadFileIntoBuffer(file, image);
+}

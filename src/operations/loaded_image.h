@@ -11,6 +11,7 @@
 // LoadedImageCapacity: far more than the largest image the ROM size rule
 // allows (130,560 bytes), so that a file that is too long is still seen
 // whole enough to say by how much; what lies beyond it is not read.
+#include "eeprom/eeprom_part.h"
 #include "romimage/image_check.h"
 
 struct LoadedImage {
@@ -23,6 +24,12 @@ struct LoadedImage {
 // Reads the file from its start into image, up to its capacity; false after
 // a message when it holds no byte.
 bool ReadFileIntoBuffer(std::FILE* file, LoadedImage& image);
+
+// The load of a compare or flash, once the part is identified: the file
+// into image from its start, whatever an earlier operation loaded; false
+// (after the reader's message) when it cannot, or when no part was
+// identified.
+bool LoadImageForOperation(const EepromPart& part, std::FILE* file, LoadedImage& image);
 
 // When the loaded file is no video BIOS image at all (it does not begin with
 // 55h AAh): one line on standard error that says so, what its first bytes

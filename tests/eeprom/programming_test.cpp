@@ -12,7 +12,7 @@
 #include "eeprom/programming_fixture.h"
 #include "host/feedback.h"
 #include "operations/loaded_image.h"
-#include "operations/rom_transfer.h"
+#include "operations/rom_program.h"
 #include "platform/sim/image_builder.h"
 #include "platform/sim/part_facts.h"
 #include "support/expected_output.h"
@@ -287,8 +287,7 @@ TEST_P(StuckByte, AbortsWithTheBytesBeforeItProgrammed) {
   run.loadedImage.bytes.assign(image.begin(), image.end());
 
   Mark();
-  EXPECT_FALSE(
-      ProgramRomFromFile(run.aperture, run.feedback, PartRow("39SF010"), nullptr, run.loadedImage));
+  EXPECT_FALSE(ProgramRomFromFile(run.aperture, run.feedback, PartRow("39SF010"), run.loadedImage));
 
   char timeout[96];
   std::snprintf(timeout, sizeof timeout,
@@ -398,8 +397,7 @@ TEST_F(Programming, PageModeRefusesALengthOffThePageBoundary) {
   run.loadedImage.bytes.assign(image.begin(), image.begin() + 65000);
 
   Mark();
-  EXPECT_FALSE(
-      ProgramRomFromFile(run.aperture, run.feedback, PartRow("29EE010"), nullptr, run.loadedImage));
+  EXPECT_FALSE(ProgramRomFromFile(run.aperture, run.feedback, PartRow("29EE010"), run.loadedImage));
   EXPECT_EQ(output, BoundaryError + CycleError);
   EXPECT_EQ(WindowWrites(), 0u);
   EXPECT_TRUE(AllErasedFrom(Cells(), 0));
@@ -445,7 +443,7 @@ TEST_F(Programming, UnknownRowIsRefusedWithoutTouchingTheAdapter) {
   EXPECT_FALSE(ProgramPage(run.aperture, unknown, image.data(), 0));
   EXPECT_EQ(ProgramRomImage(run.aperture, run.feedback, unknown, image.data(), 0, 65536), 0);
   // The file is not even read.
-  EXPECT_FALSE(ProgramRomFromFile(run.aperture, run.feedback, unknown, nullptr, run.loadedImage));
+  EXPECT_FALSE(ProgramRomFromFile(run.aperture, run.feedback, unknown, run.loadedImage));
   EXPECT_EQ(run.loadedImage.LoadedImageLength(), 0u);
   EXPECT_EQ(output, "");
   EXPECT_TRUE(AdapterUntouched());
@@ -473,8 +471,7 @@ TEST_P(PinsFault, CountsNothingWhenThePinsDoNotSwitch) {
   run.loadedImage.bytes.assign(image.begin(), image.begin() + 4096);
 
   Mark();
-  EXPECT_FALSE(
-      ProgramRomFromFile(run.aperture, run.feedback, PartRow(c.part), nullptr, run.loadedImage));
+  EXPECT_FALSE(ProgramRomFromFile(run.aperture, run.feedback, PartRow(c.part), run.loadedImage));
   EXPECT_EQ(WindowWrites(), c.windowWrites);
   // The cycle message closes the report whatever the pins said before it.
   ASSERT_GE(output.size(), CycleError.size());
@@ -568,54 +565,6 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------------------
 // From the file.
 
-TEST_F(Programming, LoadsTheFileWhenNothingIsLoaded) {
-  const std::vector<std::uint8_t> image = SampleImage();
-  OpenBench("39SF010");
-  const std::string path = TempPath("image.rom");
-  WriteBinaryFile(path, image);
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  ASSERT_NE(file, nullptr);
-  OpenFile closer(file);
-
-  EXPECT_TRUE(
-      ProgramRomFromFile(run.aperture, run.feedback, PartRow("39SF010"), file, run.loadedImage));
-  EXPECT_EQ(run.loadedImage.LoadedImageLength(), image.size());
-  EXPECT_TRUE(PrefixMatches(Cells(), image, image.size()));
-  EXPECT_EQ(output, Dots(32));
-}
-
-TEST_F(Programming, ProgramsTheLoadedImageWithoutReadingTheFileAgain) {
-  const std::vector<std::uint8_t> image = SampleImage();
-  OpenBench("29EE010");
-  const std::string path = TempPath("other.rom");
-  WriteBinaryFile(path, std::vector<std::uint8_t>(65536, 0x11));
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  ASSERT_NE(file, nullptr);
-  OpenFile closer(file);
-  run.loadedImage.bytes.assign(image.begin(), image.begin() + 32768);
-
-  EXPECT_TRUE(
-      ProgramRomFromFile(run.aperture, run.feedback, PartRow("29EE010"), file, run.loadedImage));
-  EXPECT_TRUE(PrefixMatches(Cells(), image, 32768));
-  EXPECT_TRUE(AllErasedFrom(Cells(), 32768));
-  EXPECT_EQ(std::ftell(file), 0);
-}
-
-TEST_F(Programming, EmptyFileFailsWithoutACycleMessage) {
-  OpenBench("39SF010");
-  const std::string path = TempPath("empty.rom");
-  WriteBinaryFile(path, {});
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  ASSERT_NE(file, nullptr);
-  OpenFile closer(file);
-
-  Mark();
-  EXPECT_FALSE(
-      ProgramRomFromFile(run.aperture, run.feedback, PartRow("39SF010"), file, run.loadedImage));
-  EXPECT_EQ(output.find(CycleError), std::string::npos) << output;
-  EXPECT_EQ(WindowWrites(), 0u);
-}
-
 // On a 128Kx8 part only the lower 64 KB are programmed.
 TEST_F(Programming, UpperHalfOfALargePartIsLeftAlone) {
   const std::vector<std::uint8_t> image = SampleImage();
@@ -625,8 +574,7 @@ TEST_F(Programming, UpperHalfOfALargePartIsLeftAlone) {
   OpenBench("29EE010", rom);
   run.loadedImage.bytes.assign(image.begin(), image.end());
 
-  EXPECT_TRUE(
-      ProgramRomFromFile(run.aperture, run.feedback, PartRow("29EE010"), nullptr, run.loadedImage));
+  EXPECT_TRUE(ProgramRomFromFile(run.aperture, run.feedback, PartRow("29EE010"), run.loadedImage));
   EXPECT_TRUE(PrefixMatches(Cells(), image, 65536));
   EXPECT_TRUE(std::equal(rom.begin() + 0x10000, rom.end(), Cells().begin() + 0x10000));
 }

@@ -17,8 +17,6 @@
 // - a flash or compare file that cannot be closed: it is only read;
 // - a backup file that cannot be closed: the backup flushes after its write,
 //   so a full disk shows as the write error (row backup_file_write_error);
-// - a flash file that cannot be read by programming itself: the identity
-//   check loads it first and refuses an empty one;
 // - the row of no part reaching the erase, protection or identity check:
 //   identification stops the run before any of them;
 // - the "Overridden" row reaching programming (0 bytes per page): the flash

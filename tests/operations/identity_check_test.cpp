@@ -8,8 +8,8 @@
 
 #include "cli/command_line.h"
 #include "host/console_output.h"
+#include "operations/image_match.h"
 #include "operations/loaded_image.h"
-#include "operations/rom_transfer.h"
 #include "support/rom_fixture.h"
 
 namespace rom_test {
@@ -49,8 +49,9 @@ class IdentityCheck : public ::testing::Test {
   bool Check(const std::vector<std::uint8_t>& bytes, std::int16_t chipIndex = CardChipRow,
              std::uint16_t subsystemId = 0x1234, const EepromPart& part = PartRow(Part128K)) {
     MemoryFile file(bytes);
-    return CheckFileMatchesAdapter(run.feedback, part, file.stream, run.loadedImage, chipIndex,
-                                   subsystemId, std::nullopt);
+    return LoadImageForOperation(part, file.stream, run.loadedImage) &&
+           CheckFileMatchesAdapter(run.feedback, run.loadedImage, chipIndex, subsystemId,
+                                   std::nullopt);
   }
 
   RunState run;

@@ -1,4 +1,5 @@
-#include "operations/rom_transfer.h"
+#include "operations/rom_backup.h"
+#include "operations/rom_compare.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,13 @@
+// The backup: the ROM read out of the part into a file.
+#pragma once
+
+#include <cstdio>
+
+#include "adapter/aperture.h"
+#include "eeprom/eeprom_part.h"
+#include "host/feedback.h"
+
+// Writes exactly the ROM-size bytes from EEPROM offset 0 to file, which is
+// named `name` in the reason of a failed write.
+bool ReadRomToFile(const Aperture& aperture, const Feedback& feedback, const EepromPart& part,
+                   std::FILE* file, const char* name);

@@ -1,0 +1,20 @@
+#include "operations/rom_program.h"
+
+#include <cstdint>
+
+#include "eeprom/programming.h"
+#include "host/console_output.h"
+
+bool ProgramRomFromFile(Aperture& aperture, Feedback& feedback, const EepromPart& part,
+                        const LoadedImage& image) {
+  if (!PartIdentified(part)) return false;
+
+  const std::int32_t programmed =
+      ProgramRomImage(aperture, feedback, part, image.bytes.data(), 0,
+                      static_cast<std::int32_t>(image.LoadedImageLength()));
+  if (programmed < 0 || static_cast<std::uint32_t>(programmed) != image.LoadedImageLength()) {
+    ConsoleWrite("Error: Programming cycle had an error ... Aborting.\n");
+    return false;
+  }
+  return true;
+}
