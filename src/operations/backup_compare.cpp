@@ -1,5 +1,5 @@
 // The -b and -k handlers: the EEPROM and an image file, the EEPROM unchanged.
-#include "operations/operation_table.h"
+#include "operations/backup_compare.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -7,10 +7,10 @@
 
 #include "adapter/detection.h"
 #include "host/console_output.h"
-#include "operations/check.h"
 #include "operations/failure_beeps.h"
 #include "operations/image_match.h"
 #include "operations/operation_file.h"
+#include "operations/part_identification.h"
 #include "operations/rom_backup.h"
 #include "operations/rom_compare.h"
 #include "operations/shared_messages.h"

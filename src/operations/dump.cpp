@@ -1,7 +1,7 @@
 // --dump=FILE: every cell of the identified part, whatever it holds, written
 // whole or not at all, before any other operation. A card whose EEPROM is
 // blank or damaged can be saved so, where -b needs a valid image.
-#include "operations/operation_table.h"
+#include "operations/dump.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,6 +1,7 @@
-// The "YES" confirmation that the flash asks for.
+// The flash: -f FILE, or a bare file name, which asks for "YES" first.
 #pragma once
 
-// True only when the user typed exactly "YES". fromTerminal: standard input
-// is taken (the image came through it), so the reply comes from the terminal.
-bool ConfirmWrite(bool fromTerminal = false);
+#include "operations/operation_result.h"
+#include "operations/run_state.h"
+
+Stop RunFlash(RunState& run);

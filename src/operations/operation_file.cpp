@@ -6,8 +6,8 @@
 
 #include "adapter/detection.h"
 #include "host/console_output.h"
-#include "operations/check.h"
 #include "operations/failure_beeps.h"
+#include "operations/part_identification.h"
 #include "operations/shared_messages.h"
 
 namespace {

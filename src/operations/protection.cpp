@@ -1,11 +1,11 @@
 // The -w and -r handlers: software data protection on and off.
-#include "operations/operation_table.h"
+#include "operations/protection.h"
 
 #include "adapter/detection.h"
 #include "eeprom/erase_protect.h"
 #include "host/console_output.h"
-#include "operations/check.h"
 #include "operations/failure_beeps.h"
+#include "operations/part_identification.h"
 #include "operations/shared_messages.h"
 
 namespace {

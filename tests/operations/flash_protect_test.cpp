@@ -8,9 +8,9 @@
 
 #include "host/console_output.h"
 #include "host/feedback.h"
-#include "operations/flash.h"
 #include "operations/operation_table.h"
 #include "operations/operations_fixture.h"
+#include "operations/write_confirmation.h"
 
 namespace {
 
