@@ -11,6 +11,7 @@
 #include "operations/operation_table.h"
 #include "operations/same_file.h"
 #include "romimage/image_check.h"
+#include "text/shell_quote.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "operations/operation_table.h"
 #include "operations/run_state.h"
 #include "romimage/image_check.h"
+#include "text/shell_quote.h"
 
 namespace {
 

@@ -30,6 +30,7 @@
 #include "operations/write_confirmation.h"
 #include "romimage/image_check.h"
 #include "romimage/image_facts.h"
+#include "text/shell_quote.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include "romimage/image_chain.h"
 #include "romimage/rom_size_rule.h"
+#include "text/shell_quote.h"
 
 namespace {
 
@@ -198,24 +199,4 @@ std::string DescribeChecksumProblem(const RomChecksum& checksum, const std::stri
       break;
   }
   return text;
-}
-
-std::string ShellQuoted(const std::string& text) {
-  bool plain = !text.empty();
-  for (char c : text) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                    c == '.' || c == '_' || c == '-' || c == '/' || c == '+' || c == ',' ||
-                    c == ':' || c == '@' || c == '=';
-    if (!ok) plain = false;
-  }
-  if (plain) return text;
-  std::string quoted = "'";
-  for (char c : text) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "'";
 }

@@ -67,6 +67,3 @@ RomChecksum RomChecksumOf(const std::uint8_t* bytes, std::uint32_t fileLength);
 // checksum of new.rom over its first 32768 bytes (byte 02h x 512) is 06h,
 // not 00h"); empty when it would.
 std::string DescribeChecksumProblem(const RomChecksum& checksum, const std::string& fileName);
-
-// The name quoted for a shell when it holds anything but plain characters.
-std::string ShellQuoted(const std::string& text);

@@ -10,6 +10,7 @@
 #include "romimage/bios_version.h"
 #include "romimage/image_check.h"
 #include "support/rom_fixture.h"
+#include "text/shell_quote.h"
 
 namespace rom_test {
 namespace {

@@ -10,6 +10,7 @@
 #include "host/host.h"
 #include "platform/linux/linux_host.h"
 #include "romimage/image_check.h"
+#include "text/shell_quote.h"
 
 namespace {
 
