@@ -10,6 +10,7 @@
 #include "info/card_spec.h"
 #include "info/image_report.h"
 #include "platform/linux/display_functions.h"
+#include "platform/linux/lockdown_mode.h"
 #include "platform/linux/pci_sysfs.h"
 
 const char* const InfoHelpText =

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "platform/linux/lockdown_mode.h"
 #include "platform/linux/pci_sysfs.h"
 #include "platform/linux/session_console.h"
 

@@ -5,6 +5,7 @@
 #include "host/console_output.h"
 #include "platform/linux/host_parts.h"
 #include "platform/linux/linux_host.h"
+#include "platform/linux/lockdown_mode.h"
 #include "platform/linux/pci_sysfs.h"
 
 namespace {

@@ -61,11 +61,3 @@ bool DriverHoldsCard(const std::string& driver);
 // Whether the function is the display adapter the firmware showed the boot
 // console on (its `boot_vga` reads 1).
 bool ShowsBootConsole(const std::string& functionPath);
-
-// The bracketed mode of the text of the kernel's lockdown file ("none
-// [integrity] confidentiality" gives "integrity"); empty when it has none.
-std::string ParseLockdownMode(std::string_view text);
-
-// The lockdown mode in force, from <sysfs root>/kernel/security/lockdown;
-// empty when the file cannot be read (a kernel without lockdown has none).
-std::string ReadLockdownMode();
