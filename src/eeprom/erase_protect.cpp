@@ -2,6 +2,7 @@
 
 #include "eeprom/jedec_commands.h"
 #include "eeprom/refresh_wait.h"
+#include "host/beep_lengths.h"
 #include "host/console_output.h"
 #include "host/refresh_timing.h"
 
@@ -52,7 +53,7 @@ bool SoftwareEraseRom(Aperture& aperture, Feedback& feedback, CardChange& cardCh
 
   feedback.PrintProgress(
       "\nVGA will go *BLANK* for about 10 seconds during software EEPROM erase.\n");
-  feedback.ProgressBeep(EraseStartBeepMs);
+  feedback.ProgressBeep(beep_lengths::EraseStartBeepMs);
   for (int pause = 0; pause < ErasePauses; ++pause) {
     if (!WaitRefreshToggles(ErasePauseToggles)) return false;
   }
@@ -70,7 +71,7 @@ bool SoftwareEraseRom(Aperture& aperture, Feedback& feedback, CardChange& cardCh
     }
     feedback.PrintProgress(".");
     ConsoleFlush();
-    feedback.ProgressBeep(EraseDotBeepMs);
+    feedback.ProgressBeep(beep_lengths::EraseDotBeepMs);
   }
 
   if (!pins.SwitchOff()) return false;

@@ -1,4 +1,5 @@
-// Every wait of the program, written once as a duration: the EEPROM waits
+// Every wait of the program, written once as a duration (the beeps' lengths
+// are in beep_lengths.h): the EEPROM waits
 // count changes of the memory-refresh bit of port 61h, so each is the number
 // of nominal 15 us toggles that fit in it (truncated). The simulated PC, the
 // Linux host's clock and the benchmarks' floors read them from here too.
@@ -48,13 +49,6 @@ inline constexpr int ByteExtraPolls = 1000;
 inline constexpr std::uint32_t PagePollToggles = TogglesIn(microseconds{195});
 inline constexpr int PageExtraPolls = 1000;
 inline constexpr unsigned PagePollLimitMs = 195;
-
-// The beeps.
-inline constexpr std::uint32_t EraseStartBeepMs = 60;
-inline constexpr std::uint32_t EraseDotBeepMs = 5;     // after each second of the erase
-inline constexpr std::uint32_t CompletionBeepMs = 10;  // after a flash that worked
-inline constexpr std::uint32_t FailureToneMs = 10;
-inline constexpr std::uint32_t FailurePauseMs = 300;
 
 static_assert(ErasePauseToggles == 66'666);
 static_assert(EraseBeatToggles == 13'333);

@@ -3,12 +3,12 @@
 // file that cannot be created or closed).
 #pragma once
 
+#include "host/beep_lengths.h"
 #include "host/feedback.h"
-#include "host/refresh_timing.h"
 
 inline void EepromFailureBeeps(const Feedback& feedback) {
-  feedback.ErrorBeeps(2, refresh_timing::FailureToneMs, refresh_timing::FailurePauseMs);
+  feedback.ErrorBeeps(2, beep_lengths::FailureToneMs, beep_lengths::FailurePauseMs);
 }
 inline void SurroundingsFailureBeeps(const Feedback& feedback) {
-  feedback.ErrorBeeps(3, refresh_timing::FailureToneMs, refresh_timing::FailurePauseMs);
+  feedback.ErrorBeeps(3, beep_lengths::FailureToneMs, beep_lengths::FailurePauseMs);
 }

@@ -16,9 +16,9 @@
 #include "adapter/detection.h"
 #include "adapter/pci_config.h"
 #include "eeprom/erase_protect.h"
+#include "host/beep_lengths.h"
 #include "host/console_output.h"
 #include "host/host.h"
-#include "host/refresh_timing.h"
 #include "operations/failure_beeps.h"
 #include "operations/image_match.h"
 #include "operations/operation_file.h"
@@ -253,6 +253,6 @@ Stop RunFlash(RunState& run) {
     return ExitEepromFailed;
   }
   if (Stop stop = CloseReadFile(feedback, file, name)) return stop;
-  feedback.CompletionBeep(refresh_timing::CompletionBeepMs);
+  feedback.CompletionBeep(beep_lengths::CompletionBeepMs);
   return GoOn;
 }
