@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "cli/option_table.h"
+#include "files/same_file.h"
 #include "host/console_output.h"
 #include "operations/operation_table.h"
-#include "operations/same_file.h"
 #include "romimage/image_check.h"
 #include "text/shell_quote.h"
 

@@ -3,10 +3,10 @@
 #pragma once
 
 #include "eeprom/eeprom_part.h"
+#include "files/replacing_file.h"
 #include "host/feedback.h"
 #include "operations/loaded_image.h"
 #include "operations/operation_result.h"
-#include "operations/replacing_file.h"
 #include "operations/run_state.h"
 
 // The file of a compare or flash, to read; a failure sounds no beep.

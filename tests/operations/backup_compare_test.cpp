@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "files/replacing_file.h"
 #include "operations/operations_fixture.h"
-#include "operations/replacing_file.h"
 #include "support/device_nodes.h"
 
 namespace {

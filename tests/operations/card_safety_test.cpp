@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "files/same_file.h"
 #include "operations/operations_fixture.h"
-#include "operations/same_file.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <sys/stat.h>
 
-#include "operations/replacing_file.h"
+#include "files/replacing_file.h"
 #include "romimage/image_identity.h"
 #include "romimage/rom_size_rule.h"
 

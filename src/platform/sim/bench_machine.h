@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "operations/file_storage.h"
+#include "files/file_storage.h"
 #include "platform/sim/bench_options.h"
 #include "platform/sim/machine.h"
 

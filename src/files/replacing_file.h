@@ -18,7 +18,7 @@
 #include <cstdio>
 #include <string>
 
-#include "operations/file_storage.h"
+#include "files/file_storage.h"
 
 enum class OldBytes { Replaced, Kept };
 

@@ -1,4 +1,4 @@
-#include "operations/replacing_file.h"
+#include "files/replacing_file.h"
 
 #include <fcntl.h>
 #include <stdio.h>

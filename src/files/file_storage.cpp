@@ -1,4 +1,4 @@
-#include "operations/file_storage.h"
+#include "files/file_storage.h"
 
 #include <sys/stat.h>
 #include <sys/vfs.h>

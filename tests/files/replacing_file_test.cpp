@@ -1,5 +1,5 @@
 // The file a backup or a bench save is written to: whole or not at all.
-#include "operations/replacing_file.h"
+#include "files/replacing_file.h"
 
 #include <grp.h>
 #include <gtest/gtest.h>

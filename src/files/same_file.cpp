@@ -1,4 +1,4 @@
-#include "operations/same_file.h"
+#include "files/same_file.h"
 
 #include <sys/stat.h>
 
