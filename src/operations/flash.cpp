@@ -148,111 +148,169 @@ bool StoppedBeforeCardChange(const RunState& run) {
   return ConsoleOutputFailed() && !run.cardChange.CardWasChanged(run.aperture);
 }
 
-}  // namespace
+// The lock LEDs run as progress from the erase to the end of programming:
+// the byte is saved when the bracket opens, after the confirmation, and
+// written back once, by Restore or, on any other way out, when it closes.
+class LedBracket {
+ public:
+  explicit LedBracket(Feedback& feedback) : feedback_(feedback) { feedback_.LedProgress(LedSave); }
+  ~LedBracket() { Restore(); }
+  LedBracket(const LedBracket&) = delete;
+  LedBracket& operator=(const LedBracket&) = delete;
+  void Restore() {
+    if (restored_) return;
+    restored_ = true;
+    feedback_.LedProgress(LedRestore);
+  }
 
-Stop RunFlash(RunState& run) {
+ private:
+  Feedback& feedback_;
+  bool restored_ = false;
+};
+
+// What the steps after the pre-flight share.
+struct FlashPlan {
+  const char* name = nullptr;
+  const EepromPart* part = nullptr;
+  bool imageSound = false;  // its checksum would let a system BIOS start the card
+};
+
+// Everything before a question is asked: the file opens, the part is
+// identified, and the image is read once and judged; nothing is written.
+Stop PreflightFlash(RunState& run, OpenFile& file, FlashPlan& plan) {
   Feedback& feedback = run.feedback;
   LoadedImage& image = run.loadedImage;
-  const char* name = run.options.FlashFile;
+  plan.name = run.options.FlashFile;
   PrintChipInfo(run.adapterInfo.chipIndex);
-  OpenFile file;
-  if (!OpenOperationFile(feedback, file, name)) return ExitFileNotOpened;
+  if (!OpenOperationFile(feedback, file, plan.name)) return ExitFileNotOpened;
 
   // Writing a part the program could not identify would be a guess.
   if (run.EepromDetectOverride) {
     ConsoleWrite("Error: EEPROM override not allowed for write operations.\n");
     return ExitCommandLine;
   }
-  const EepromPart* part = nullptr;
-  if (Stop stop = IdentifyForOperation(run, nullptr, AccessingEepromFailedNoStop, part)) {
+  if (Stop stop = IdentifyForOperation(run, nullptr, AccessingEepromFailedNoStop, plan.part)) {
     return stop;
   }
   // The image is read once, here: what is judged next is what is programmed.
   // Before anything is written: a file for another board never reaches the
   // part, nor one that could not be written back whole.
-  if (!LoadImageForOperation(*part, file.stream, image) ||
+  if (!LoadImageForOperation(*plan.part, file.stream, image) ||
       !CheckFileMatchesAdapter(feedback, image, run.adapterInfo.chipIndex,
                                run.adapterInfo.subsystemId, run.options.acceptedBoard)) {
-    WarnIfNoImage(image, name);
+    WarnIfNoImage(image, plan.name);
     return ExitWrongAdapter;
   }
-  if (!ImageFitsForFlash(image, *part, name)) return ExitWrongAdapter;
-  const bool imageSound = WarnOnImageChecksum(image, name);
-  const bool confirming = run.ForceConfirmation || !imageSound;
-  if (confirming) NameWhatIsWritten(run, image, name);
-  if (confirming && !ConfirmWrite(StandardInputIsTheImage(file.stream))) {
-    if (!imageSound) {
-      ConsoleErrorPrintf(
-          "%s was not flashed: a system BIOS would not start the card with its checksum; "
-          "nothing was written. Use an image whose checksum is right, or type YES to flash it "
-          "anyway.",
-          name);
-      return ExitWrongAdapter;
-    }
-    ConsoleError("not confirmed (type YES in capitals to flash); nothing was written");
-    return ExitSuccess;  // declined: nothing more runs
-  }
+  if (!ImageFitsForFlash(image, *plan.part, plan.name)) return ExitWrongAdapter;
+  plan.imageSound = WarnOnImageChecksum(image, plan.name);
+  return GoOn;
+}
 
-  WarnOfNoSignsOfLife(*part, image);
+// A bare file name, or an image whose checksum is wrong, asks for YES; a
+// declined run ends here with nothing written.
+Stop ConfirmFlash(RunState& run, const OpenFile& file, const FlashPlan& plan) {
+  if (!run.ForceConfirmation && plan.imageSound) return GoOn;
+  NameWhatIsWritten(run, run.loadedImage, plan.name);
+  if (ConfirmWrite(StandardInputIsTheImage(file.stream))) return GoOn;
+  if (!plan.imageSound) {
+    ConsoleErrorPrintf(
+        "%s was not flashed: a system BIOS would not start the card with its checksum; "
+        "nothing was written. Use an image whose checksum is right, or type YES to flash it "
+        "anyway.",
+        plan.name);
+    return ExitWrongAdapter;
+  }
+  ConsoleError("not confirmed (type YES in capitals to flash); nothing was written");
+  return ExitSuccess;  // declined: nothing more runs
+}
+
+// The erase and the programming, inside the card change and the LED
+// bracket; the LEDs are back before a failure's beeps and line, and right
+// after "Flash Update Successful.".
+Stop EraseAndProgram(RunState& run, const FlashPlan& plan) {
+  Feedback& feedback = run.feedback;
+  const EepromPart& part = *plan.part;
+  WarnOfNoSignsOfLife(part, run.loadedImage);
   // What the host says should the run be cut off from outside meanwhile.
-  NoteCardChangeCommands(FlashGoodImageCommand(run, name, imageSound),
-                         run.adviceCommand + " -k " + ShellQuoted(name));
-  feedback.LedProgress(LedSave);
-  if (!SoftwareEraseRom(run.aperture, feedback, run.cardChange, *part)) {
-    feedback.LedProgress(LedRestore);
+  NoteCardChangeCommands(FlashGoodImageCommand(run, plan.name, plan.imageSound),
+                         run.adviceCommand + " -k " + ShellQuoted(plan.name));
+  LedBracket leds(feedback);
+  if (!SoftwareEraseRom(run.aperture, feedback, run.cardChange, part)) {
+    leds.Restore();
     if (StoppedBeforeCardChange(run)) return ExitConsoleFailed;
     if (run.cardChange.AccessLost()) return EndForLostAccess(feedback);
     run.cardChange.EndCardChange();
-    return EndFailedFlash(run, name, imageSound,
+    return EndFailedFlash(run, plan.name, plan.imageSound,
                           {.line = "\nEEPROM erase Failed.\n", .cardMayBeWhy = true});
   }
   // Parts that need no erase change from their first programming write on.
   if (!run.cardChange.BeginCardChange(run.aperture)) {
-    feedback.LedProgress(LedRestore);
+    leds.Restore();
     if (run.cardChange.AccessLost()) return EndForLostAccess(feedback);
     return ExitConsoleFailed;
   }
-  feedback.PrintProgress("Writing Flash with file %s.\n", name);
-  const bool programmed = ProgramRomFromFile(run.aperture, feedback, *part, image);
+  feedback.PrintProgress("Writing Flash with file %s.\n", plan.name);
+  const bool programmed = ProgramRomFromFile(run.aperture, feedback, part, run.loadedImage);
   const int heldSignal = run.cardChange.EndCardChange();
   if (!programmed) {
-    feedback.LedProgress(LedRestore);
+    leds.Restore();
     return EndFailedFlash(
-        run, name, imageSound,
+        run, plan.name, plan.imageSound,
         {.line = "\nFlash Update Failed.\n", .cardMayBeWhy = true, .stop = ExitProgrammingFailed});
   }
   feedback.PrintProgress("\nFlash Update Successful.\n");
-  feedback.LedProgress(LedRestore);
+  leds.Restore();
   // A signal that came while the part was changing ends the run now, with
   // the new image whole in the part.
   if (heldSignal != 0) {
     ConsoleErrorPrintf(
         "stopped by signal %d after programming: the EEPROM holds the new image "
         "whole, not yet compared; check it with: %s -k %s",
-        heldSignal, run.adviceCommand.c_str(), ShellQuoted(name).c_str());
+        heldSignal, run.adviceCommand.c_str(), ShellQuoted(plan.name).c_str());
     return 128 + heldSignal;
   }
+  return GoOn;
+}
 
-  // The file's bytes as they were read, which a pipe could not give again.
-  feedback.PrintProgress("Comparing entire ROM.\n");
+// The whole ROM against the file's bytes as they were read, which a pipe
+// could not give again.
+Stop CompareFlashedRom(RunState& run, const FlashPlan& plan) {
+  const LoadedImage& image = run.loadedImage;
+  run.feedback.PrintProgress("Comparing entire ROM.\n");
   std::int32_t miscompareOffset = -1;
-  if (!CompareRomWithFile(run.aperture, feedback, *part, image.bytes.data(),
+  if (!CompareRomWithFile(run.aperture, run.feedback, *plan.part, image.bytes.data(),
                           image.LoadedImageLength(), miscompareOffset)) {
-    return EndFailedFlash(run, name, imageSound, {.line = ComparingWithFileFailed});
+    return EndFailedFlash(run, plan.name, plan.imageSound, {.line = ComparingWithFileFailed});
   }
   if (miscompareOffset != -1) {
-    return EndFailedFlash(run, name, imageSound,
+    return EndFailedFlash(run, plan.name, plan.imageSound,
                           {.line = MiscompareLine(miscompareOffset),
                            .lineBeforeBeeps = true,
                            .stop = ExitMiscompare});
   }
-  feedback.PrintProgress("Compared EEPROM with %s successfully, no miscompares.\n", name);
-  feedback.PrintProgress("Getting ROM version and ~CRC32.\n");
-  if (!ReportRomVersionAndCrc(run.aperture, feedback, *part)) {
-    EepromFailureBeeps(feedback);
-    return ExitEepromFailed;
-  }
-  if (Stop stop = CloseReadFile(feedback, file, name)) return stop;
-  feedback.CompletionBeep(beep_lengths::CompletionBeepMs);
+  run.feedback.PrintProgress("Compared EEPROM with %s successfully, no miscompares.\n", plan.name);
+  return GoOn;
+}
+
+Stop ReportFlashedRom(RunState& run, const FlashPlan& plan) {
+  run.feedback.PrintProgress("Getting ROM version and ~CRC32.\n");
+  if (ReportRomVersionAndCrc(run.aperture, run.feedback, *plan.part)) return GoOn;
+  EepromFailureBeeps(run.feedback);
+  return ExitEepromFailed;
+}
+
+}  // namespace
+
+// Pre-flight, confirm, erase, program, compare, report, close, beep.
+Stop RunFlash(RunState& run) {
+  OpenFile file;
+  FlashPlan plan;
+  if (Stop stop = PreflightFlash(run, file, plan)) return stop;
+  if (Stop stop = ConfirmFlash(run, file, plan)) return stop;
+  if (Stop stop = EraseAndProgram(run, plan)) return stop;
+  if (Stop stop = CompareFlashedRom(run, plan)) return stop;
+  if (Stop stop = ReportFlashedRom(run, plan)) return stop;
+  if (Stop stop = CloseReadFile(run.feedback, file, plan.name)) return stop;
+  run.feedback.CompletionBeep(beep_lengths::CompletionBeepMs);
   return GoOn;
 }

@@ -221,6 +221,40 @@ TEST_F(Flash, ProgrammingFailureRestoresTheLeds) {
   EXPECT_FALSE(sim::PromPinsEnabled(machine.adapters[0]));
 }
 
+// The LED bracket, by when the flag byte was written: every lock LED off at
+// the start (0x05 keeps two other bits), which no progress pattern equals,
+// so a byte not handed back shows.
+constexpr std::uint8_t NoLockLeds = 0x05;
+
+TEST_F(Flash, LedsComeBackRightAfterProgrammingBeforeTheCompare) {
+  AddAdapter();
+  machine.keyboardFlags = NoLockLeds;
+  const std::string path = ImageFile(NewImage());
+  ASSERT_EQ(Run({"-f", path}), 0) << output;
+  EXPECT_EQ(machine.keyboardFlags, NoLockLeds);
+  ASSERT_GE(machine.keyboardFlagLog.size(), 2u);
+  const sim::FlagWrite& restore = machine.keyboardFlagLog.back();
+  EXPECT_EQ(restore.flags, NoLockLeds);
+  // The compare and the report read the whole ROM after it.
+  EXPECT_GE(machine.counters.windowReads - restore.windowReadsBefore, 0x10000u);
+  ASSERT_FALSE(machine.tones.empty());
+  EXPECT_LT(restore.timeNs, machine.tones.back().startNs);
+}
+
+TEST_F(Flash, LedsComeBackBeforeTheBeepsOfAFailedProgramming) {
+  AddAdapter();
+  machine.keyboardFlags = NoLockLeds;
+  machine.faults.stuckBytes = {0x20A};
+  const std::string path = ImageFile(NewImage());
+  ASSERT_EQ(Run({"-f", path}), 1) << output;
+  EXPECT_EQ(machine.keyboardFlags, NoLockLeds);
+  ASSERT_GE(machine.keyboardFlagLog.size(), 2u);
+  const sim::FlagWrite& restore = machine.keyboardFlagLog.back();
+  EXPECT_EQ(restore.flags, NoLockLeds);
+  ASSERT_GE(machine.tones.size(), 2u);
+  EXPECT_LT(restore.timeNs, machine.tones[machine.tones.size() - 2].startNs);
+}
+
 // A file longer than the ROM it declares is refused before the erase, so
 // nothing of it reaches the part.
 TEST_F(Flash, LongerFileRefusedBeforeTheErase) {

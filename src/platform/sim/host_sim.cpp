@@ -234,6 +234,7 @@ void WriteKeyboardFlags(std::uint8_t flags) {
   Machine& machine = Call(sim::FlagByteAccessNs);
   machine.keyboardFlags = flags;
   ++machine.counters.keyboardFlagWrites;
+  machine.keyboardFlagLog.push_back({machine.nowNs, machine.counters.windowReads, flags});
 }
 
 bool KeyAvailable() {

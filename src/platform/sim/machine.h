@@ -64,6 +64,14 @@ struct Counters {
   std::uint64_t pinsDisableWrites = 0;   // writes of 1 to the PROM pins register
 };
 
+// A write of the keyboard flag byte (the lock LEDs), when it came: the
+// virtual time and how many window reads had been made by then.
+struct FlagWrite {
+  std::uint64_t timeNs;
+  std::uint64_t windowReadsBefore;
+  std::uint8_t flags;
+};
+
 struct SpeakerTone {
   std::uint32_t hertz;
   std::uint64_t startNs;
@@ -82,9 +90,10 @@ struct Machine {
   std::vector<Adapter> adapters;  // answered in bus, device, function order
 
   std::uint8_t keyboardFlags = 0x20;
-  std::deque<std::uint8_t> keys;  // scripted keys; extended: 0 then code
-  std::deque<std::string> lines;  // what ReadLine hands out
-  bool linesFromStdin = false;    // ReadLine reads standard input instead
+  std::vector<FlagWrite> keyboardFlagLog;  // every write of the flag byte, in order
+  std::deque<std::uint8_t> keys;           // scripted keys; extended: 0 then code
+  std::deque<std::string> lines;           // what ReadLine hands out
+  bool linesFromStdin = false;             // ReadLine reads standard input instead
 
   std::vector<SpeakerTone> tones;  // finished tones
   bool speakerSounding = false;
