@@ -201,7 +201,7 @@ Stop PreflightFlash(RunState& run, OpenFile& file, FlashPlan& plan) {
     WarnIfNoImage(image, plan.name);
     return ExitWrongAdapter;
   }
-  if (!ImageFitsForFlash(image, *plan.part, plan.name)) return ExitWrongAdapter;
+  if (!ImageFitsForFlash(image, *plan.part, plan.name)) return ExitImageRefused;
   plan.imageSound = WarnOnImageChecksum(image, plan.name);
   return GoOn;
 }
@@ -218,7 +218,7 @@ Stop ConfirmFlash(RunState& run, const OpenFile& file, const FlashPlan& plan) {
         "nothing was written. Use an image whose checksum is right, or type YES to flash it "
         "anyway.",
         plan.name);
-    return ExitWrongAdapter;
+    return ExitImageRefused;
   }
   ConsoleError("not confirmed (type YES in capitals to flash); nothing was written");
   return ExitSuccess;  // declined: nothing more runs

@@ -19,7 +19,8 @@ enum ExitCode : int {
   ExitEepromFailed = 6,
   ExitFileNotClosed = 7,
   ExitMiscompare = 8,
-  ExitWrongAdapter = 9,    // also an image the flash refuses before it erases
+  ExitWrongAdapter = 9,    // the image is for another chip or board, or cannot be loaded
+  ExitImageRefused = 9,    // the same status: an image the flash refuses before it erases
   ExitConsoleFailed = 10,  // standard output could not be written
   ExitUsageShown = -1,
 };
