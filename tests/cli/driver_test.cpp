@@ -167,7 +167,7 @@ TEST_F(Driver, OperationsRunInTheFixedOrder) {
   // The compare file: the first 64 KB, the image's own size.
   std::vector<std::uint8_t> same = sim::EepromContents(machine.adapters[0]);
   same.resize(65536);
-  WriteBinaryFile(image, same);
+  WriteFileBytes(image, same);
 
   EXPECT_EQ(Run({"-r", "-w", "-c", "-k", image, "-b", backup}), 0) << output;
   EXPECT_TRUE(InOrder(
@@ -233,7 +233,7 @@ class IdentifyStep : public Driver, public ::testing::WithParamInterface<Identif
     for (std::string& argument : arguments) {
       if (argument == "@") {
         argument = TempPath("image.rom");
-        WriteBinaryFile(argument, NewImage());
+        WriteFileBytes(argument, NewImage());
       }
     }
     return arguments;

@@ -446,7 +446,7 @@ TEST_F(Protection, RefusedByteModeProtectionLeavesTheBiosToBackUp) {
   EXPECT_EQ(machine.tones.size(), 2u);
   EXPECT_EQ(Run({"-r"}), 0) << output;
   EXPECT_EQ(Run({"-b", backup}), 0) << output;
-  EXPECT_EQ(ReadBinaryFile(backup), image);
+  EXPECT_EQ(ReadFileBytes(backup), image);
   EXPECT_TRUE(Holds(sim::EepromContents(machine.adapters[0]), image));
 }
 
@@ -470,7 +470,7 @@ TEST_P(FlashRun, FlashesTheFile) {
   AddAdapter(fields);
   machine.faults.sdpOn = c.sdpOn;
   const std::string file = TempPath("new.rom");
-  WriteBinaryFile(file, image);
+  WriteFileBytes(file, image);
 
   std::vector<std::string> arguments;
   if (c.protectFirst) arguments.push_back("-w");

@@ -50,23 +50,23 @@ TEST_F(Replacing, ANewFileAppearsOnlyWhenClosed) {
   ASSERT_TRUE(Write(file, Bytes(1000, 0x42)));
   EXPECT_FALSE(fs::exists(Path("new.rom")));
   ASSERT_TRUE(file.Close());
-  EXPECT_EQ(ReadBinaryFile(Path("new.rom")), Bytes(1000, 0x42));
+  EXPECT_EQ(ReadFileBytes(Path("new.rom")), Bytes(1000, 0x42));
   EXPECT_EQ(Entries(), std::vector<std::string>{"new.rom"});
 }
 
 TEST_F(Replacing, AFileNotClosedLeavesTheOldBytesAndNoTemporary) {
-  WriteBinaryFile(Path("card.rom"), Bytes(500, 0x11));
+  WriteFileBytes(Path("card.rom"), Bytes(500, 0x11));
   {
     ReplacingFile file;
     ASSERT_TRUE(file.Open(Path("card.rom")));
     ASSERT_TRUE(Write(file, Bytes(9, 0x22)));
   }
-  EXPECT_EQ(ReadBinaryFile(Path("card.rom")), Bytes(500, 0x11));
+  EXPECT_EQ(ReadFileBytes(Path("card.rom")), Bytes(500, 0x11));
   EXPECT_EQ(Entries(), std::vector<std::string>{"card.rom"});
 }
 
 TEST_F(Replacing, AReplacedFileKeepsItsMode) {
-  WriteBinaryFile(Path("card.rom"), Bytes(10, 0x11));
+  WriteFileBytes(Path("card.rom"), Bytes(10, 0x11));
   ASSERT_EQ(::chmod(Path("card.rom").c_str(), 0640), 0);
   ReplacingFile file;
   ASSERT_TRUE(file.Open(Path("card.rom")));
@@ -75,7 +75,7 @@ TEST_F(Replacing, AReplacedFileKeepsItsMode) {
   struct stat status {};
   ASSERT_EQ(::stat(Path("card.rom").c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0640u);
-  EXPECT_EQ(ReadBinaryFile(Path("card.rom")), Bytes(20, 0x22));
+  EXPECT_EQ(ReadFileBytes(Path("card.rom")), Bytes(20, 0x22));
 }
 
 // A user who may not give the file its old owner still gives it its old
@@ -86,7 +86,7 @@ TEST_F(Replacing, AReplacedFileKeepsItsGroupWhenItsOwnerCannotBeKept) {
   constexpr gid_t Primary = 65533;
   constexpr gid_t Other = 65532;  // a supplementary group of the user
   fs::permissions(directory, fs::perms::all);
-  WriteBinaryFile(Path("card.rom"), Bytes(10, 0x11));
+  WriteFileBytes(Path("card.rom"), Bytes(10, 0x11));
   ASSERT_EQ(::chown(Path("card.rom").c_str(), 0, Other), 0);
   ASSERT_EQ(::chmod(Path("card.rom").c_str(), 0666), 0);
   const pid_t child = ::fork();
@@ -112,7 +112,7 @@ TEST_F(Replacing, AReplacedFileKeepsItsGroupWhenItsOwnerCannotBeKept) {
 // As many links as the kernel follows (40): the file at the end of the
 // chain is replaced, and every link stays.
 TEST_F(Replacing, AChainOfFortyLinksReplacesTheFileAtItsEnd) {
-  WriteBinaryFile(Path("card.rom"), Bytes(10, 0x11));
+  WriteFileBytes(Path("card.rom"), Bytes(10, 0x11));
   std::string next = "card.rom";
   for (int link = 40; link >= 1; --link) {
     const std::string name = "link" + std::to_string(link);
@@ -123,7 +123,7 @@ TEST_F(Replacing, AChainOfFortyLinksReplacesTheFileAtItsEnd) {
   ASSERT_TRUE(file.Open(Path("link1")));
   ASSERT_TRUE(Write(file, Bytes(20, 0x22)));
   ASSERT_TRUE(file.Close());
-  EXPECT_EQ(ReadBinaryFile(Path("card.rom")), Bytes(20, 0x22));
+  EXPECT_EQ(ReadFileBytes(Path("card.rom")), Bytes(20, 0x22));
   for (int link = 1; link <= 40; ++link) {
     EXPECT_TRUE(fs::is_symlink(Path("link" + std::to_string(link)))) << link;
   }
@@ -148,7 +148,7 @@ TEST_F(Replacing, NewFilesGetTheModeOfThePlainCreateUnderTheUmask) {
 // The link stays a link; what it points at is replaced, also when that
 // does not exist yet.
 TEST_F(Replacing, ASymbolicLinkStaysAndItsTargetIsReplaced) {
-  WriteBinaryFile(Path("target.rom"), Bytes(10, 0x11));
+  WriteFileBytes(Path("target.rom"), Bytes(10, 0x11));
   fs::create_symlink("target.rom", Path("link.rom"));
   fs::create_symlink("later.rom", Path("dangling.rom"));
   for (const char* name : {"link.rom", "dangling.rom"}) {
@@ -158,8 +158,8 @@ TEST_F(Replacing, ASymbolicLinkStaysAndItsTargetIsReplaced) {
     ASSERT_TRUE(file.Close());
     EXPECT_TRUE(fs::is_symlink(Path(name)));
   }
-  EXPECT_EQ(ReadBinaryFile(Path("target.rom")), Bytes(30, 0x33));
-  EXPECT_EQ(ReadBinaryFile(Path("later.rom")), Bytes(30, 0x33));
+  EXPECT_EQ(ReadFileBytes(Path("target.rom")), Bytes(30, 0x33));
+  EXPECT_EQ(ReadFileBytes(Path("later.rom")), Bytes(30, 0x33));
 }
 
 // A device cannot be replaced: it is written directly. The null device is

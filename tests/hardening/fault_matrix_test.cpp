@@ -224,7 +224,7 @@ class FaultMatrix : public ProgramRun, public ::testing::WithParamInterface<Row>
     fields.rom = std::move(rom);
     return AddAdapter(fields);
   }
-  void File(const std::string& name, const Bytes& bytes) { WriteBinaryFile(TempPath(name), bytes); }
+  void File(const std::string& name, const Bytes& bytes) { WriteFileBytes(TempPath(name), bytes); }
   // A device node of the test's own at that name, for the device of /dev.
   bool Device(const std::string& name, const std::string& system) {
     return !TestDeviceNode(TempPath(name), system).empty();
@@ -1134,7 +1134,7 @@ TEST_P(FaultMatrix, FailsAsItShould) {
   machine.faults.pinsStickOn = row.pinsStickOn;
 
   std::vector<Bytes> keptBefore;
-  for (const std::string& file : row.filesKept) keptBefore.push_back(ReadBinaryFile(Expand(file)));
+  for (const std::string& file : row.filesKept) keptBefore.push_back(ReadFileBytes(Expand(file)));
 
   std::vector<std::string> arguments;
   for (const std::string& argument : row.arguments) arguments.push_back(Expand(argument));
@@ -1152,7 +1152,7 @@ TEST_P(FaultMatrix, FailsAsItShould) {
         << errors;
   }
   for (std::size_t i = 0; i < row.filesKept.size(); ++i) {
-    EXPECT_EQ(ReadBinaryFile(Expand(row.filesKept[i])), keptBefore[i])
+    EXPECT_EQ(ReadFileBytes(Expand(row.filesKept[i])), keptBefore[i])
         << row.filesKept[i] << " changed";
     EXPECT_FALSE(keptBefore[i].empty());
   }

@@ -327,7 +327,7 @@ TEST_P(BackupThenFlash, InfoShowsWhatTheFlashReports) {
   ASSERT_FALSE(crc.empty()) << output;
 
   const nlohmann::ordered_json info =
-      ReportJson(InspectImage(backup, ReadBinaryFile(backup), false, nullptr));
+      ReportJson(InspectImage(backup, ReadFileBytes(backup), false, nullptr));
   EXPECT_EQ(info["crc32"], crc.substr(0, crc.size() - 1));  // without the h
   if (version.empty()) {
     EXPECT_NE(output.find("ROM BIOS version is unavailable"), std::string::npos);

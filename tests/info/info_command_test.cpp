@@ -35,7 +35,7 @@ class InfoCommand : public ::testing::Test {
  protected:
   std::string File(const std::string& name, const std::vector<std::uint8_t>& bytes) {
     const std::string path = (directory / name).native();
-    WriteBinaryFile(path, bytes);
+    WriteFileBytes(path, bytes);
     return path;
   }
   std::filesystem::path directory =

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/sim/image_builder.h"
+#include "support/file_bytes.h"
 
 namespace card_images {
 
@@ -28,11 +29,7 @@ inline bool Begins(const Bytes& part, const Bytes& image) {
   return part.size() >= image.size() && std::equal(image.begin(), image.end(), part.begin());
 }
 
-inline void WriteImage(const std::string& path, const Bytes& image) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(image.data()),
-             static_cast<std::streamsize>(image.size()));
-}
+inline void WriteImage(const std::string& path, const Bytes& image) { WriteFileBytes(path, image); }
 
 // The tests run without the console's LEDs and speaker, as a flash under
 // sudo's pseudo-terminal does: the line before a flash of the new image on a

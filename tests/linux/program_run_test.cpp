@@ -18,6 +18,7 @@
 #include "platform/linux/linux_host.h"
 #include "platform/sim/image_builder.h"
 #include "support/expected_output.h"
+#include "support/file_bytes.h"
 
 namespace {
 
@@ -29,11 +30,6 @@ const char* const AdapterName = "0000:01:00.0";
 
 const std::string Banner = expected::Banner + expected::FlickerWarning;
 const std::string& NoDeviceList() { return expected::NoDeviceList; }
-
-std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file), {});
-}
 
 class LinuxRun : public ::testing::Test {
  protected:
@@ -132,7 +128,7 @@ TEST_F(LinuxRun, BackupSavesTheImageFromTheWindow) {
   std::vector<std::uint8_t> expected = image;
   expected[0x5555] = 0xF0;
   expected[0x2AAA] = 0x55;
-  EXPECT_EQ(ReadFile(backup), expected);
+  EXPECT_EQ(ReadFileBytes(backup), expected);
 
   EXPECT_EQ(tree.ReadRegister32(AdapterName, PmcEnable), 0x00100101u);
   EXPECT_EQ(tree.ReadRegister32(AdapterName, PinsRegister), 1u) << "PROM pins left on";

@@ -39,7 +39,7 @@ class AcceptBoard : public ProgramRun {
   // The image file for that board (and chip), and the dump file's name.
   std::string Image(std::uint16_t subsystemId = ImageBoard, std::uint16_t deviceId = 0x0110) {
     image = NewImage(deviceId, subsystemId);
-    WriteBinaryFile(TempPath("board.rom"), image);
+    WriteFileBytes(TempPath("board.rom"), image);
     return TempPath("board.rom");
   }
   std::string Dump() const { return "--dump=" + TempPath("before.part"); }
@@ -59,7 +59,7 @@ TEST_F(AcceptBoard, FlashesTheNamedBoardsImageOntoTheCardThatReportsTheOther) {
   EXPECT_EQ(output.find("Subsystem IDs match"), std::string::npos) << output;
   EXPECT_EQ(errors, Accepted);
   EXPECT_TRUE(PartHolds(image));
-  EXPECT_EQ(ReadBinaryFile(TempPath("before.part")), before) << "the dump of the part as it was";
+  EXPECT_EQ(ReadFileBytes(TempPath("before.part")), before) << "the dump of the part as it was";
 }
 
 // The line comes before the prompt that a bare file name asks.

@@ -26,7 +26,7 @@ class BackupCompare : public ProgramRun {
   }
   std::string FileWith(const std::string& name, const std::vector<std::uint8_t>& bytes) {
     const std::string path = TempPath(name);
-    WriteBinaryFile(path, bytes);
+    WriteFileBytes(path, bytes);
     return path;
   }
 };
@@ -37,7 +37,7 @@ TEST_F(BackupCompare, BackupSavesTheRomSize) {
   AddAdapter();
   const std::string path = TempPath("saved.rom");
   EXPECT_EQ(Run({"-b", path}), 0);
-  EXPECT_EQ(ReadBinaryFile(path), RomImage());
+  EXPECT_EQ(ReadFileBytes(path), RomImage());
   EXPECT_TRUE(InOrder(output, {ChipLine, "Opened " + path + " successfully.\n",
                                "Checking for supported EEPROM...\n", PartLine,
                                "Successfully created " + path + ".\n"}));
@@ -67,9 +67,9 @@ TEST_F(BackupCompare, BackupOfAnEepromWithoutAnImage) {
   EXPECT_FALSE(std::filesystem::exists(path));
 
   const std::vector<std::uint8_t> good = NewImage();
-  WriteBinaryFile(path, good);
+  WriteFileBytes(path, good);
   EXPECT_EQ(Run({"-b", path}), 6);
-  EXPECT_EQ(ReadBinaryFile(path), good);
+  EXPECT_EQ(ReadFileBytes(path), good);
 }
 
 // A device that takes no data: the 64 KB write fails at once.
@@ -187,19 +187,19 @@ TEST_P(StandingFile, KeepsItsBytes) {
     case Standing::Nothing:
       break;
     case Standing::OtherBytes:
-      WriteBinaryFile(name, old);
+      WriteFileBytes(name, old);
       break;
     case Standing::SameBytes:
-      WriteBinaryFile(name, RomImage());
+      WriteFileBytes(name, RomImage());
       break;
     case Standing::OtherBytesAndANumberedOne:
-      WriteBinaryFile(name, old);
-      WriteBinaryFile(TempPath("card.rom.~1~"), {1, 2, 3});
+      WriteFileBytes(name, old);
+      WriteFileBytes(TempPath("card.rom.~1~"), {1, 2, 3});
       break;
     case Standing::LinkToOtherBytes:
       std::filesystem::create_directories(TempPath("target"));
       file = TempPath("target/card.rom");
-      WriteBinaryFile(file, old);
+      WriteFileBytes(file, old);
       name = TempPath("link.rom");
       std::filesystem::create_symlink(file, name);
       break;
@@ -209,19 +209,19 @@ TEST_P(StandingFile, KeepsItsBytes) {
                                   : std::filesystem::file_time_type{};
   errors.clear();
   EXPECT_EQ(Run({"-b", name}), 0) << output << errors;
-  EXPECT_EQ(ReadBinaryFile(file), RomImage());
+  EXPECT_EQ(ReadFileBytes(file), RomImage());
   if (c.keptIn == nullptr) {
     EXPECT_EQ(errors, "");
     if (c.standing == Standing::SameBytes) {
       EXPECT_EQ(std::filesystem::last_write_time(name), modifiedBefore) << "the file was replaced";
     }
   } else {
-    EXPECT_EQ(ReadBinaryFile(TempPath(c.keptIn)), old);
+    EXPECT_EQ(ReadFileBytes(TempPath(c.keptIn)), old);
     EXPECT_EQ(errors, "tx_prom: " + name + " held other bytes; they are kept in " +
                           TempPath(c.keptIn) + "\n");
   }
   if (c.standing == Standing::OtherBytesAndANumberedOne) {
-    EXPECT_EQ(ReadBinaryFile(TempPath("card.rom.~1~")), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_EQ(ReadFileBytes(TempPath("card.rom.~1~")), (std::vector<std::uint8_t>{1, 2, 3}));
   }
   if (c.standing == Standing::LinkToOtherBytes) {
     EXPECT_TRUE(std::filesystem::is_symlink(name));
@@ -241,11 +241,11 @@ TEST_F(BackupCompare, ASecondBackupAfterAFlashKeepsTheFirst) {
     const std::string name = TempPath(dump ? "card.part" : "card.rom");
     const auto save = [&] { return dump ? Run({"--dump=" + name}) : Run({"-b", name}); };
     ASSERT_EQ(save(), 0) << output << errors;
-    const std::vector<std::uint8_t> original = ReadBinaryFile(name);
+    const std::vector<std::uint8_t> original = ReadFileBytes(name);
     machine.adapters[0].eeprom.cells[0x100] ^= 0xFF;  // the card as a flash left it
     ASSERT_EQ(save(), 0) << output << errors;
-    EXPECT_EQ(ReadBinaryFile(name + ".~1~"), original);
-    EXPECT_NE(ReadBinaryFile(name), original);
+    EXPECT_EQ(ReadFileBytes(name + ".~1~"), original);
+    EXPECT_NE(ReadFileBytes(name), original);
     machine.adapters[0].eeprom.cells[0x100] ^= 0xFF;
   }
 }
@@ -269,7 +269,7 @@ TEST_P(RenameRefused, IsTheCloseFailureWithTheOldBytesWhereTheyWere) {
   AddAdapter();
   const std::string name = TempPath("card.rom");
   const std::vector<std::uint8_t> old(1000, 0x5A);
-  WriteBinaryFile(name, old);
+  WriteFileBytes(name, old);
   UseRenameRefusals(&GetParam().refusals);
   errors.clear();
   const int status = Run({"-b", name});
@@ -277,7 +277,7 @@ TEST_P(RenameRefused, IsTheCloseFailureWithTheOldBytesWhereTheyWere) {
   EXPECT_EQ(status, 7) << output << errors;
   EXPECT_TRUE(EndsWith(output, "ERROR: Closing image file.\n")) << output;
   EXPECT_EQ(TonesOf(machine, 10), 3);
-  EXPECT_EQ(ReadBinaryFile(name), old);
+  EXPECT_EQ(ReadFileBytes(name), old);
   EXPECT_FALSE(std::filesystem::exists(name + ".~1~"));
   EXPECT_EQ(errors, "tx_prom: cannot put the new " + name + " in place (" +
                         std::strerror(GetParam().refusals.aside + GetParam().refusals.intoPlace) +

@@ -52,7 +52,7 @@ TEST_P(WholeImage, BackupFlashesBackWhole) {
   NewCard(c.part, image);
   const std::string backup = TempPath("backup.rom");
   ASSERT_EQ(Run({"-b", backup}), 0) << output;
-  ASSERT_EQ(ReadBinaryFile(backup), image);
+  ASSERT_EQ(ReadFileBytes(backup), image);
 
   // Another image in a part of the same kind, then the backup flashed back.
   sim::ImageSpec other = fields;
@@ -111,7 +111,7 @@ TEST_P(SameFile, BackupOntoTheImageToFlashIsRefused) {
   const Bytes image = NewImage();
   const std::string path = TempPath("new.rom");
   const std::string second = TempPath("other-name.rom");
-  WriteBinaryFile(path, image);
+  WriteFileBytes(path, image);
   GetParam().makeSecondName(path, second);
 
   EXPECT_EQ(Run({"-f", path, "-b", second}), 2);
@@ -119,7 +119,7 @@ TEST_P(SameFile, BackupOntoTheImageToFlashIsRefused) {
                         " are the same file; the backup would overwrite the image before it is "
                         "read. Give -b another name.\n");
   EXPECT_EQ(machine.counters.configReads, 0u) << "the adapter was touched";
-  EXPECT_EQ(ReadBinaryFile(path), image);
+  EXPECT_EQ(ReadFileBytes(path), image);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CardSafety, ACompareOfTheImageToFlashIsSaidToComeFirst) {
   AddAdapter();
   const std::string path = TempPath("new.rom");
-  WriteBinaryFile(path, NewImage());
+  WriteFileBytes(path, NewImage());
   EXPECT_EQ(Run({"-f", path, "-k", path}), 8) << output << errors;
   EXPECT_EQ(errors, "tx_prom: -k " + path +
                         " runs before the flash, so it compares the card as it is now; the flash "
@@ -159,8 +159,8 @@ TEST_F(CardSafety, NamesThatCannotBeResolvedAreNotTakenForOneFile) {
 // Two files of one folder share the device, not the inode.
 TEST_F(CardSafety, TwoFilesOfOneFolderAreTwoFiles) {
   AddAdapter();
-  WriteBinaryFile(TempPath("new.rom"), NewImage());
-  WriteBinaryFile(TempPath("old.rom"), NewImage());
+  WriteFileBytes(TempPath("new.rom"), NewImage());
+  WriteFileBytes(TempPath("old.rom"), NewImage());
   EXPECT_EQ(Run({"-b", TempPath("old.rom"), "-f", TempPath("new.rom")}), 0) << output << errors;
   EXPECT_TRUE(PartBegins(NewImage()));
 }
@@ -198,7 +198,7 @@ TEST_P(OutputFailsDuringTheFlash, FinishesTheCardWorkFirst) {
   const LateFailureCase& c = GetParam();
   const Bytes image = NewImage();
   const std::string path = TempPath("new.rom");
-  WriteBinaryFile(path, image);
+  WriteFileBytes(path, image);
   NewCard(c.part, sim::BuildSampleImage(0x0110, 0x10DE, 0x0000));
   ASSERT_EQ(Run({"-f", path}), 0);
   const std::size_t at = output.find(c.failsAfter);
@@ -225,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(Steps, OutputFailsDuringTheFlash,
 // part was never written.
 TEST_F(CardSafety, OutputFailingBeforeTheEraseCommandStopsTheRun) {
   const std::string path = TempPath("new.rom");
-  WriteBinaryFile(path, NewImage());
+  WriteFileBytes(path, NewImage());
   const Bytes sample = sim::BuildSampleImage(0x0110, 0x10DE, 0x0000);
   NewCard("39SF010", sample);
   ASSERT_EQ(Run({"-f", path}), 0);

@@ -34,7 +34,7 @@ class ChecksumConfirmation : public ProgramRun {
     ProgramRun::SetUp();
     AddAdapter();
     before = sim::EepromContents(machine.adapters[0]);
-    WriteBinaryFile(TempPath("new.rom"), WrongSumImage());
+    WriteFileBytes(TempPath("new.rom"), WrongSumImage());
   }
   std::string Warning() const {
     return "tx_prom: warning: the 8-bit checksum of " + TempPath("new.rom") +
@@ -125,7 +125,7 @@ TEST_F(ChecksumConfirmation, AFailedFlashSendsTheUserToAGoodImage) {
 }
 
 TEST_F(ChecksumConfirmation, ASoundImageIsNamedForTheRetry) {
-  WriteBinaryFile(TempPath("sound.rom"), NewImage());
+  WriteFileBytes(TempPath("sound.rom"), NewImage());
   StickAByteTheFlashChanges();
   EXPECT_EQ(Run({"-f", TempPath("sound.rom")}), 1) << output << errors;
   EXPECT_NE(errors.find("flash a good image now: tx_prom -f " + TempPath("sound.rom") + "\n"),

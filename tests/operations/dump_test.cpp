@@ -30,7 +30,7 @@ TEST_P(Dump, SavesEveryCellOfThePart) {
   const std::string path = TempPath("dump.rom");
   EXPECT_EQ(Run({"--dump=" + path}), 0) << output << errors;
   const Bytes cells = sim::EepromContents(adapter);
-  EXPECT_EQ(ReadBinaryFile(path), cells);
+  EXPECT_EQ(ReadFileBytes(path), cells);
   if (c.blank) {
     EXPECT_EQ(cells, Bytes(cells.size(), 0xFF));
   }
@@ -93,7 +93,7 @@ TEST_P(RefusedDump, KeepsTheOldFile) {
   AddAdapter(c.card);
   const std::string path = TempPath("dump.rom");
   const Bytes old{1, 2, 3};
-  WriteBinaryFile(path, old);
+  WriteFileBytes(path, old);
   machine.faults.pinsStickAtDisable = c.name == std::string("PinsStuckOn") ? 1 : 0;
   machine.faults.pinsStickOn = true;
   std::vector<std::string> arguments;
@@ -103,7 +103,7 @@ TEST_P(RefusedDump, KeepsTheOldFile) {
                                                     : argument);
   }
   EXPECT_EQ(Run(arguments), c.status) << output << errors;
-  EXPECT_EQ(ReadBinaryFile(path), old);
+  EXPECT_EQ(ReadFileBytes(path), old);
   EXPECT_NE(errors.find(c.error), std::string::npos) << errors;
 }
 

@@ -26,7 +26,7 @@ class Flash : public ProgramRun {
   std::string ImageFile(const std::vector<std::uint8_t>& bytes,
                         const std::string& name = "new.rom") {
     const std::string path = TempPath(name);
-    WriteBinaryFile(path, bytes);
+    WriteFileBytes(path, bytes);
     return path;
   }
   // A bare argument must not start with '/' (that is an option), so bare

@@ -9,22 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "support/file_bytes.h"
 #include "support/rom_fixture.h"
 
 namespace rom_test {
 namespace {
 
 const std::string& NoSignature = expected::NoRomSignature;
-
-// The CRC-32 of the bytes, bit by bit: an oracle independent of the table.
-std::uint32_t Crc32(const std::vector<std::uint8_t>& bytes, std::size_t count) {
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (std::size_t i = 0; i < count; ++i) {
-    crc ^= bytes[i];
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
-}
 
 std::string CrcLine(const std::vector<std::uint8_t>& bytes, std::size_t count) {
   char line[64];

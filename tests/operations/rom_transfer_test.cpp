@@ -140,7 +140,7 @@ TEST_F(RomBench, BackupOntoAFullDiskIsAWriteError) {
 TEST_F(RomBench, BackupOntoAReadOnlyStreamIsAWriteError) {
   OpenBench(SmallImage());
   std::string path = TempPath("read-only.rom");
-  WriteBinaryFile(path, {1, 2, 3});
+  WriteFileBytes(path, {1, 2, 3});
   std::FILE* stream = std::fopen(path.c_str(), "rb");
   ASSERT_NE(stream, nullptr);
   EXPECT_FALSE(ReadRomToFile(run.aperture, run.feedback, Part(), stream, "backup.rom"));

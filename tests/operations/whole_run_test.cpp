@@ -26,8 +26,8 @@ TEST_F(RomBench, ShortFileAfterCompareIsNotFlashed) {
   const std::vector<std::uint8_t> before = sim::EepromContents(Card());
   const std::string good = TempPath("good.rom");
   const std::string shortFile = TempPath("short.rom");
-  WriteBinaryFile(good, *fields.rom);
-  WriteBinaryFile(shortFile, Resized(*fields.rom, 0x40));
+  WriteFileBytes(good, *fields.rom);
+  WriteFileBytes(shortFile, Resized(*fields.rom, 0x40));
 
   EXPECT_EQ(Run({"-k", good, "-f", shortFile}), 9);
   const std::string refusal =

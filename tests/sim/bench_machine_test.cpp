@@ -201,7 +201,7 @@ TEST_P(ImageIds, TheDefaultCardTakesThemFromTheImage) {
   image.subsystemId = 0x2801;
   // A file of each case's own: CTest runs the cases side by side.
   const std::string path = ::testing::TempDir() + "txprom-image-ids-" + c.name + ".rom";
-  WriteBinaryFile(path, c.blank ? std::vector<std::uint8_t>(0x8000, 0xFF) : sim::BuildImage(image));
+  WriteFileBytes(path, c.blank ? std::vector<std::uint8_t>(0x8000, 0xFF) : sim::BuildImage(image));
   std::vector<std::string> arguments{"--rom=" + path};
   arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
 

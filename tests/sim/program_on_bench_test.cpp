@@ -34,7 +34,7 @@ TEST_P(FlashOnPart, AFreshImageIsProgrammedAndVerified) {
   image.bmp->biosVersion = 0x03050099;
   std::vector<std::uint8_t> bytes = sim::BuildImage(image);
   std::string path = TempPath("new.rom");
-  WriteBinaryFile(path, bytes);
+  WriteFileBytes(path, bytes);
 
   EXPECT_EQ(Run({"-s1", "-f", path}), 0) << output;
   const std::vector<std::uint8_t>& cells = sim::EepromContents(card);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/file_bytes.h"
+
 struct BenchRun {
   int status = -1;  // the exit status; -1 when it did not exit normally
   std::string out;
@@ -37,9 +39,3 @@ struct ScratchDirectory {
   std::string Path(const std::string& name) const;
   std::filesystem::path root;
 };
-
-std::vector<std::uint8_t> ReadFileBytes(const std::string& path);
-void WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
-
-// The standard CRC-32 of the bytes, as the flash report shows it.
-std::uint32_t Crc32(const std::vector<std::uint8_t>& bytes);

@@ -51,14 +51,3 @@ int ProgramRun::Run(const std::vector<std::string>& arguments) {
 std::string ProgramRun::TempPath(const std::string& name) const {
   return (tempDirectory / name).string();
 }
-
-std::vector<std::uint8_t> ReadBinaryFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBinaryFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-}

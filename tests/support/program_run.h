@@ -12,6 +12,7 @@
 
 #include "operations/run_state.h"
 #include "platform/sim/machine.h"
+#include "support/file_bytes.h"
 
 class ProgramRun : public ::testing::Test {
  protected:
@@ -42,6 +43,3 @@ class ProgramRun : public ::testing::Test {
  private:
   std::filesystem::path tempDirectory;
 };
-
-std::vector<std::uint8_t> ReadBinaryFile(const std::string& path);
-void WriteBinaryFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
