@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "adapter/pci_config.h"
 #include "fuzz_support.h"
 #include "platform/sim/image_builder.h"
 
@@ -42,9 +43,6 @@ constexpr std::uint8_t ImageUnits = 8;
 
 constexpr std::uint16_t ExtraChips[] = {0x0020, 0x0028, 0x0029, 0x002C, 0x002D, 0x0100,
                                         0x0110, 0x0150, 0x0153, 0x0200, 0x0203};
-
-// Where a configuration read fails: the subsystem ID's word.
-constexpr std::uint32_t SubsystemIdOffset = 0x2E;
 
 constexpr const char* Operations[][2] = {{nullptr, nullptr}, {"-f", "a.rom"}, {"a.rom", nullptr},
                                          {"-b", "x.rom"},    {"-k", "a.rom"}, {"-c", nullptr},
@@ -118,7 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t row = 0; row < sim::FaultKinds.size(); ++row) {
     if ((faultBits >> row & 1) == 0) continue;
     const sim::FaultKind& kind = sim::FaultKinds[row];
-    kind.switchOn(machine.faults, kind.value == sim::FaultValue::ConfigOffset    ? SubsystemIdOffset
+    kind.switchOn(machine.faults, kind.value == sim::FaultValue::ConfigOffset
+                                      ? ConfigSubsystemIdOffset
                                   : kind.value == sim::FaultValue::EepromAddress ? faultAddress
                                                                                  : 0);
   }

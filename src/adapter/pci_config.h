@@ -24,6 +24,13 @@ inline constexpr std::uint16_t ConfigBar0 = 4;           // 10h
 inline constexpr std::uint16_t ConfigSubsystem = 11;     // 2Ch
 inline constexpr std::uint16_t ConfigCapabilities = 13;  // 34h
 
+// The same registers by byte offset, for word access and for a Linux
+// function's config file.
+inline constexpr std::uint16_t ConfigCommandOffset = ConfigCommandStatus * 4;      // 04h
+inline constexpr std::uint16_t ConfigBar0Offset = ConfigBar0 * 4;                  // 10h
+inline constexpr std::uint16_t ConfigSubsystemVendorOffset = ConfigSubsystem * 4;  // 2Ch
+inline constexpr std::uint16_t ConfigSubsystemIdOffset = ConfigSubsystem * 4 + 2;  // 2Eh
+
 // value is written only on success; a failure prints which half failed.
 bool ReadConfigDword(PciLocation location, std::uint16_t index, std::uint32_t& value);
 

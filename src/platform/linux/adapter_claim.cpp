@@ -21,6 +21,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "adapter/pci_config.h"
 #include "host/console_output.h"
 #include "host/host.h"
 #include "platform/linux/advice_commands.h"
@@ -35,9 +36,7 @@
 
 namespace {
 
-constexpr std::uint16_t CommandOffset = 0x04;
 constexpr std::uint16_t CommandMemorySpace = 0x0002;
-constexpr std::uint16_t Bar0Offset = 0x10;
 constexpr std::uint32_t MemoryBarFlagBits = 0xF;
 constexpr std::uint64_t ResourceUnset = 0x20000000;  // the kernel's IORESOURCE_UNSET
 
@@ -243,8 +242,8 @@ AdapterClaim ClaimLocked(int fd, const SysfsFunction& function, bool changesPart
   }
   std::uint32_t bar0 = 0;
   std::uint32_t command = 0;
-  if (!ReadConfigOrRefuse(fd, function, Bar0Offset, 4, bar0) ||
-      !ReadConfigOrRefuse(fd, function, CommandOffset, 2, command)) {
+  if (!ReadConfigOrRefuse(fd, function, ConfigBar0Offset, 4, bar0) ||
+      !ReadConfigOrRefuse(fd, function, ConfigCommandOffset, 2, command)) {
     return AdapterClaim::Refused;
   }
   if (!RegistersAssigned(bar0, function)) {
@@ -337,15 +336,15 @@ void RestoreMemoryDecodingNow() {
   // The word as it is now, less the one bit the run set: whatever else has
   // changed it meanwhile stays.
   std::uint8_t word[2];
-  if (::pread(lockFd, word, sizeof word, CommandOffset) != sizeof word) return;
+  if (::pread(lockFd, word, sizeof word, ConfigCommandOffset) != sizeof word) return;
   word[0] = static_cast<std::uint8_t>(word[0] & ~CommandMemorySpace);
-  const ssize_t ignored = ::pwrite(lockFd, word, sizeof word, CommandOffset);
+  const ssize_t ignored = ::pwrite(lockFd, word, sizeof word, ConfigCommandOffset);
   static_cast<void>(ignored);
 }
 
 CardAccess CheckCardAccess(std::uintptr_t registers) {
   std::uint32_t command = 0;
-  if (lockFd >= 0 && ReadConfig(lockFd, CommandOffset, 2, command) &&
+  if (lockFd >= 0 && ReadConfig(lockFd, ConfigCommandOffset, 2, command) &&
       (command & CommandMemorySpace) == 0) {
     return CardAccess::DecodingOff;
   }

@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "adapter/pci_config.h"
 #include "platform/linux/console_card.h"
 #include "platform/linux/file_descriptor.h"
 #include "platform/linux/pci_sysfs.h"
@@ -54,8 +55,8 @@ std::vector<DisplayFunction> ListDisplayFunctions() {
     display.location = function.location;
     display.vendorId = Word(config.data(), 0x00);
     display.deviceId = Word(config.data(), 0x02);
-    display.subsystemVendorId = Word(config.data(), 0x2C);
-    display.subsystemId = Word(config.data(), 0x2E);
+    display.subsystemVendorId = Word(config.data(), ConfigSubsystemVendorOffset);
+    display.subsystemId = Word(config.data(), ConfigSubsystemIdOffset);
     display.bus = BusKindOf(config.data(), length);
     display.driver = BoundDriverName(function.path);
     display.drawsConsole = DrawsConsole(function.path);

@@ -17,10 +17,6 @@
 #include "platform/linux/lockdown.h"
 #include "platform/linux/pci_sysfs.h"
 
-namespace {
-constexpr std::uint16_t CommandOffset = 0x04;
-}  // namespace
-
 bool PciFindDevice(std::uint16_t vendorId, std::uint16_t deviceId, std::uint16_t index,
                    PciLocation& location) {
   // FFFFh is what an empty slot answers; no device has it.
@@ -71,7 +67,7 @@ bool PciWriteConfigWord(PciLocation location, std::uint16_t offset, std::uint16_
     put = ::pwrite(file.fd, bytes, sizeof bytes, offset);
   }
   if (put == static_cast<ssize_t>(sizeof bytes)) {
-    if (offset == CommandOffset) NoteCommandWordWritten(location, value);
+    if (offset == ConfigCommandOffset) NoteCommandWordWritten(location, value);
     return true;
   }
   const int reason = errno;
