@@ -492,9 +492,12 @@ INSTANTIATE_TEST_SUITE_P(Info, TextReport, ::testing::ValuesIn(TextCases),
 
 // The word at 36h names a display block only with bit 7 of 34h set.
 TEST(ImageFacts, ADisplayBlockPointerWithoutItsFlagIsNone) {
-  Bytes image = WithHeaderBlock();
-  image[0x34] = static_cast<std::uint8_t>(image[0x34] & ~0x80);
-  EXPECT_FALSE(InspectImage("x.rom", image, false, nullptr).facts.displayBlock.has_value());
+  for (const int otherBits : {0x00, 0x01, 0x7F}) {
+    Bytes image = WithHeaderBlock();
+    image[0x34] = static_cast<std::uint8_t>(otherBits);
+    EXPECT_FALSE(InspectImage("x.rom", image, false, nullptr).facts.displayBlock.has_value())
+        << otherBits;
+  }
 }
 
 // A display block that starts in the file's last byte: its length byte lies
@@ -506,6 +509,7 @@ TEST(ImageFacts, ADisplayBlockAtTheLastByteMakesTheRomLonger) {
   image[0x36] = 0xFF;
   image[0x37] = 0xFF;
   const ImageReport report = InspectImage("new.rom", image, false, nullptr);
+  EXPECT_FALSE(report.facts.displayBlock.has_value()) << "its length byte is not in the file";
   ASSERT_FALSE(report.problems.empty());
   EXPECT_EQ(report.problems[0],
             "new.rom is 65536 bytes, but the ROM inside it declares 98304 bytes: the file is cut "

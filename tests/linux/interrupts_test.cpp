@@ -151,7 +151,8 @@ TEST_F(Interrupts, AnExitWithThePinsOnSwitchesThemOff) {
 }
 
 // Ctrl-Z inside the card change waits for its end; outside it the run stops
-// and goes on when continued.
+// and goes on when continued. Once it has been delivered it is not held any
+// longer: the next card change of the run (-w with -f) ends as if none came.
 TEST_F(Interrupts, AStopWaitsForTheEndOfTheCardChange) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
@@ -164,7 +165,9 @@ TEST_F(Interrupts, AStopWaitsForTheEndOfTheCardChange) {
     std::raise(SIGTSTP);
     // Still running: the stop is held.
     const int held = CardChangeEnds();  // stops here
-    std::_Exit(held == 0 ? 5 : 1);
+    CardChangeBegins();
+    const int next = CardChangeEnds();  // neither stops nor raises anything
+    std::_Exit(held == 0 && next == 0 ? 5 : 1);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);

@@ -107,6 +107,17 @@ TEST_P(RefusedDump, KeepsTheOldFile) {
   EXPECT_NE(errors.find(c.error), std::string::npos) << errors;
 }
 
+// A read of the part that fails is an EEPROM failure, and sounds as one: two
+// failure tones, then the line.
+TEST_F(ProgramRun, DumpWhoseReadFailsBeepsTwice) {
+  AddAdapter();
+  // The pins stick off once identification has switched them off.
+  machine.faults.pinsStickAtDisable = 1;
+  EXPECT_EQ(Run({"--dump=" + TempPath("dump.rom")}), 6) << output;
+  EXPECT_EQ(TonesOf(machine, 10), 2);
+  EXPECT_NE(output.find("ERROR: Reading EEPROM to file.\n"), std::string::npos) << output;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Failures, RefusedDump,
     ::testing::Values(RefusedDumpCase{"EmptySocket", CardWithPart("none"), {"--dump=FILE"}, 5, ""},

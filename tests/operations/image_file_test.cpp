@@ -1,6 +1,7 @@
 #include "operations/loaded_image.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -9,7 +10,9 @@
 #include <vector>
 
 #include "host/console_output.h"
+#include "operations/operation_file.h"
 #include "operations/run_state.h"
+#include "platform/sim/machine.h"
 #include "support/rom_fixture.h"
 
 namespace rom_test {
@@ -111,6 +114,34 @@ TEST(OpenFileHandle, CloseReportsTheResultOnce) {
   EXPECT_TRUE(file.Close());
   EXPECT_EQ(file.stream, nullptr);
   EXPECT_FALSE(file.Close());
+}
+
+// A file of a compare or flash that will not close: the line on standard
+// output, the reason on standard error, and status 7.
+TEST_F(FileLoading, AFileThatWillNotCloseIsReportedByName) {
+  sim::Machine machine;  // for the failure beeps
+  sim::UseMachine(&machine);
+  OpenFile file(std::tmpfile());
+  ASSERT_NE(file.stream, nullptr);
+  ::close(::fileno(file.stream));  // its descriptor is gone behind the stream's back
+  std::string errors;
+  CaptureConsoleErrors(&errors);
+  EXPECT_EQ(CloseReadFile(run.feedback, file, "new.rom"), Stop{ExitFileNotClosed});
+  CaptureConsoleErrors(nullptr);
+  sim::UseMachine(nullptr);
+  EXPECT_EQ(machine.tones.size(), 3u);
+  EXPECT_EQ(output, "ERROR: Closing file new.rom.\n");
+  EXPECT_NE(errors.find("cannot close new.rom: "), std::string::npos) << errors;
+}
+
+// A file too short to hold a signature is said to be no image as well.
+TEST_F(FileLoading, ATwoByteFileThatIsNoImageIsSaidToBeNone) {
+  std::string errors;
+  CaptureConsoleErrors(&errors);
+  run.loadedImage.bytes = {'P', 'K'};
+  WarnIfNoImage(run.loadedImage, "two.rom");
+  CaptureConsoleErrors(nullptr);
+  EXPECT_NE(errors.find("two.rom"), std::string::npos) << errors;
 }
 
 }  // namespace
