@@ -147,7 +147,7 @@ bool OpenAdapter(Aperture& aperture, PciLocation location, std::int16_t chipInde
   std::uint32_t commandStatus = 0;
   if (!ReadConfigDword(location, ConfigCommandStatus, commandStatus)) return false;
   // Written even when memory decoding is already on; the status half is not.
-  PciWriteConfigWord(location, ConfigCommandStatus * 4,
+  PciWriteConfigWord(location, ConfigCommandOffset,
                      static_cast<std::uint16_t>((commandStatus & 0xFFFF) | CommandMemorySpace));
 
   std::uint32_t bar0 = 0;
