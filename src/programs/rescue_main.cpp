@@ -141,6 +141,11 @@ int Countdown(int seconds) {
 
 int Tones(Outcome outcome, int status, int rounds) {
   RescueConsole console(Consoles);
+  // Said once the keys are read: a key typed before this decides nothing.
+  // A flash that failed may be tried again; success and the stick's own
+  // refusal (sounded as 0) end in the shells.
+  console.Say(status != 0 ? "Press Enter to flash again, or another key for a shell.\r\n"
+                          : "Press a key to end the tones and get a shell.\r\n");
   for (int round = 0; rounds == 0 || round < rounds; ++round) {
     const KeyWait key = console.Play(OutcomeRound(outcome, status));
     if (key == KeyWait::Enter) return 0;

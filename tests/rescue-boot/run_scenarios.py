@@ -86,7 +86,7 @@ SCENARIOS = [
                 "FLASHED.ROM": "absent"}, still_running=True),
     dict(name="enter-flashes-again", medium="img-ehci", label="rescue",
          words="txrescue.bench=1 txrescue.fault=stuck-byte=0x100", files={"RESCUE.ROM": GOOD_ROM},
-         keys=[("rescue: result status 1", "ret")], expect="status 1", flashes=2,
+         keys=[("Press Enter to flash again", "ret")], expect="status 1", flashes=2,
          after={"RESCUE.LOG": "=== again", "RESCUE.ROM": "rom", "BEFORE2.BIN": "ff"}),
     dict(name="board-mismatch", medium="img-ehci", label="rehearse", words="txrescue.subsys=1234",
          files={"RESCUE.ROM": GOOD_ROM}, expect="status 9",
