@@ -7,12 +7,10 @@
 // space, not only the text.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -22,7 +20,6 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "card_run_test.h"
@@ -422,9 +419,8 @@ TEST_P(BackupTarget, IsWrittenOnlyWhenItTakesAStream) {
     SCOPED_TRACE(operation);
     std::string name = card.Path("saved.rom");
     std::filesystem::remove(name);
-    std::thread reader;
     std::string fromFifo;
-    std::atomic<bool> runEnded{false};
+    int fifoReader = -1;
     switch (c.target) {
       case Target::File:
         break;
@@ -437,28 +433,13 @@ TEST_P(BackupTarget, IsWrittenOnlyWhenItTakesAStream) {
         std::filesystem::remove(card.Path("fifo"));
         ASSERT_EQ(::mkfifo(card.Path("fifo").c_str(), 0600), 0);
         name = card.Path("fifo");
-        // Read without waiting for a writer, until the run has ended and
-        // the FIFO is drained: a run that never writes it cannot hang this.
-        reader = std::thread([&] {
-          const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK);
-          if (fd < 0) return;
-          bool wrote = false;
-          for (;;) {
-            struct pollfd ready {
-              fd, POLLIN, 0
-            };
-            const int events = ::poll(&ready, 1, 50);
-            char chunk[4096];
-            const ssize_t got = events > 0 ? ::read(fd, chunk, sizeof chunk) : -1;
-            if (got > 0) {
-              fromFifo.append(chunk, static_cast<std::size_t>(got));
-              wrote = true;
-            } else if ((got == 0 && wrote) || (runEnded && events <= 0)) {
-              break;
-            }
-          }
-          ::close(fd);
-        });
+        // The read end is open before the run, and the pipe holds a whole
+        // part, so the run never waits for a reader and no thread reads
+        // beside the fork (a thread in the parent can leave the child a
+        // lock it never gets).
+        fifoReader = ::open(name.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(fifoReader, 0);
+        ASSERT_GE(::fcntl(fifoReader, F_SETPIPE_SZ, 1 << 20), 0x40000);
         break;
       case Target::DevNull:
         name = null;
@@ -481,8 +462,14 @@ TEST_P(BackupTarget, IsWrittenOnlyWhenItTakesAStream) {
     }
     const bool dump = std::string(operation) == "--dump=";
     const CardRunResult run = dump ? card.Run({"--dump=" + name}) : card.Run({operation, name});
-    runEnded = true;
-    if (reader.joinable()) reader.join();
+    if (fifoReader >= 0) {
+      char chunk[4096];
+      ssize_t got = 0;
+      while ((got = ::read(fifoReader, chunk, sizeof chunk)) > 0) {
+        fromFifo.append(chunk, static_cast<std::size_t>(got));
+      }
+      ::close(fifoReader);
+    }
     EXPECT_EQ(run.status, c.status) << run.out << run.err;
     EXPECT_EQ(loop.Bytes(), before) << "the disk was written";
     for (const std::string& node : {disk, null, zero}) {
