@@ -10,13 +10,11 @@
 //   rescue-helper fat-label DEVICE       a FAT file system's volume label
 //   rescue-helper image-ids FILE         "DEVICE SUBSYSTEM" of an image, in hex
 // Tones end with 0 for Enter, 1 for another key, 3 when the rounds ran out.
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "text/hex_digit.h"
+
 namespace {
 
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
@@ -24,16 +26,9 @@ bool StartsWithKey(std::string_view line, std::string_view key) {
   return true;
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 bool ParseHexByte(std::string_view text, std::uint8_t& value) {
-  if (text.size() != 2 || HexValue(text[0]) < 0 || HexValue(text[1]) < 0) return false;
-  value = static_cast<std::uint8_t>(HexValue(text[0]) * 16 + HexValue(text[1]));
+  if (text.size() != 2 || HexDigitValue(text[0]) < 0 || HexDigitValue(text[1]) < 0) return false;
+  value = static_cast<std::uint8_t>(HexDigitValue(text[0]) * 16 + HexDigitValue(text[1]));
   return true;
 }
 

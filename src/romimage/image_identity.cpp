@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "romimage/rom_layout.h"
+#include "text/hex_digit.h"
 
 ImageIds ReadIdentityIds(const std::uint8_t* image, std::uint32_t length) {
   const std::uint32_t judged = std::min(length, IdentityCheckLength);
@@ -19,10 +20,7 @@ bool TakeHexGroup(std::string_view text, std::uint16_t& value) {
   if (text.size() != 4) return false;
   value = 0;
   for (const char c : text) {
-    int digit = -1;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    const int digit = HexDigitValue(c);
     if (digit < 0) return false;
     value = static_cast<std::uint16_t>(value * 16 + digit);
   }

@@ -16,6 +16,7 @@
 #include "host/console_output.h"
 #include "platform/linux/file_descriptor.h"
 #include "platform/linux/linux_host.h"
+#include "text/hex_digit.h"
 
 namespace {
 
@@ -29,18 +30,9 @@ bool ParseHexField(std::string_view& text, char stop, std::uint32_t limit, std::
   value = 0;
   std::size_t used = 0;
   while (used < text.size() && (toEnd || text[used] != stop)) {
-    const char c = text[used];
-    std::uint32_t digit;
-    if (c >= '0' && c <= '9') {
-      digit = static_cast<std::uint32_t>(c - '0');
-    } else if (c >= 'a' && c <= 'f') {
-      digit = static_cast<std::uint32_t>(c - 'a' + 10);
-    } else if (c >= 'A' && c <= 'F') {
-      digit = static_cast<std::uint32_t>(c - 'A' + 10);
-    } else {
-      return false;
-    }
-    const std::uint64_t next = std::uint64_t{value} * 16 + digit;
+    const int digit = HexDigitValue(text[used]);
+    if (digit < 0) return false;
+    const std::uint64_t next = std::uint64_t{value} * 16 + static_cast<std::uint32_t>(digit);
     if (next > limit) return false;
     value = static_cast<std::uint32_t>(next);
     ++used;

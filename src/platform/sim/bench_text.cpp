@@ -1,14 +1,9 @@
 #include "platform/sim/bench_text.h"
 
+#include "text/hex_digit.h"
+
 namespace sim {
 namespace {
-
-int HexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // Digits of one base, all of the text, the value no more than maximum.
 bool ParseDigits(std::string_view text, std::uint32_t base, std::uint32_t maximum,
