@@ -49,8 +49,40 @@ class FatVolume {
 
 TEST(RescueFatLabel, BootSectorLabelWhenTheRootHasNone) {
   FatVolume volume;
-  volume.RootEntry(0, "README  TXT", 0x20);
+  volume.RootEntry(0, "README  TXT", 0x21);  // read-only and archived: a file, not a label
+  volume.RootEntry(1, "SYSTEM     ", 0x16);  // a hidden system folder
   EXPECT_EQ(volume.Label(), "BOOTLABEL");
+}
+
+// FAT32: the root folder is a cluster chain; only its first cluster is
+// read, so the bytes of the next cluster are never taken for entries.
+TEST(RescueFatLabel, Fat32ReadsTheRootsFirstClusterOnly) {
+  std::vector<std::uint8_t> bytes(40000, 0);
+  bytes[12] = 0x02;  // 512 bytes a sector
+  bytes[13] = 1;     // one sector a cluster: 16 entries
+  bytes[14] = 1;     // reserved sectors
+  bytes[16] = 1;     // one FAT
+  bytes[36] = 1;     // of one sector (FAT32's field; the FAT16 one stays 0)
+  bytes[44] = 2;     // the root's first cluster
+  bytes[66] = 0x29;
+  std::memcpy(&bytes[71], "BOOT32     ", 11);
+  std::memcpy(&bytes[82], "FAT32   ", 8);
+  bytes[510] = 0x55;
+  bytes[511] = 0xAA;
+  constexpr std::size_t RootAt = 2 * 512;  // after the reserved sector and the FAT
+  for (std::size_t entry = 0; entry < 16; ++entry) {
+    std::memcpy(&bytes[RootAt + entry * 32], "FILE    ROM", 11);
+    bytes[RootAt + entry * 32 + 11] = 0x20;
+  }
+  std::memcpy(&bytes[RootAt + 512], "NOTALABEL  ", 11);  // file data of another cluster
+  bytes[RootAt + 512 + 11] = 0x08;
+  const std::string label =
+      FatVolumeLabel([&bytes](std::uint64_t offset, std::uint8_t* out, std::size_t length) {
+        if (offset + length > bytes.size()) return false;
+        std::memcpy(out, bytes.data() + offset, length);
+        return true;
+      });
+  EXPECT_EQ(label, "BOOT32");
 }
 
 TEST(RescueFatLabel, RootFolderLabelWinsAsWindowsChangesOnlyThat) {
