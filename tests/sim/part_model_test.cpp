@@ -247,8 +247,41 @@ TEST_P(FlashPart, TheProtectionOffSequenceIsNoCommand) {
   EXPECT_EQ(Cells()[0x20], 0x00);
 }
 
+// 80h, then the second unlock and 30h at any address of a 4 KB sector:
+// the parts that have it clear that sector alone, the others take nothing.
+TEST_P(FlashPart, ASectorEraseClearsItsSectorWhereThePartHasOne) {
+  const sim::PartFacts& facts = Facts(GetParam());
+  OpenCard(GetParam(), PageOf(0x11, 0x4000));
+  const std::vector<std::uint8_t> before = Cells();
+  Command(0x80);
+  Write(0x5555, 0xAA);
+  Write(0x2AAA, 0x55);
+  Write(0x1234, 0x30);  // in the sector from 1000h
+  if (facts.sectorEraseNs == 0) {
+    Wait(facts.chipEraseNs);
+    EXPECT_EQ(Cells(), before);
+    return;
+  }
+  Wait(facts.sectorEraseNs - 1 * Ms);
+  EXPECT_EQ(Read(0x1234) & 0x80, 0x00);  // busy: DQ7 the complement of FFh
+  Wait(1 * Ms);
+  EXPECT_TRUE(std::all_of(Cells().begin() + 0x1000, Cells().begin() + 0x2000,
+                          [](std::uint8_t c) { return c == 0xFF; }));
+  EXPECT_TRUE(std::equal(before.begin(), before.begin() + 0x1000, Cells().begin()));
+  EXPECT_TRUE(std::equal(before.begin() + 0x2000, before.end(), Cells().begin() + 0x2000));
+}
+
 INSTANTIATE_TEST_SUITE_P(FlashParts, FlashPart, ::testing::ValuesIn(PartNames(false, true)),
                          TestName);
+
+TEST(PartFacts, TheSstFlashPartsHaveTheir4KbSectorEraseAndNoOtherPartHasOne) {
+  sim::PartFactsTable table = sim::AllPartFacts();
+  for (std::size_t i = 0; i < table.count; ++i) {
+    const sim::PartFacts& f = table.rows[i];
+    const bool sst39 = f.makerId == 0xBF && f.family == sim::PartFamily::ByteProgramFlash;
+    EXPECT_EQ(f.sectorEraseNs, sst39 ? 18 * Ms : 0) << f.name;
+  }
+}
 
 // ---------------------------------------------------------------------------
 // Page-write EEPROM.
@@ -356,6 +389,34 @@ TEST_P(PagePart, ChipEraseTakesThePartsEraseTime) {
   Wait(1 * Ms);
   EXPECT_TRUE(
       std::all_of(Cells().begin(), Cells().end(), [](std::uint8_t c) { return c == 0xFF; }));
+}
+
+// Behind an emulator every access takes tens of microseconds of real time:
+// the load there ends at the first read after it, however long the gaps
+// between the loads, and each gap beyond the part's time-out is traced.
+TEST_P(PagePart, WhereTheLoadEndsAtAReadGapsDoNotCutThePage) {
+  const sim::PartFacts& facts = Facts(GetParam());
+  std::ostringstream trace;
+  machine.trace = &trace;
+  machine.traceAccesses = false;
+  machine.pageLoadEndsAtRead = true;
+  OpenCard(GetParam(), Filled(0x400, 0x77));
+  const std::vector<std::uint8_t> page = PageOf(0x40);
+  Command(0xA0);
+  for (std::uint32_t i = 0; i < 128; ++i) {
+    Write(0x100 + i, page[i]);
+    Wait(i == 64 ? 10 * facts.byteLoadTimeoutNs : facts.byteLoadTimeoutNs / 2);
+  }
+  EXPECT_NE(Read(0x17F) & 0x80, page[127] & 0x80);  // the read ends the load: busy
+  EXPECT_NE(PollUntil(0x17F, page[127], 100 * Ms), UINT64_MAX);
+  EXPECT_TRUE(std::equal(page.begin(), page.end(), Cells().begin() + 0x100));
+  const std::string lines = trace.str();
+  EXPECT_NE(lines.find("page-load gap " + std::to_string(10 * facts.byteLoadTimeoutNs / 1000) +
+                       " us, beyond the part's " + std::to_string(facts.byteLoadTimeoutNs / 1000) +
+                       " us"),
+            std::string::npos)
+      << lines;
+  EXPECT_EQ(lines.find(" R "), std::string::npos) << "the accesses were traced too";
 }
 
 INSTANTIATE_TEST_SUITE_P(PageParts, PagePart, ::testing::ValuesIn(PartNames(true, false)),

@@ -25,6 +25,7 @@ constexpr std::uint8_t CommandSoftwareIdExit = 0xF0;
 constexpr std::uint8_t CommandProgram = 0xA0;
 constexpr std::uint8_t CommandEraseSetup = 0x80;
 constexpr std::uint8_t CommandChipErase = 0x10;
+constexpr std::uint8_t CommandSectorErase = 0x30;  // written to an address of the sector
 constexpr std::uint8_t CommandProtectionOff = 0x20;
 
 constexpr std::uint64_t Forever = std::numeric_limits<std::uint64_t>::max();
@@ -87,19 +88,14 @@ void SetCell(EepromChip& chip, std::uint32_t address, std::uint8_t value) {
 }
 
 void FinishCycle(EepromChip& chip, const Faults& faults) {
-  if (chip.pendingErase && faults.stuckBytes.empty()) {
-    std::fill(chip.cells.begin(), chip.cells.end(), std::uint8_t{0xFF});
-    if (chip.mirror != nullptr)
-      std::fill(chip.mirror, chip.mirror + chip.cells.size(), std::uint8_t{0xFF});
-  } else if (chip.pendingErase) {
-    for (std::uint32_t a = 0; a < chip.cells.size(); ++a) {
-      if (!FaultHits(chip, faults.stuckBytes, a)) SetCell(chip, a, 0xFF);
-    }
+  const std::uint32_t eraseEnd = chip.eraseFrom + chip.eraseLength;
+  for (std::uint32_t a = chip.eraseFrom; a < eraseEnd; ++a) {
+    if (!FaultHits(chip, faults.stuckBytes, a)) SetCell(chip, a, 0xFF);
   }
   for (const auto& [address, value] : chip.pendingWrites) {
     if (!FaultHits(chip, faults.stuckBytes, address)) SetCell(chip, address, value);
   }
-  chip.pendingErase = false;
+  chip.eraseLength = 0;
   chip.pendingWrites.clear();
   chip.mode = ChipMode::ReadArray;
 }
@@ -165,7 +161,18 @@ void StartPageLoad(EepromChip& chip) {
   chip.pageLoads = 0;
 }
 
-void LoadByte(EepromChip& chip, std::uint32_t address, std::uint8_t value, std::uint64_t nowNs) {
+void LoadByte(EepromChip& chip, const ChipBus& bus, std::uint32_t address, std::uint8_t value) {
+  const std::uint64_t nowNs = bus.nowNs;
+  // Where the load ends at a read, a pause that would have ended it on the
+  // real part is worth knowing about.
+  if (bus.pageLoadEndsAtRead && chip.pageLoads > 0 &&
+      nowNs - chip.lastWriteNs > chip.facts.byteLoadTimeoutNs) {
+    char line[96];
+    std::snprintf(line, sizeof line, "page-load gap %llu us, beyond the part's %u us",
+                  static_cast<unsigned long long>((nowNs - chip.lastWriteNs) / 1000),
+                  static_cast<unsigned>(chip.facts.byteLoadTimeoutNs / 1000));
+    Note(bus, nowNs, line);
+  }
   chip.lastWriteNs = nowNs;
   if (chip.pageLoads == 0) chip.pageBase = PageOf(address);
   // The page address is latched at the first load; a write into another
@@ -186,8 +193,21 @@ void EndSequence(EepromChip& chip) {
 void ChipErase(EepromChip& chip, const ChipBus& bus) {
   Decoded(bus, bus.nowNs, "chip-erase");
   chip.pendingWrites.clear();
-  chip.pendingErase = true;
+  chip.eraseFrom = 0;
+  chip.eraseLength = static_cast<std::uint32_t>(chip.cells.size());
   StartCycle(chip, bus.nowNs, chip.facts.chipEraseNs, 0xFF);
+}
+
+void SectorErase(EepromChip& chip, const ChipBus& bus, std::uint32_t address) {
+  const std::uint32_t sector = address & ~(SectorBytes - 1);
+  char line[40];
+  std::snprintf(line, sizeof line, "sector-erase %05X", static_cast<unsigned>(sector));
+  Decoded(bus, bus.nowNs, line);
+  chip.pendingWrites.clear();
+  chip.eraseFrom = sector;
+  chip.eraseLength = std::min<std::uint32_t>(SectorBytes,
+                                             static_cast<std::uint32_t>(chip.cells.size()) - sector);
+  StartCycle(chip, bus.nowNs, chip.facts.sectorEraseNs, 0xFF);
 }
 
 // A write that is no step of a command sequence.
@@ -197,7 +217,7 @@ void PlainWrite(EepromChip& chip, const ChipBus& bus, std::uint32_t address, std
   // An unprotected page part takes any write as the first load of a page.
   StartPageLoad(chip);
   Note(bus, bus.nowNs, "page-load unprotected");
-  LoadByte(chip, address, value, bus.nowNs);
+  LoadByte(chip, bus, address, value);
 }
 
 void Command(EepromChip& chip, const ChipBus& bus, std::uint8_t command) {
@@ -294,7 +314,7 @@ bool MakeEepromChip(std::string_view partText, EepromChip& chip, std::string& er
 
 void EepromSettle(EepromChip& chip, const ChipBus& bus) {
   PowerUp(chip, bus.faults);
-  if (chip.mode == ChipMode::PageLoading) {
+  if (chip.mode == ChipMode::PageLoading && !bus.pageLoadEndsAtRead) {
     std::uint64_t endNs = chip.lastWriteNs + chip.facts.byteLoadTimeoutNs;
     if (bus.nowNs < endNs) return;
     if (chip.pageLoads == 0) {
@@ -315,6 +335,15 @@ std::uint8_t EepromRead(EepromChip& chip, const ChipBus& bus, std::uint32_t addr
   }
   EepromSettle(chip, bus);
   std::uint32_t a = ChipAddress(chip, address);
+  if (chip.mode == ChipMode::PageLoading && bus.pageLoadEndsAtRead) {
+    // The read ends the load: the page is written from now on, or, after a
+    // prefix with no data, the part only stays protected.
+    if (chip.pageLoads == 0) {
+      chip.mode = ChipMode::ReadArray;
+    } else {
+      StartPageWrite(chip, bus, bus.nowNs);
+    }
+  }
   switch (chip.mode) {
     case ChipMode::SoftwareId:
       return (a & 1) != 0 ? chip.facts.deviceId : chip.facts.makerId;
@@ -346,7 +375,7 @@ void EepromWrite(EepromChip& chip, const ChipBus& bus, std::uint32_t address, st
       ProgramByte(chip, bus, a, value);
       return;
     case ChipMode::PageLoading:
-      LoadByte(chip, a, value, bus.nowNs);
+      LoadByte(chip, bus, a, value);
       return;
     case ChipMode::ReadArray:
     case ChipMode::SoftwareId:
@@ -361,6 +390,13 @@ void EepromWrite(EepromChip& chip, const ChipBus& bus, std::uint32_t address, st
     }
     EndSequence(chip);  // a broken sequence: this write starts afresh
   } else if (chip.unlockStep == 2) {
+    // The sector erase is the one command written to an address of its own.
+    if (chip.eraseSetup && value == CommandSectorErase && chip.facts.sectorEraseNs != 0 &&
+        chip.mode == ChipMode::ReadArray) {
+      EndSequence(chip);
+      SectorErase(chip, bus, a);
+      return;
+    }
     if (low == UnlockAddress1) {
       Command(chip, bus, value);
       return;

@@ -54,7 +54,8 @@ struct EepromChip {
   std::uint64_t busyUntilNs = 0;  // UINT64_MAX: it never ends
   std::uint8_t busyData = 0;      // its DQ7 shows the complement of this
   bool toggleBit = false;         // DQ6, flipped by every status read
-  bool pendingErase = false;
+  std::uint32_t eraseFrom = 0;    // the cells an erase cycle sets to FFh
+  std::uint32_t eraseLength = 0;  // 0: none
   std::vector<std::pair<std::uint32_t, std::uint8_t>> pendingWrites;
   std::vector<std::uint32_t> pagesWrittenOnce;  // for the flaky-page fault
 };
@@ -65,6 +66,11 @@ struct ChipBus {
   std::uint64_t nowNs;
   std::ostream* trace = nullptr;  // a line per decoded command
   std::uint64_t* commandsDecoded = nullptr;
+  // A page load ends at the first read after the loads instead of when no
+  // load came for the part's time-out: for a part whose clock is real time
+  // and whose every access takes far longer than a real bus cycle (the
+  // virtual card behind an emulator). A gap beyond the time-out is traced.
+  bool pageLoadEndsAtRead = false;
 };
 
 // Sets up the chip for a part text: "MM:DD" JEDEC codes in hex, a part name

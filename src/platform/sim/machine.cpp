@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/sim/config_layout.h"
 #include "platform/sim/image_builder.h"
 
 namespace sim {
@@ -21,31 +22,24 @@ void PutConfigDword(Adapter& adapter, std::size_t offset, std::uint32_t value) {
   PutConfigWord(adapter, offset + 2, static_cast<std::uint16_t>(value >> 16));
 }
 
-// Capability list: power management first, then (AGP cards) the AGP entry,
-// linked from the higher address down, as NV chips lay them out.
-constexpr std::uint8_t PowerManagementCap = 0x60;
-constexpr std::uint8_t AgpCap = 0x44;
-constexpr std::uint8_t CapIdPowerManagement = 0x01;
-constexpr std::uint8_t CapIdAgp = 0x02;
-
 void BuildConfigSpace(Adapter& adapter, const AdapterSpec& fields, std::uint32_t bar0) {
   adapter.config.fill(0);
-  PutConfigWord(adapter, 0x00, fields.vendorId);
-  PutConfigWord(adapter, 0x02, fields.deviceId);
+  PutConfigWord(adapter, ConfigVendor, fields.vendorId);
+  PutConfigWord(adapter, ConfigDevice, fields.deviceId);
   // Command: memory and I/O decoding off until the program switches them on.
-  PutConfigWord(adapter, 0x04, 0x0000);
-  PutConfigWord(adapter, 0x06, 0x0010);  // status: capability list present
-  adapter.config[0x08] = 0xA1;           // revision
-  adapter.config[0x09] = 0x00;           // VGA-compatible programming interface
-  adapter.config[0x0A] = 0x00;           // subclass: VGA
-  adapter.config[0x0B] = 0x03;           // class: display controller
-  adapter.config[0x0E] = 0x00;           // header type 0
-  PutConfigDword(adapter, 0x10, bar0);   // memory, 32-bit, not prefetchable
-  PutConfigWord(adapter, 0x2C, fields.subsystemVendorId);
-  PutConfigWord(adapter, 0x2E, fields.subsystemId);
-  adapter.config[0x34] = PowerManagementCap;
-  adapter.config[0x3C] = 0x0B;  // interrupt line
-  adapter.config[0x3D] = 0x01;  // INTA#
+  PutConfigWord(adapter, ConfigCommand, 0x0000);
+  PutConfigWord(adapter, ConfigStatus, StatusCapabilityList);
+  adapter.config[ConfigRevision] = 0xA1;
+  adapter.config[ConfigClass] = 0x00;      // VGA-compatible programming interface
+  adapter.config[ConfigClass + 1] = 0x00;  // subclass: VGA
+  adapter.config[ConfigClass + 2] = 0x03;  // class: display controller
+  adapter.config[ConfigHeaderType] = 0x00;
+  PutConfigDword(adapter, ConfigBar0, bar0);  // memory, 32-bit, not prefetchable
+  PutConfigWord(adapter, ConfigSubsystemVendor, fields.subsystemVendorId);
+  PutConfigWord(adapter, ConfigSubsystem, fields.subsystemId);
+  adapter.config[ConfigCapabilities] = PowerManagementCap;
+  adapter.config[ConfigInterruptLine] = 0x0B;
+  adapter.config[ConfigInterruptPin] = 0x01;  // INTA#
 
   adapter.config[PowerManagementCap] = CapIdPowerManagement;
   adapter.config[PowerManagementCap + 1] = fields.agp ? AgpCap : 0x00;
@@ -74,7 +68,8 @@ void SettleParts(Machine& machine) {
   for (Adapter& adapter : machine.adapters) {
     EepromChip& chip = adapter.eeprom;
     if (!ChipHasWorkPending(chip)) continue;
-    ChipBus bus{machine.faults, machine.nowNs, machine.trace, &machine.counters.commandsDecoded};
+    ChipBus bus{machine.faults, machine.nowNs, machine.trace, &machine.counters.commandsDecoded,
+                machine.pageLoadEndsAtRead};
     EepromSettle(chip, bus);
   }
 }
@@ -120,6 +115,7 @@ bool AddAdapter(Machine& machine, const AdapterSpec& fields, std::string& error)
     if (sample.size() > cells.size()) sample.resize(cells.size());
     std::copy(sample.begin(), sample.end(), cells.begin());
   }
+  adapter.pmcBoot0 = fields.pmcBoot0;
   adapter.pmcEnable = fields.pmcEnable;
   adapter.promPinsControl = 1;
   auto bar0 = static_cast<std::uint32_t>(FirstBar0 + ApertureSize * machine.adapters.size());

@@ -29,6 +29,7 @@ struct Adapter {
   std::uint8_t device = 0;
   std::uint8_t function = 0;
   std::array<std::uint8_t, 256> config{};  // configuration space
+  std::uint32_t pmcBoot0 = 0;  // NV_PMC_BOOT_0, read-only: the chip's identity
   std::uint32_t pmcEnable = DefaultPmcEnable;
   std::uint32_t promPinsControl = 1;  // 1: PROM pins disabled
   EepromChip eeprom;
@@ -44,6 +45,9 @@ struct AdapterSpec {
   std::uint8_t device = 0;
   std::uint8_t function = 0;
   bool agp = true;
+  // What NV_PMC_BOOT_0 reads; 0, which no driver takes for a chip it knows,
+  // unless a test wants a driver to recognise the card.
+  std::uint32_t pmcBoot0 = 0;
   std::uint32_t pmcEnable = DefaultPmcEnable;
   std::string eeprom = "BF:B5";  // JEDEC codes, a part name, or "none"
   // EEPROM contents from address 0; the rest of the part is FFh. Without it,
@@ -105,6 +109,8 @@ struct Machine {
   Faults faults;
   Counters counters;
   std::ostream* trace = nullptr;  // every register and window access
+  bool traceAccesses = true;       // false: the trace holds only the part's commands
+  bool pageLoadEndsAtRead = false;  // as ChipBus has it
 
   // Host state the program cannot see directly.
   std::vector<Mapping> mappings;
@@ -131,6 +137,7 @@ inline constexpr std::uint32_t KeyPollLimit = 10000;
 // The register space of an NV chip behind BAR0.
 inline constexpr std::uint32_t ApertureSize = 0x2000000;  // BAR0's size
 inline constexpr std::uint32_t DecodedRegisterSpace = 0x1000000;
+inline constexpr std::uint32_t NvPmcBoot0Offset = 0x000;
 inline constexpr std::uint32_t NvPmcEnableOffset = 0x200;
 inline constexpr std::uint32_t PromPinsControlOffset = 0x1850;
 inline constexpr std::uint32_t PromWindowOffset = 0x300000;

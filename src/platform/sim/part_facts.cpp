@@ -26,6 +26,12 @@ constexpr PartFacts Flash(const char* name, std::uint8_t maker, std::uint8_t dev
   return f;
 }
 
+// The SST flash parts also erase one 4 KB sector at a time.
+constexpr PartFacts WithSectors(PartFacts f, std::uint64_t sectorEraseNs) {
+  f.sectorEraseNs = sectorEraseNs;
+  return f;
+}
+
 // Whether the protection-off sequence lifts a page part's software data
 // protection, or the part keeps it on for good.
 enum class Protection : bool { Lifts, Permanent };
@@ -58,9 +64,9 @@ constexpr auto Table = std::to_array<PartFacts>({
     Page("29LE/VE512", 0xBF, 0x3D, Kb64, 5 * Ms, 150 * Us, 20 * Ms, UnloadedBytes::Kept, Lifts),
     Page("29EE010", 0xBF, 0x07, Kb128, 5 * Ms, 150 * Us, 20 * Ms, UnloadedBytes::Kept, Lifts),
     Page("29LE/VE010", 0xBF, 0x08, Kb128, 5 * Ms, 150 * Us, 20 * Ms, UnloadedBytes::Kept, Lifts),
-    Flash("39VF512", 0xBF, 0xD4, Kb64, 14 * Us, 70 * Ms),
-    Flash("39VF010", 0xBF, 0xD5, Kb128, 14 * Us, 70 * Ms),
-    Flash("39SF010", 0xBF, 0xB5, Kb128, 14 * Us, 70 * Ms),
+    WithSectors(Flash("39VF512", 0xBF, 0xD4, Kb64, 14 * Us, 70 * Ms), 18 * Ms),
+    WithSectors(Flash("39VF010", 0xBF, 0xD5, Kb128, 14 * Us, 70 * Ms), 18 * Ms),
+    WithSectors(Flash("39SF010", 0xBF, 0xB5, Kb128, 14 * Us, 70 * Ms), 18 * Ms),
     Page("29C512", 0x1F, 0x5D, Kb64, 10 * Ms, 150 * Us, 20 * Ms, UnloadedBytes::BecomeFF, Lifts),
     Page("29C010A", 0x1F, 0xD5, Kb128, 10 * Ms, 150 * Us, 20 * Ms, UnloadedBytes::BecomeFF, Lifts),
     Page("29LV512", 0x1F, 0x3D, Kb64, 20 * Ms, 150 * Us, 20 * Ms, UnloadedBytes::Undefined,

@@ -29,6 +29,7 @@ struct PartFacts {
   std::uint32_t pageWriteNs = 0;        // page-write EEPROM write cycle
   std::uint32_t byteLoadTimeoutNs = 0;  // page load ends when no write comes for this long
   std::uint64_t chipEraseNs = 0;        // 0: the part has no chip erase
+  std::uint64_t sectorEraseNs = 0;      // byte-program flash with 4 KB sectors; 0: none
   UnloadedBytes unloadedBytes = UnloadedBytes::Kept;  // page-write EEPROM
   // Writes always need the AAh,55h,A0h prefix and the protection-off
   // sequence does nothing (every flash part; the 3 V Atmel page parts).
@@ -36,6 +37,8 @@ struct PartFacts {
 };
 
 inline constexpr std::uint32_t PageBytes = 128;
+// The sector that a sector erase clears, on the parts that have one.
+inline constexpr std::uint32_t SectorBytes = 0x1000;
 
 // Facts for codes that match no row: a 64 KB byte-program flash part with
 // middling timings, answering with those codes.

@@ -3,17 +3,20 @@
 // on. Every access is counted and may be traced.
 #include <cstdio>
 
+#include "platform/sim/config_layout.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/sim_trace.h"
 
 namespace sim {
 namespace {
 
-bool MemoryDecodingOn(const Adapter& adapter) { return (adapter.config[0x04] & 0x02) != 0; }
+bool MemoryDecodingOn(const Adapter& adapter) {
+  return (adapter.config[ConfigCommand] & CommandMemorySpace) != 0;
+}
 
 void TraceAccess(Machine& machine, char direction, std::uint32_t offset, std::uint32_t value,
                  int digits) {
-  if (machine.trace == nullptr) return;
+  if (machine.trace == nullptr || !machine.traceAccesses) return;
   char text[40];
   std::snprintf(text, sizeof text, "%c %08X %0*X", direction, static_cast<unsigned>(offset), digits,
                 static_cast<unsigned>(value));
@@ -25,12 +28,15 @@ bool InWindow(std::uint32_t offset) {
 }
 
 ChipBus BusOf(Machine& machine) {
-  return ChipBus{machine.faults, machine.nowNs, machine.trace, &machine.counters.commandsDecoded};
+  return ChipBus{machine.faults, machine.nowNs, machine.trace, &machine.counters.commandsDecoded,
+                 machine.pageLoadEndsAtRead};
 }
 
 // The 32-bit registers the chip decodes; the rest of its space reads 0.
 std::uint32_t RegisterValue(const Adapter& adapter, std::uint32_t alignedOffset) {
   switch (alignedOffset) {
+    case NvPmcBoot0Offset:
+      return adapter.pmcBoot0;
     case NvPmcEnableOffset:
       return adapter.pmcEnable;
     case PromPinsControlOffset:
