@@ -53,39 +53,10 @@ fi
 cmake --build build/i686-static --target tx_prom tx_prom-sim tx_prom-info rescue-helper >/dev/null
 
 # The i386 packages, from the machine's own Debian sources.
-apt_state=$cache/apt
-mkdir -p "$apt_state/lists/partial" "$apt_state/archives/partial" "$cache/debs"
-[[ -f $apt_state/status ]] || : >"$apt_state/status"
-apt_options=(-o APT::Architecture=i386 -o APT::Architectures::=i386
-  -o Dir::State="$apt_state" -o Dir::State::Lists="$apt_state/lists"
-  -o Dir::State::status="$apt_state/status" -o Dir::Cache="$apt_state"
-  -o Dir::Cache::archives="$apt_state/archives" -o Debug::NoLocking=1 -q)
-say "looking up the i386 packages"
-apt-get "${apt_options[@]}" update >/dev/null || fail "apt-get update failed for the i386 packages"
-packages=()
-for package in $(sed -e 's/#.*//' rescue/packages.txt); do
-  if [[ $package == linux-image-686 ]]; then
-    package=$(apt-cache "${apt_options[@]}" depends linux-image-686 |
-      sed -n 's/^ *Depends: \(linux-image-[0-9].*-686\)$/\1/p' | head -n 1)
-    [[ -n $package ]] || fail "apt-cache names no kernel package for linux-image-686"
-  fi
-  packages+=("$package")
-done
-debs=()
-for package in "${packages[@]}"; do
-  wanted=$(apt-cache "${apt_options[@]}" show --no-all-versions "$package" |
-    sed -n 's/^Filename: .*\/\([^/]*\.deb\)$/\1/p' | head -n 1)
-  [[ -n $wanted ]] || fail "no i386 package $package in the machine's Debian sources"
-  if [[ ! -f $cache/debs/$wanted ]]; then
-    say "fetching $wanted"
-    (cd "$cache/debs" && apt-get "${apt_options[@]}" download "$package" >/dev/null 2>&1) ||
-      fail "cannot fetch $package"
-    # apt-get download names the file with an escaped epoch.
-    fetched=$(cd "$cache/debs" && ls -t -- *.deb | head -n 1)
-    [[ $fetched == "$wanted" ]] || mv "$cache/debs/$fetched" "$cache/debs/$wanted"
-  fi
-  debs+=("$cache/debs/$wanted")
-done
+read -r -a packages <<<"$(sed -e 's/#.*//' rescue/packages.txt | tr '\n' ' ')"
+fetched=$(scripts/fetch-debian-packages.sh i386 "$cache" "${packages[@]}") ||
+  fail "the i386 packages of rescue/packages.txt could not be fetched"
+mapfile -t debs <<<"$fetched"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
