@@ -77,6 +77,7 @@ int RunOperations(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) again += " " + ShellQuoted(argv[i]);
   NoteRunCommand(again);
   const int exitCode = RunStartAndOperations(argc, argv, run);
+  ReportRunAftermath();
   // Output that never arrived is a failure of its own, unless the run had
   // already failed for another reason.
   ConsoleFlush();

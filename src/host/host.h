@@ -41,8 +41,14 @@ std::string NoAnswerAdvice();
 
 // Just before the card change begins: whether the card and the PC are still
 // the run's to write to. False after a line that says why (a driver bound to
-// the card meanwhile, a shutdown scheduled): nothing has been written.
+// the card meanwhile, a shutdown scheduled, the kernel dropped the card):
+// nothing has been written.
 bool CardStillOurs();
+
+// After the run's last line: what the host saw happen to the card during
+// the card change that outlasts the run (the kernel dropped the card while
+// it was written), in one line on standard error; nothing when all is well.
+void ReportRunAftermath();
 
 // The commands the host gives when the run is cut off from outside (the
 // kernel takes the card's registers away, a driver binds meanwhile), typed

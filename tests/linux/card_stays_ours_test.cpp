@@ -114,8 +114,8 @@ TEST_P(ADriverAppears, IsFoundBeforeTheCardChangeOrNamedAfterIt) {
   }
   const CardRunResult run = card.Run(arguments, plan);
   EXPECT_EQ(run.status, c.status) << run.out << run.err;
-  EXPECT_EQ(run.overrideAtFirstWrite, "tx_prom");
-  EXPECT_EQ(card.tree.DriverOverride(Card), "\n") << "driver_override not handed back";
+  EXPECT_EQ(run.overrideAtFirstWrite, "tx_prom\n");
+  EXPECT_EQ(card.tree.DriverOverride(Card), "(null)\n") << "driver_override not handed back";
   // Whatever the driver did, it has the card now: its decoding stays on.
   EXPECT_EQ(card.tree.CommandWord(Card), DecodingOn) << "the driver's decoding switched off";
   const std::string unbind = "echo 0000:01:00.0 > " + DriverFile("fbdriver", "unbind");
@@ -180,11 +180,11 @@ struct OverrideCase {
 };
 
 const OverrideCase OverrideCases[] = {
-    {"UnsetIsSetForTheRunAndClearedAfterIt", "(null)\n", {"-c"}, 0, "tx_prom", "\n"},
-    {"ClearedAfterAFlash", "(null)\n", {"-f", "NEW"}, 0, "tx_prom", "\n"},
-    {"ClearedAfterASignal", "(null)\n", {"-f", "NEW"}, SIGTERM, "tx_prom", "\n"},
+    {"UnsetIsSetForTheRunAndClearedAfterIt", "(null)\n", {"-c"}, 0, "tx_prom\n", "(null)\n"},
+    {"ClearedAfterAFlash", "(null)\n", {"-f", "NEW"}, 0, "tx_prom\n", "(null)\n"},
+    {"ClearedAfterASignal", "(null)\n", {"-f", "NEW"}, SIGTERM, "tx_prom\n", "(null)\n"},
     {"AValueTheOwnerSetIsKept", "vfio-pci\n", {"-c"}, 0, "vfio-pci\n", "vfio-pci\n"},
-    {"LeftByAKilledRunIsCleared", "tx_prom\n", {"-c"}, 0, "tx_prom\n", "\n"},
+    {"LeftByAKilledRunIsCleared", "tx_prom\n", {"-c"}, 0, "tx_prom\n", "(null)\n"},
     {"AKernelWithoutTheFile", nullptr, {"-c"}, 0, "(no file)", nullptr},
 };
 
@@ -226,13 +226,13 @@ TEST_F(CardStaysOurs, ARefusalOfARunThatFoundTheOverrideLeftNamesTheCommandThatC
                        "tee " +
                            OverrideFile() + "\n"))
       << run.err;
-  EXPECT_EQ(card.tree.DriverOverride(Card), "\n");
+  EXPECT_EQ(card.tree.DriverOverride(Card), "(null)\n");
   ExpectUntouched(run);
 }
 
 TEST_F(CardStaysOurs, ARunRefusedAtTheLockLeavesTheOverrideAlone) {
-  const std::string config = (card.tree.FunctionPath(Card) / "config").string();
-  const int held = ::open(config.c_str(), O_RDONLY);
+  const std::string lock = card.tree.LocationLock(Card).string();
+  const int held = ::open(lock.c_str(), O_RDONLY);
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
   const CardRunResult run = card.Run({"-f", NewFile()});
@@ -245,7 +245,15 @@ TEST_F(CardStaysOurs, ARunRefusedAtTheLockLeavesTheOverrideAlone) {
 
 // ---- the card that draws the console ----
 
-enum class Console { None, BootVga, Fbcon, FbconUnbound, FbconNoFramebufferHere };
+enum class Console {
+  None,
+  BootVga,
+  Fbcon,
+  FbconUnbound,
+  FbconNoFramebufferHere,
+  FbconOnAnotherCard,  // this card's framebuffer is fb1; the consoles are on fb0
+  MapUnreadable,       // the consoles' map cannot be read
+};
 enum class Path { ReadOnlyWarning, MappingRefusal, WriteRefusal, RegistersTakenAway };
 
 struct ConsoleCase {
@@ -261,6 +269,8 @@ const ConsoleCase ConsoleCases[] = {
     {"AFramebufferFbconIsNotBoundTo", Console::FbconUnbound, false},
     // fbcon draws elsewhere: this card's graphics folder holds no framebuffer
     {"FbconBoundButNoFramebufferHere", Console::FbconNoFramebufferHere, false},
+    {"AFramebufferNoConsoleIsOn", Console::FbconOnAnotherCard, false},
+    {"AFramebufferWhereTheMapCannotBeRead", Console::MapUnreadable, true},
 };
 
 const Path ConsolePaths[] = {Path::ReadOnlyWarning, Path::MappingRefusal, Path::WriteRefusal,
@@ -274,9 +284,12 @@ TEST_P(ConsoleCard, IsNeverToldToUnbindItsDriver) {
   const ConsoleCase& c = GetParam();
   card.tree.BindDriver(Card, "fbdriver");
   card.tree.SetBootVga(Card, c.console == Console::BootVga);
+  if (c.console == Console::FbconOnAnotherCard) card.tree.consoleMap.assign(63, 0);
   if (c.console != Console::None && c.console != Console::BootVga) {
-    card.tree.AddFramebuffer(Card, c.console != Console::FbconUnbound);
+    card.tree.AddFramebuffer(Card, c.console != Console::FbconUnbound,
+                             c.console == Console::FbconOnAnotherCard ? 1 : 0);
   }
+  if (c.console == Console::MapUnreadable) card.tree.consoleMap.clear();
   if (c.console == Console::FbconNoFramebufferHere) {
     std::filesystem::remove(card.tree.FunctionPath(Card) / "graphics/fb0");
   }
@@ -310,13 +323,18 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ConsoleCard, ::testing::ValuesIn(ConsoleCases),
 struct KernelWordCase {
   const char* name;
   DriverKind kind;
+  const char* module;  // "": the driver's own name
   const char* word;
 };
 
 const KernelWordCase KernelWordCases[] = {
-    {"Drm", DriverKind::Drm, "nomodeset"},
-    {"FramebufferModule", DriverKind::FramebufferModule, "modprobe.blacklist=fbdriver"},
-    {"FramebufferBuiltIn", DriverKind::FramebufferBuiltIn, "video=fbdriver:off"},
+    {"Drm", DriverKind::Drm, "", "nomodeset"},
+    {"FramebufferModule", DriverKind::FramebufferModule, "", "modprobe.blacklist=fbdriver"},
+    {"FramebufferModuleOfAnotherName", DriverKind::FramebufferModule, "fbmod",
+     "modprobe.blacklist=fbmod"},
+    {"FramebufferBuiltIn", DriverKind::FramebufferBuiltIn, "", "video=fbdriver:off"},
+    {"FramebufferBuiltInWithParameters", DriverKind::FramebufferBuiltInWithParameters, "",
+     "video=fbdriver:off"},
 };
 
 class KernelWord : public CardStaysOurs, public ::testing::WithParamInterface<KernelWordCase> {};
@@ -324,7 +342,7 @@ class KernelWord : public CardStaysOurs, public ::testing::WithParamInterface<Ke
 // nomodeset reaches DRM drivers only; a framebuffer driver is kept off by
 // name, as a module or built in.
 TEST_P(KernelWord, IsTheOneThatKeepsThatKindOfDriverOff) {
-  card.tree.BindDriver(Card, "fbdriver", GetParam().kind);
+  card.tree.BindDriver(Card, "fbdriver", GetParam().kind, GetParam().module);
   card.tree.SetBootVga(Card, true);
   const CardRunResult run = card.Run({"-f", NewFile()});
   EXPECT_EQ(run.status, 4) << run.out << run.err;
@@ -546,6 +564,146 @@ TEST_F(CardStaysOurs, AShutdownScheduledInThePauseStopsTheFlashBeforeTheErase) {
   EXPECT_TRUE(Begins(run.part, OldImage()));
 }
 
+// ---- the kernel drops the card ----
+
+// The kernel's remove takes the function away while the run holds it; the
+// mapping stays and still reaches the card. Found before the card change
+// it writes nothing; found after it, the run says so last. Either way a
+// mark under the run directory refuses the location until the PC restarts.
+struct DroppedCase {
+  const char* name;
+  Happening happening;
+  std::uint64_t afterWrites;
+  int status;
+  bool flashed;  // the run went through with the flash
+};
+
+const DroppedCase DroppedCases[] = {
+    {"RemovedBeforeTheErase", Happening::FunctionRemoved, IdentificationWrites, 6, false},
+    {"RescannedBeforeTheErase", Happening::FunctionRescanned, IdentificationWrites, 6, false},
+    {"RemovedDuringProgramming", Happening::FunctionRemoved, ProgrammingWrites + 100 * PageWrites,
+     0, true},
+    {"RescannedDuringProgramming", Happening::FunctionRescanned,
+     ProgrammingWrites + 100 * PageWrites, 0, true},
+};
+
+class TheKernelDropsTheCard : public CardStaysOurs,
+                              public ::testing::WithParamInterface<DroppedCase> {};
+
+TEST_P(TheKernelDropsTheCard, BeforeTheChangeNothingIsWrittenAfterItTheRunSaysSoLast) {
+  const DroppedCase& c = GetParam();
+  SignalPlan plan{.afterWrites = c.afterWrites, .thenNs = 1'000'000, .happening = c.happening};
+  const CardRunResult run = card.Run({"-f", NewFile()}, plan);
+  EXPECT_EQ(run.status, c.status) << run.out << run.err;
+  const std::string mark = card.tree.Root().string() + "/run/tx_prom/0000:01:00.0.dropped";
+  EXPECT_TRUE(std::filesystem::exists(mark)) << "no mark left";
+  if (c.flashed) {
+    EXPECT_TRUE(Begins(run.part, NewImage()));
+    EXPECT_TRUE(Contains(run.out, "\nFlash Update Successful.\n")) << run.out;
+    const std::string last =
+        "tx_prom: the kernel dropped the card at 0000:01:00.0 while its EEPROM was written; "
+        "tx_prom finished through the mapping it had, but the kernel may since have given that "
+        "address to another device. No run of tx_prom may work on this card before the PC "
+        "restarts; after the restart, compare the card with the image: tx_prom -k " +
+        NewFile() + "\n";
+    ASSERT_GE(run.err.size(), last.size()) << run.err;
+    EXPECT_EQ(run.err.substr(run.err.size() - last.size()), last) << "not the last line";
+  } else {
+    EXPECT_EQ(run.windowWrites, IdentificationWrites);
+    EXPECT_TRUE(Begins(run.part, OldImage()));
+    EXPECT_EQ(run.out.find("EEPROM erase Failed"), std::string::npos) << run.out;
+    EXPECT_TRUE(Contains(run.err,
+                         "tx_prom: the kernel dropped the card at 0000:01:00.0 while tx_prom held "
+                         "it (its function was removed, maybe found again by a rescan at another "
+                         "address), so nothing may be written through what tx_prom mapped; "
+                         "nothing was written. Restart the PC, then run this again.\n"))
+        << run.err;
+  }
+
+  // The next run, on the function a rescan found, is refused at the mark.
+  if (c.happening == Happening::FunctionRemoved) card.tree.RescanFunction(Card);
+  const CardRunResult next = card.Run({"-c"});
+  EXPECT_EQ(next.status, 4) << next.out << next.err;
+  EXPECT_TRUE(Contains(next.err, "tx_prom: the kernel dropped the card at 0000:01:00.0 (") &&
+              Contains(next.err, ") from under an earlier run of tx_prom, process ") &&
+              Contains(next.err,
+                       "Restart the PC before tx_prom works on this card again (the "
+                       "mark " +
+                           mark + " goes with the restart).\n"))
+      << next.err;
+  EXPECT_EQ(next.windowWrites, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, TheKernelDropsTheCard, ::testing::ValuesIn(DroppedCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// A rescan makes a new function whose configuration file no lock holds: the
+// lock of the location still keeps a second run off while the first holds
+// the card.
+TEST_F(CardStaysOurs, ASecondRunAfterARescanIsRefusedWhileTheFirstHoldsTheLocation) {
+  const std::string lock = card.tree.LocationLock(Card).string();
+  const int held = ::open(lock.c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  card.tree.RemoveFunction(Card);
+  card.tree.RescanFunction(Card);
+  configBefore = card.tree.Config(Card);
+  const CardRunResult run = card.Run({"-f", NewFile()});
+  ::close(held);
+  EXPECT_EQ(run.status, 4) << run.out << run.err;
+  EXPECT_TRUE(Contains(run.err, ") is working on this adapter (")) << run.err;
+  ExpectUntouched(run);
+}
+
+// The folder of the locks and marks is root's alone; any other is refused
+// before anything is touched, and left as found.
+struct LockFolderCase {
+  const char* name;
+  std::filesystem::perms mode;
+  bool link;
+  const char* line;
+};
+
+const LockFolderCase LockFolderCases[] = {
+    {"OpenToOthers",
+     std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+         std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+         std::filesystem::perms::others_exec,
+     false, "/run/tx_prom, where tx_prom keeps the locks of the cards, is owned by uid "},
+    {"ALink", std::filesystem::perms::owner_all, true,
+     "/run/tx_prom, where tx_prom keeps the locks of the cards, is not a folder (a link or a "
+     "file); nothing was written. Remove it ("},
+};
+
+class LockFolder : public CardStaysOurs, public ::testing::WithParamInterface<LockFolderCase> {};
+
+TEST_P(LockFolder, OfAnotherModeOrALinkIsRefused) {
+  const LockFolderCase& c = GetParam();
+  const std::filesystem::path folder = card.tree.Root() / "run/tx_prom";
+  const std::filesystem::path elsewhere = card.tree.Root() / "elsewhere";
+  std::filesystem::create_directories(elsewhere);
+  std::filesystem::permissions(elsewhere, c.mode);
+  if (c.link) {
+    std::filesystem::create_directory_symlink(elsewhere, folder);
+  } else {
+    std::filesystem::create_directories(folder);
+    std::filesystem::permissions(folder, c.mode);
+  }
+  const CardRunResult run = card.Run({"-f", NewFile()});
+  EXPECT_EQ(run.status, 4) << run.out << run.err;
+  EXPECT_TRUE(Contains(run.err, c.line)) << run.err;
+  EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+  if (!c.link) {
+    EXPECT_TRUE(Contains(run.err, " with mode 0755; it must be root's with mode 0700"));
+  }
+  ExpectUntouched(run);
+  EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+  EXPECT_EQ(std::filesystem::status(c.link ? elsewhere : folder).permissions(), c.mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, LockFolder, ::testing::ValuesIn(LockFolderCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
 // ---- the claim fails closed ----
 
 struct ClaimFailureCase {
@@ -566,7 +724,7 @@ const ClaimFailureCase ClaimFailureCases[] = {
     {"ConfigEnfile", {.configOpen = ENFILE}, "(Too many open files in system), "},
     {"ConfigEnomem", {.configOpen = ENOMEM}, "(Cannot allocate memory), "},
     {"ConfigEio", {.configOpen = EIO}, "(Input/output error), "},
-    {"LockEnolck", {.configLock = ENOLCK}, "(No locks available), "},
+    {"LockEnolck", {.locationLock = ENOLCK}, "(No locks available), "},
     {"RegistersEacces", {.registerOpen = EACCES}, "(Permission denied); tx_prom must run as root"},
     {"RegistersEmfile", {.registerOpen = EMFILE}, nullptr},
     {"RegistersEnoent", {.registerOpen = ENOENT}, nullptr},

@@ -64,12 +64,16 @@ FakeSysfs::FakeSysfs() {
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   root = pattern;
   std::filesystem::create_directories(root / "bus/pci/devices");
+  // The run-time folder the kernel's /run stands for, which root owns.
+  std::filesystem::create_directories(root / "run");
   SetSysfsRoot(root.native());
   SetRunDirectory((root / "run").native());
+  UseConsoleMap(&consoleMap);
 }
 
 FakeSysfs::~FakeSysfs() {
   ResetLinuxHost();
+  UseConsoleMap(nullptr);
   SetSysfsRoot("/sys");
   SetRunDirectory("/run");
   std::error_code ignored;
@@ -92,6 +96,7 @@ std::string ResourceLine(std::uint64_t start, std::uint64_t end, std::uint64_t f
 }  // namespace
 
 std::filesystem::path FakeSysfs::Add(const FakeFunctionSpec& fields) {
+  added[fields.name] = fields;
   const std::filesystem::path directory = FunctionPath(fields.name);
   if (fields.upstream.empty()) {
     std::filesystem::create_directories(directory);
@@ -162,14 +167,18 @@ void FakeSysfs::WriteConfig(const std::string& name, std::uint16_t offset,
   if (!file) throw std::runtime_error("config write failed");
 }
 
-void FakeSysfs::BindDriver(const std::string& name, const std::string& driver,
-                           DriverKind kind) const {
+void FakeSysfs::BindDriver(const std::string& name, const std::string& driver, DriverKind kind,
+                           const std::string& module) const {
   const std::filesystem::path folder = root / "bus/pci/drivers" / driver;
+  const std::string moduleName = module.empty() ? driver : module;
   std::filesystem::create_directories(folder);
   std::error_code ignored;
   if (kind != DriverKind::FramebufferBuiltIn) {
-    std::filesystem::create_directories(root / "module" / driver);
-    std::filesystem::create_symlink("../../../../module/" + driver, folder / "module", ignored);
+    std::filesystem::create_directories(root / "module" / moduleName);
+    std::filesystem::create_symlink("../../../../module/" + moduleName, folder / "module", ignored);
+  }
+  if (kind == DriverKind::FramebufferModule || kind == DriverKind::Drm) {
+    WriteWholeFile(root / "module" / moduleName / "initstate", "live\n", 5);
   }
   if (kind == DriverKind::Drm)
     std::filesystem::create_directories(FunctionPath(name) / "drm/card0");
@@ -185,8 +194,10 @@ void FakeSysfs::UnbindDriver(const std::string& name) const {
   std::filesystem::remove(FunctionPath(name) / "driver");
 }
 
-void FakeSysfs::AddFramebuffer(const std::string& name, bool fbconBound) const {
-  std::filesystem::create_directories(FunctionPath(name) / "graphics/fb0");
+void FakeSysfs::AddFramebuffer(const std::string& name, bool fbconBound, int number) {
+  std::filesystem::create_directories(FunctionPath(name) / "graphics" /
+                                      ("fb" + std::to_string(number)));
+  if (consoleMap.empty()) consoleMap.assign(63, number);
   const std::filesystem::path vga = root / "class/vtconsole/vtcon0";
   const std::filesystem::path fbcon = root / "class/vtconsole/vtcon1";
   std::filesystem::create_directories(vga);
@@ -199,11 +210,39 @@ void FakeSysfs::AddFramebuffer(const std::string& name, bool fbconBound) const {
 
 std::string FakeSysfs::DriverOverride(const std::string& name) const {
   std::ifstream file(FunctionPath(name) / "driver_override", std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), {});
+  if (!file) return {};
+  std::string first;
+  std::getline(file, first);
+  return (first.empty() ? "(null)" : first) + "\n";
 }
 
 void FakeSysfs::SetDriverOverride(const std::string& name, const std::string& text) const {
   WriteWholeFile(FunctionPath(name) / "driver_override", text.data(), text.size());
+}
+
+void FakeSysfs::SettleDriverOverride(const std::string& name) const {
+  const std::string shown = DriverOverride(name);
+  if (!shown.empty()) SetDriverOverride(name, shown);
+}
+
+void FakeSysfs::RemoveFunction(const std::string& name) {
+  const std::filesystem::path link = FunctionPath(name);
+  const std::filesystem::path gone = root / "removed" / (name + "." + std::to_string(++removals));
+  std::filesystem::create_directories(gone.parent_path());
+  if (std::filesystem::is_symlink(link)) {
+    const std::filesystem::path device = std::filesystem::canonical(link);
+    std::filesystem::remove(link);
+    std::filesystem::rename(device, gone);
+  } else {
+    std::filesystem::rename(link, gone);
+  }
+}
+
+void FakeSysfs::RescanFunction(const std::string& name) {
+  FakeFunctionSpec fields = added.at(name);
+  fields.bar0 += 0x02000000;
+  fields.driverOverride = "(null)\n";
+  Add(fields);
 }
 
 void FakeSysfs::SetBar0Resource(const std::string& name, std::uint64_t start, std::uint64_t end,
@@ -216,6 +255,14 @@ void FakeSysfs::SetBar0Resource(const std::string& name, std::uint64_t start, st
 void FakeSysfs::ScheduleShutdown() const {
   std::filesystem::create_directories(root / "run/systemd/shutdown");
   WriteWholeFile(root / "run/systemd/shutdown/scheduled", "USEC=1\nMODE=reboot\n", 20);
+}
+
+std::filesystem::path FakeSysfs::LocationLock(const std::string& name) const {
+  const std::filesystem::path folder = root / "run/tx_prom";
+  std::filesystem::create_directories(folder);
+  std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+  WriteWholeFile(folder / name, "", 0);
+  return folder / name;
 }
 
 void FakeSysfs::SetBootVga(const std::string& name, bool bootVga) const {

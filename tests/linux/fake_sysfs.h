@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,15 @@ struct FakeFunctionSpec {
 };
 
 // How a bound driver drives the card, which decides the kernel word that
-// keeps it off at the next start.
-enum class DriverKind { FramebufferModule, FramebufferBuiltIn, Drm };
+// keeps it off at the next start. A driver built into the kernel has a
+// `module` link too when the kernel has a folder for it under /sys/module
+// (one with parameters); only a loadable module's folder has an initstate.
+enum class DriverKind {
+  FramebufferModule,
+  FramebufferBuiltIn,
+  FramebufferBuiltInWithParameters,
+  Drm
+};
 
 class FakeSysfs {
  public:
@@ -57,17 +65,34 @@ class FakeSysfs {
 
   // A kernel driver bound to the function (its `driver` link), and the
   // function's `boot_vga` file.
+  // module: the name of the driver's module when it is not the driver's.
   void BindDriver(const std::string& name, const std::string& driver,
-                  DriverKind kind = DriverKind::FramebufferModule) const;
+                  DriverKind kind = DriverKind::FramebufferModule,
+                  const std::string& module = "") const;
   void UnbindDriver(const std::string& name) const;
   void SetBootVga(const std::string& name, bool bootVga) const;
-  // A framebuffer of the function (graphics/fb0) and the framebuffer
-  // console, bound to draw the virtual consoles or not.
-  void AddFramebuffer(const std::string& name, bool fbconBound) const;
+  // A framebuffer of the function (graphics/fbN) and the framebuffer
+  // console, bound to draw the virtual consoles or not. As the kernel has
+  // it, every console is drawn on the first framebuffer that came.
+  void AddFramebuffer(const std::string& name, bool fbconBound, int number = 0);
+  // The map of consoles to framebuffers as fbcon keeps it, console 1 first
+  // (-1: none); empty when it cannot be read.
+  std::vector<int> consoleMap;
 
-  // The function's driver_override as a plain file holds it.
+  // The function's driver_override as the kernel shows what was written
+  // there: its first line and a line end, "(null)" for an empty one (a lone
+  // newline clears it); empty without the file.
   std::string DriverOverride(const std::string& name) const;
   void SetDriverOverride(const std::string& name, const std::string& text) const;
+  // The file rewritten as the kernel would show it, as after a run.
+  void SettleDriverOverride(const std::string& name) const;
+
+  // What the kernel's `remove` does: the function's folder is gone (where a
+  // run holds its files open or mapped, they stay so). A rescan then finds
+  // it again as a new function of the same fields, BAR0 at another address
+  // and driver_override unset, as a 6.1 kernel did.
+  void RemoveFunction(const std::string& name);
+  void RescanFunction(const std::string& name);
 
   // BAR0's line of the function's `resource` file.
   void SetBar0Resource(const std::string& name, std::uint64_t start, std::uint64_t end,
@@ -75,6 +100,10 @@ class FakeSysfs {
 
   // A shutdown scheduled through systemd, in the tree's own run directory.
   void ScheduleShutdown() const;
+
+  // The file of the run directory whose lock keeps other runs off the
+  // function, made with its folder as tx_prom makes them (root's, 0700).
+  std::filesystem::path LocationLock(const std::string& name) const;
 
   // The kernel's lockdown file, as securityfs shows it under the root.
   void SetLockdown(const std::string& text) const;
@@ -89,6 +118,8 @@ class FakeSysfs {
 
  private:
   std::filesystem::path root;
+  std::map<std::string, FakeFunctionSpec> added;
+  int removals = 0;
 };
 
 // The configuration space a function of that fields starts with.

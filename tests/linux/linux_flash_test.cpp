@@ -155,9 +155,9 @@ TEST_F(LinuxFlash, AClosedOutputPipeNeverLeavesABlankPart) {
 
 // While another run holds the adapter, a second one writes nothing to it.
 TEST_F(LinuxFlash, ASecondRunOnTheAdapterIsRefused) {
-  const std::string config = (card.tree.FunctionPath(SimulatedCard::Name) / "config").string();
+  const std::string lock = card.tree.LocationLock(SimulatedCard::Name).string();
   const std::vector<std::uint8_t> configBefore = card.tree.Config(SimulatedCard::Name);
-  const int held = ::open(config.c_str(), O_RDONLY);
+  const int held = ::open(lock.c_str(), O_RDONLY);
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
 

@@ -53,7 +53,7 @@ volatile std::uint8_t* configWord = nullptr;  // the fake tree's command word, i
 std::string registerFile;
 std::uint64_t readsAtWrites = 0;
 std::uint64_t nsAtWrites = 0;
-const FakeSysfs* childTree = nullptr;
+FakeSysfs* childTree = nullptr;
 bool answersAllOnes = false;
 int terminalFd = -1;  // the terminal's end that a BackgroundTerminal run writes to
 
@@ -87,6 +87,13 @@ void Happen(const SignalPlan& plan) {
       break;
     case Happening::ShutdownScheduled:
       childTree->ScheduleShutdown();
+      break;
+    case Happening::FunctionRemoved:
+      childTree->RemoveFunction(SimulatedCard::Name);
+      break;
+    case Happening::FunctionRescanned:
+      childTree->RemoveFunction(SimulatedCard::Name);
+      childTree->RescanFunction(SimulatedCard::Name);
       break;
   }
 }
@@ -434,6 +441,7 @@ CardRunResult SimulatedCard::RunWith(const std::vector<std::string>& arguments,
   }
   if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.endedBySignal = WTERMSIG(status);
+  tree.SettleDriverOverride(Name);
   result.out = ReadText(outPath);
   result.err = ReadText(errPath);
   result.part.assign(shared->cells, shared->cells + chip.cells.size());

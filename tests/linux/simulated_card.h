@@ -28,6 +28,8 @@ enum class Happening {
   DriverTakesRegisters,  // a driver binds, switches decoding on and takes the registers away
   CardStopsAnswering,    // every register and window read gives all ones
   ShutdownScheduled,     // systemd schedules a shutdown
+  FunctionRemoved,       // the kernel drops the function (its remove); the mapping stays
+  FunctionRescanned,     // the kernel drops it, and a rescan finds it again as a new one
 };
 struct SignalPlan {
   int signal = 0;  // 0: none

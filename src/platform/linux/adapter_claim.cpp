@@ -1,14 +1,15 @@
 // Taking the adapter for one run: the user must be able to write to it, no
 // other run may hold it, no lockdown, driver or scheduled shutdown may take
-// it from the run, and its registers must have an address. The lock is an
-// exclusive flock on the card's own configuration file in sysfs: the kernel
-// makes that file, so no other user can make it first or put something else
-// in its place, and the lock goes with the process, ends included. Any step
-// of the claim that fails for a reason of the system's ends the run: a run
-// that could not hold the card must not write to it.
+// it from the run, and its registers must have an address. The lock is a
+// file of the card's location under /run/tx_prom (run_lock.h), which
+// outlives the function should the kernel remove it, and goes with the
+// process, ends included. Any step of the claim that fails for a reason of
+// the system's ends the run: a run that could not hold the card must not
+// write to it. The kernel may drop the function while the run holds it
+// (its `remove`, a hot unplug): that is looked for when the card change
+// would begin and when it ends.
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,21 +19,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "adapter/pci_config.h"
 #include "host/console_output.h"
 #include "host/host.h"
 #include "platform/linux/advice_commands.h"
+#include "platform/linux/claim_refusal.h"
 #include "platform/linux/claimed_card.h"
 #include "platform/linux/console_card.h"
 #include "platform/linux/driver_override.h"
 #include "platform/linux/host_parts.h"
 #include "platform/linux/linux_host.h"
-#include "platform/linux/lock_holder.h"
 #include "platform/linux/lockdown.h"
 #include "platform/linux/pci_sysfs.h"
+#include "platform/linux/run_lock.h"
 
 namespace {
 
@@ -41,9 +41,11 @@ constexpr std::uint32_t MemoryBarFlagBits = 0xF;
 constexpr std::uint64_t ResourceUnset = 0x20000000;  // the kernel's IORESOURCE_UNSET
 
 // The claimed adapter, as the signal handler and the end of the run see it.
-volatile int lockFd = -1;  // its configuration file, locked to the end of the run
+volatile int configFd = -1;    // its configuration file, open to the end of the run
+struct stat claimedConfig {};  // which file that is, to tell it from one a rescan made
 PciLocation claimedLocation = 0;
 SysfsFunction claimed;
+bool droppedDuringChange = false;
 std::uint16_t commandAtStart = 0;
 volatile std::sig_atomic_t memoryBitSetByRun = 0;
 std::string runDirectory = "/run";
@@ -56,25 +58,6 @@ void RefuseForPermission(const std::string& path) {
       "cannot open %s for writing (%s); tx_prom must run as root: run it again "
       "with sudo.",
       path.c_str(), std::strerror(errno));
-}
-
-// Any other failure of the system's: the run cannot hold the card.
-void RefuseForSystem(const char* action, const std::string& path, int error) {
-  ConsoleErrorPrintf(
-      "cannot %s %s (%s), so tx_prom cannot hold the card for this run; nothing was written. "
-      "Run this again once the system has recovered (close programs that hold many files, or "
-      "restart the PC first: the card still holds its image).",
-      action, path.c_str(), std::strerror(error));
-}
-
-std::string LockHolderText(int fd) {
-  struct stat status {};
-  if (::fstat(fd, &status) != 0) return "another tx_prom";
-  std::ifstream locks("/proc/locks");
-  const std::string text{std::istreambuf_iterator<char>(locks), {}};
-  const pid_t holder = FindLockHolder(text, status.st_dev, status.st_ino);
-  if (holder == 0) return "another tx_prom";
-  return "another tx_prom (process " + std::to_string(holder) + ")";
 }
 
 // A driver that draws the console and services the chip while the PROM pins
@@ -152,7 +135,7 @@ bool ReadConfig(int fd, std::uint16_t offset, std::size_t width, std::uint32_t& 
 bool ReadConfigOrRefuse(int fd, const SysfsFunction& function, std::uint16_t offset,
                         std::size_t width, std::uint32_t& value) {
   if (ReadConfig(fd, offset, width, value)) return true;
-  RefuseForSystem("read", function.path + "/config", errno == 0 ? EIO : errno);
+  RefuseClaimForSystem("read", function.path + "/config", errno == 0 ? EIO : errno);
   return false;
 }
 
@@ -220,15 +203,6 @@ int OpenConfigForWriting(const std::string& path) {
   return ::open(path.c_str(), O_RDWR | O_CLOEXEC);
 }
 
-int LockConfig(int fd) {
-  const KernelRefusals* refusals = KernelRefusalsInUse();
-  if (refusals != nullptr && refusals->configLock != 0) {
-    errno = refusals->configLock;
-    return -1;
-  }
-  return ::flock(fd, LOCK_EX | LOCK_NB);
-}
-
 // The claim once the lock is held; the lock is released by the caller
 // when it refuses.
 AdapterClaim ClaimLocked(int fd, const SysfsFunction& function, bool changesPart) {
@@ -254,12 +228,27 @@ AdapterClaim ClaimLocked(int fd, const SysfsFunction& function, bool changesPart
   return AdapterClaim::Claimed;
 }
 
+// The kernel removed the claimed function since the claim: a read of its
+// configuration fails with ENODEV, its folder is gone, or the name now leads
+// to another function (a rescan made a new one there).
+bool ClaimedFunctionDropped() {
+  std::uint8_t byte = 0;
+  if (::pread(configFd, &byte, 1, 0) < 0 && errno == ENODEV) return true;
+  struct stat now {};
+  if (::stat((claimed.path + "/config").c_str(), &now) != 0) {
+    return errno == ENOENT || errno == ENOTDIR;
+  }
+  return now.st_dev != claimedConfig.st_dev || now.st_ino != claimedConfig.st_ino;
+}
+
 }  // namespace
 
 void SetRunDirectory(const std::string& directory) { runDirectory = directory; }
 
+const std::string& RunDirectory() { return runDirectory; }
+
 AdapterClaim ClaimAdapter(PciLocation location, bool changesPart) {
-  if (lockFd >= 0) return AdapterClaim::Claimed;
+  if (configFd >= 0) return AdapterClaim::Claimed;
   SysfsFunction function;
   // A function that is not there takes no write, so there is nothing to hold.
   if (!FindFunction(location, function)) return AdapterClaim::Claimed;
@@ -271,7 +260,7 @@ AdapterClaim ClaimAdapter(PciLocation location, bool changesPart) {
     if (PermissionDenied(errno)) {
       RefuseForPermission(config);
     } else {
-      RefuseForSystem("open", config, errno);
+      RefuseClaimForSystem("open", config, errno);
     }
     return AdapterClaim::Refused;
   }
@@ -280,25 +269,19 @@ AdapterClaim ClaimAdapter(PciLocation location, bool changesPart) {
     ::close(fd);
     return registers;
   }
-  if (LockConfig(fd) != 0) {
-    const int error = errno;
-    if (error == EWOULDBLOCK) {
-      ConsoleErrorPrintf(
-          "%s is working on this adapter (%s); wait until it has finished, then "
-          "run this again.",
-          LockHolderText(fd).c_str(), function.path.c_str());
-    } else {
-      RefuseForSystem("lock", config, error);
-    }
+  if (LockLocation(FunctionAddress(function), function.path) != LocationLock::Held ||
+      ::fstat(fd, &claimedConfig) != 0) {
+    ResetRunLock();
     ::close(fd);
     return AdapterClaim::Refused;
   }
-  lockFd = fd;
+  configFd = fd;
   const AdapterClaim claim = ClaimLocked(fd, function, changesPart);
   if (claim != AdapterClaim::Claimed) {
     LetDriversBackNow();
+    ResetRunLock();
     ::close(fd);
-    lockFd = -1;
+    configFd = -1;
     return claim;
   }
   claimedLocation = location;
@@ -307,12 +290,37 @@ AdapterClaim ClaimAdapter(PciLocation location, bool changesPart) {
 }
 
 bool CardStillOurs() {
-  if (lockFd < 0) return true;
+  if (configFd < 0) return true;
+  if (ClaimedFunctionDropped()) {
+    MarkLocationDropped();
+    ConsoleErrorPrintf(
+        "the kernel dropped the card at %s while tx_prom held it (its function was removed, "
+        "maybe found again by a rescan at another address), so nothing may be written through "
+        "what tx_prom mapped; nothing was written. Restart the PC, then run this again.",
+        FunctionAddress(claimed).c_str());
+    return false;
+  }
   return NothingElseTakesTheCard(claimed);
 }
 
+void NoteCardDroppedMeanwhile() {
+  if (configFd < 0 || droppedDuringChange || !ClaimedFunctionDropped()) return;
+  droppedDuringChange = true;
+  MarkLocationDropped();
+}
+
+void ReportRunAftermath() {
+  if (!droppedDuringChange) return;
+  ConsoleErrorPrintf(
+      "the kernel dropped the card at %s while its EEPROM was written; tx_prom finished through "
+      "the mapping it had, but the kernel may since have given that address to another device. "
+      "No run of tx_prom may work on this card before the PC restarts; after the restart, "
+      "compare the card with the image: %s",
+      FunctionAddress(claimed).c_str(), CompareCommandAfterCardChange());
+}
+
 void ReportDriverBoundMeanwhile() {
-  if (lockFd < 0) return;
+  if (configFd < 0) return;
   const std::string driver = BoundDriverName(claimed.path);
   if (!DriverHoldsCard(driver)) return;
   ConsoleErrorPrintf(
@@ -322,29 +330,29 @@ void ReportDriverBoundMeanwhile() {
 }
 
 void NoteCommandWordWritten(std::uint16_t location, std::uint16_t value) {
-  if (lockFd < 0 || location != claimedLocation) return;
+  if (configFd < 0 || location != claimedLocation) return;
   if ((commandAtStart & CommandMemorySpace) == 0 && (value & CommandMemorySpace) != 0) {
     memoryBitSetByRun = 1;
   }
 }
 
 void RestoreMemoryDecodingNow() {
-  if (memoryBitSetByRun == 0 || lockFd < 0) return;
+  if (memoryBitSetByRun == 0 || configFd < 0) return;
   memoryBitSetByRun = 0;
   // A driver that took the card meanwhile switched decoding on for itself.
   if (ClaimedCardDriverBoundNow()) return;
   // The word as it is now, less the one bit the run set: whatever else has
   // changed it meanwhile stays.
   std::uint8_t word[2];
-  if (::pread(lockFd, word, sizeof word, ConfigCommandOffset) != sizeof word) return;
+  if (::pread(configFd, word, sizeof word, ConfigCommandOffset) != sizeof word) return;
   word[0] = static_cast<std::uint8_t>(word[0] & ~CommandMemorySpace);
-  const ssize_t ignored = ::pwrite(lockFd, word, sizeof word, ConfigCommandOffset);
+  const ssize_t ignored = ::pwrite(configFd, word, sizeof word, ConfigCommandOffset);
   static_cast<void>(ignored);
 }
 
 CardAccess CheckCardAccess(std::uintptr_t registers) {
   std::uint32_t command = 0;
-  if (lockFd >= 0 && ReadConfig(lockFd, ConfigCommandOffset, 2, command) &&
+  if (configFd >= 0 && ReadConfig(configFd, ConfigCommandOffset, 2, command) &&
       (command & CommandMemorySpace) == 0) {
     return CardAccess::DecodingOff;
   }
@@ -354,7 +362,7 @@ CardAccess CheckCardAccess(std::uintptr_t registers) {
 std::string NoAnswerAdvice() {
   constexpr const char* Restart =
       "Restart the PC and run tx_prom before anything else uses the card.";
-  if (lockFd < 0) return Restart;
+  if (configFd < 0) return Restart;
   char real[PATH_MAX];
   if (::realpath(claimed.path.c_str(), real) == nullptr) return Restart;
   const std::string path(real);
@@ -374,12 +382,15 @@ std::string NoAnswerAdvice() {
 
 void ResetAdapterClaim() {
   LetDriversBackNow();
-  if (lockFd >= 0) ::close(lockFd);
-  lockFd = -1;
+  if (configFd >= 0) ::close(configFd);
+  configFd = -1;
   claimedLocation = 0;
   claimed = SysfsFunction{};
   commandAtStart = 0;
   memoryBitSetByRun = 0;
+  droppedDuringChange = false;
+  claimedConfig = {};
+  ResetRunLock();
   ResetDriverOverride();
   ResetClaimedCardAdvice();
 }

@@ -8,15 +8,17 @@
 #include <string>
 
 // Whether the function draws the consoles: the firmware showed the boot
-// console on it (its `boot_vga` reads 1), or fbcon is bound and draws on a
-// framebuffer of this function (it has a graphics/fb* entry). Only sysfs
-// attributes are read; nothing is opened to decide.
+// console on it (its `boot_vga` reads 1), or fbcon is bound and the map of
+// consoles to framebuffers has a console on a framebuffer of this function
+// (a graphics/fbN entry). Where that map cannot be read (it needs the
+// framebuffer's device node), a framebuffer of fbcon's is taken to draw
+// them. Nothing is written to decide.
 bool DrawsConsole(const std::string& functionPath);
 
 // The word that keeps that driver off the card at the next start: nomodeset
-// for a DRM driver (the function has a `drm` folder), modprobe.blacklist=NAME
-// for a framebuffer driver that is a module, video=NAME:off for one built
-// into the kernel.
+// for a DRM driver (the function has a `drm` folder), modprobe.blacklist=
+// MODULE for a framebuffer driver that is a loadable module (its module has
+// an initstate), video=NAME:off for one built into the kernel.
 std::string KernelWordAgainst(const std::string& functionPath, const std::string& driver);
 
 // "start the PC once with WORD on the kernel command line (GRUB: ...)",

@@ -39,8 +39,11 @@ void ResumeKeyModeNow();
 bool InMappedRegion(std::uintptr_t address);
 
 // When the card change ends: a driver bound to the claimed adapter
-// meanwhile is named, with the compare to run once it is unbound.
+// meanwhile is named, with the compare to run once it is unbound; a
+// function the kernel dropped meanwhile is marked, and said at the end of
+// the run (ReportRunAftermath).
 void ReportDriverBoundMeanwhile();
+void NoteCardDroppedMeanwhile();
 
 // The command register of the claimed adapter was written with this value;
 // noted so that the memory-space bit that the run set can be cleared again.

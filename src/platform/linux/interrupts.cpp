@@ -204,6 +204,7 @@ int CardChangeEnds() {
   sigaction(SIGTTOU, &terminalOutputBefore, nullptr);
   ReleaseAfterCardChange();
   ReportDriverBoundMeanwhile();
+  NoteCardDroppedMeanwhile();
   const int signal = heldSignal;
   heldSignal = 0;
   // A stop asked for meanwhile happens now, as if it had just come.

@@ -5,15 +5,18 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The PCI functions are looked up under <root>/bus/pci/devices. The root is
 // "/sys" unless a test points it at a tree of its own.
 void SetSysfsRoot(const std::string& root);
 const std::string& SysfsRoot();
 
-// Where systemd keeps its run-time state ("/run"; tests use a folder of
-// their own): a scheduled shutdown is its systemd/shutdown/scheduled.
+// The folder of run-time state that empties at every start ("/run"; tests
+// use a folder of their own): a shutdown systemd scheduled is its
+// systemd/shutdown/scheduled, and tx_prom keeps its locks in tx_prom/.
 void SetRunDirectory(const std::string& directory);
+const std::string& RunDirectory();
 
 // Every signal that would end the program (Ctrl-C, SIGTERM, a hang-up,
 // SIGUSR1, a timer, ...) ends the run with status 128 + signal, after
@@ -51,18 +54,24 @@ void UseSimulatedHardware(const SimulatedHardware* hardware);
 // For tests only; no program sets it. Answers that only a kernel gives, made
 // on demand: each field is the errno with which that step fails (0: as the
 // files answer). The open of the adapter's configuration file for writing
-// when it is claimed, its lock, and the open of its register file; the
-// write of a configuration word; the mapping of a register space (its open
-// succeeds); the read of the lockdown mode.
+// when it is claimed, the lock of its location, and the open of its
+// register file; the write of a configuration word; the mapping of a
+// register space (its open succeeds); the read of the lockdown mode.
 struct KernelRefusals {
   int configOpen = 0;
-  int configLock = 0;
+  int locationLock = 0;
   int registerOpen = 0;
   int configWrite = 0;
   int registerMapping = 0;
   int lockdownRead = 0;
 };
 void UseKernelRefusals(const KernelRefusals* refusals);
+
+// For tests only; no program sets it. The map of virtual consoles to
+// framebuffers (console 1 first; -1: none) in place of the kernel's, which
+// only an ioctl on a framebuffer's device node gives; an empty map is one
+// that cannot be read. nullptr: the kernel's.
+void UseConsoleMap(const std::vector<int>* map);
 
 // Unmaps every region, hands the terminal, LEDs and speaker back, drops
 // pending input and forgets the flag byte: what a new process would find.

@@ -133,6 +133,8 @@ std::string NoAnswerAdvice() {
   return "Restart the PC and run tx_prom before anything else uses the card.";
 }
 bool CardStillOurs() { return true; }
+
+void ReportRunAftermath() {}
 void NoteRunCommand(const std::string&) {}
 void NoteCardChangeCommands(const std::string&, const std::string&) {}
 void ExplainNoDeviceFound() {}
