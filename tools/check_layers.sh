@@ -4,7 +4,7 @@
 # The layers, from the bottom up; a layer may include itself and the layers
 # before it in this list, never one after it.
 set -eu
-layers="text romimage host files adapter eeprom operations cli platform/linux platform/sim info rescue programs"
+layers="text romimage host files adapter eeprom operations cli platform/linux platform/sim virtual_card info rescue programs"
 
 cd "$(dirname "$0")/../src"
 find . -name '*.h' -o -name '*.cpp' | sed 's#^\./##' | sort | while read -r file; do

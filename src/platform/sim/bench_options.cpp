@@ -203,10 +203,12 @@ bool ParseAdapterKey(std::string_view key, std::optional<std::string_view> value
   return Fail(error, "unknown --adapter key " + Quoted(key));
 }
 
-// DEV[,KEY=VALUE...]. Without bus=, the n-th adapter sits on bus n (from 1),
-// so that several cards can be described without spelling out locations.
-bool ParseAdapter(std::string_view text, std::size_t index, BenchAdapter& adapter,
-                  std::string& error) {
+}  // namespace
+
+// Without bus=, the n-th adapter sits on bus n (from 1), so that several
+// cards can be described without spelling out locations.
+bool ParseAdapterOption(std::string_view text, std::size_t index, BenchAdapter& adapter,
+                        std::string& error) {
   std::size_t comma = text.find(',');
   std::string_view dev = text.substr(0, comma);
   std::uint32_t deviceId = 0;
@@ -234,6 +236,8 @@ bool ParseAdapter(std::string_view text, std::size_t index, BenchAdapter& adapte
   if (!busGiven) adapter.fields.bus = static_cast<std::uint8_t>(1 + index);
   return true;
 }
+
+namespace {
 
 bool ParseFault(std::string_view text, sim::Faults& faults, std::string& error) {
   std::size_t equals = text.find('=');
@@ -352,7 +356,7 @@ bool ParseBenchOptions(const std::vector<std::string>& arguments, BenchOptions& 
     switch (row->id) {
       case OptionId::Adapter: {
         BenchAdapter adapter;
-        if (!ParseAdapter(value, parsed.adapters.size(), adapter, error)) return false;
+        if (!ParseAdapterOption(value, parsed.adapters.size(), adapter, error)) return false;
         parsed.adapters.push_back(std::move(adapter));
         break;
       }

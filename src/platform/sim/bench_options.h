@@ -40,6 +40,11 @@ struct BenchOptions {
   std::vector<std::string> utilityArguments;
 };
 
+// One --adapter value, DEV[,KEY=VALUE...]; index is the number of adapters
+// given before it. False with a one-line reason in `error`.
+bool ParseAdapterOption(std::string_view text, std::size_t index, BenchAdapter& adapter,
+                        std::string& error);
+
 // Parses arguments 1 to argc - 1. False with a one-line reason in `error`.
 bool ParseBenchOptions(const std::vector<std::string>& arguments, BenchOptions& options,
                        std::string& error);

@@ -205,8 +205,8 @@ void SectorErase(EepromChip& chip, const ChipBus& bus, std::uint32_t address) {
   Decoded(bus, bus.nowNs, line);
   chip.pendingWrites.clear();
   chip.eraseFrom = sector;
-  chip.eraseLength = std::min<std::uint32_t>(SectorBytes,
-                                             static_cast<std::uint32_t>(chip.cells.size()) - sector);
+  chip.eraseLength =
+      std::min<std::uint32_t>(SectorBytes, static_cast<std::uint32_t>(chip.cells.size()) - sector);
   StartCycle(chip, bus.nowNs, chip.facts.sectorEraseNs, 0xFF);
 }
 

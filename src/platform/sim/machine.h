@@ -29,7 +29,7 @@ struct Adapter {
   std::uint8_t device = 0;
   std::uint8_t function = 0;
   std::array<std::uint8_t, 256> config{};  // configuration space
-  std::uint32_t pmcBoot0 = 0;  // NV_PMC_BOOT_0, read-only: the chip's identity
+  std::uint32_t pmcBoot0 = 0;              // NV_PMC_BOOT_0, read-only: the chip's identity
   std::uint32_t pmcEnable = DefaultPmcEnable;
   std::uint32_t promPinsControl = 1;  // 1: PROM pins disabled
   EepromChip eeprom;
@@ -108,8 +108,8 @@ struct Machine {
   bool rebooted = false;
   Faults faults;
   Counters counters;
-  std::ostream* trace = nullptr;  // every register and window access
-  bool traceAccesses = true;       // false: the trace holds only the part's commands
+  std::ostream* trace = nullptr;    // every register and window access
+  bool traceAccesses = true;        // false: the trace holds only the part's commands
   bool pageLoadEndsAtRead = false;  // as ChipBus has it
 
   // Host state the program cannot see directly.
