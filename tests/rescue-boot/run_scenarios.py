@@ -1,161 +1,266 @@
 #!/usr/bin/env python3
 """Boots the rescue stick's images in QEMU, one scenario a row, and checks
-what its owner would see, hear and find on the stick afterwards.
+what its owner would see, hear and find on the stick afterwards, and what a
+virtual card (tx_prom-vcard behind QEMU's multi-process PCI proxy) holds
+where a row flashes a real card.
 
     tests/rescue-boot/run_scenarios.py IMAGE_FOLDER [--jobs N] [--only NAME...]
+                                       [--build DIR] [--require-proxy]
 
 IMAGE_FOLDER holds tx-prom-rescue-VERSION.img and .iso (scripts/rescue-image.sh).
 The images are copied for each scenario; the originals are never written.
-Each scenario has a hard time limit; on a failure its serial log is printed.
-The PC speaker is recorded (a recording keeps the tones, not the silences),
-so the tones are compared as the runs of one pitch that they make.
+Each scenario has a hard time limit and runs on a lane (CPU) of its own; on
+a failure its serial log is printed. The PC speaker is recorded (a recording
+keeps the tones, not the silences), so the tones are compared as the runs of
+one pitch that they make. Rows with a virtual card are skipped with the
+reason where QEMU lacks the proxy, or fail with --require-proxy (as in CI).
 """
 
 import argparse
-import array
-import concurrent.futures
+import dataclasses
+import enum
 import os
 import pathlib
 import shutil
-import socket
-import struct
 import subprocess
 import sys
 import tempfile
 import time
-import wave
 
 HERE = pathlib.Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE.parent / "qemu"))
+import harness  # noqa: E402
+from tones import CANCELLED, SUCCESS, changed, digits, merged, ticks, tone_runs, tones_match, untouched  # noqa: E402
 
-# A valid image for the bench's default card (10DE:0110, subsystem 0000):
-# written by tx_prom-sim at the start, from the build named by TXPROM_SIM.
+QEMU = "qemu-system-i386"
+TIME_LIMIT_S = 150
+CARD_SLOT = 0x10  # the virtual cards' PCI slots from here, clear of QEMU's own devices
+
+# Images the rows put on the stick, by name: a valid image for the bench's
+# default card (10DE:0110, subsystem 0000), one with other bytes for the
+# same card, and one for another board of that chip.
 GOOD_ROM = "good.rom"
-
-# The tones, merged as a recording without silences merges them: (Hz, ms).
-def ticks(seconds):
-    return [(1000, 100 * seconds)]
-
-SUCCESS = [(523, 200), (659, 200), (784, 200)]
-CANCELLED = [(300, 400)]
-
-def untouched(status_tones):
-    return [(440, 1200)] + status_tones
-
-def changed(status_tones):
-    return [(220, 1800)] + status_tones
-
-def digits(status):
-    tones = []
-    for index, digit in enumerate(str(status)):
-        hz = 880 if index % 2 == 0 else 660
-        tones.append((hz, 600 if digit == "0" else 200 * int(digit)))
-    return tones
+NEW_ROM = "new.rom"
+OTHER_BOARD_ROM = "other-board.rom"
 
 CRLF_TXT = b"accept-board=0000:1234\r\n"
 UNREADABLE_TXT = b"\xef\xbb\xbfadapter=01:00.0\r\nflash=yes\r\n"
 
-# medium: how the PC sees the images. label and words: typed at the boot
-# prompt. files: put on the stick's FAT before the boot. keys: (serial text
-# to wait for, QEMU sendkey name). expect: the last "rescue: result" line.
-# tones: expected in the recording from the start. shell_key: sent once the
-# shells are there. still_running: whether QEMU (run with -no-reboot, so a
-# restart ends it) must still run at the end. after: per file on the
-# FAT, "absent", "ff" (every byte FFh), "rom" (the good image) or a text the
-# file holds.
-SCENARIOS = [
-    dict(name="ehci-stick-bench-flash", medium="img-ehci", label="rescue",
-         words="txrescue.bench=1", files={"RESCUE.ROM": GOOD_ROM},
-         expect="status 0", tones=ticks(2) + SUCCESS,
-         after={"RESCUE.LOG": "tx_prom ended with status 0", "BEFORE.BIN": "ff",
-                "FLASHED.ROM": "rom", "RESCUE.ROM": "absent", "REHEARSE.LOG": "absent"}),
-    dict(name="second-run-keeps-before", medium="img-ehci", label="rescue",
-         words="txrescue.bench=1",
-         files={"RESCUE.ROM": GOOD_ROM, "BEFORE.BIN": b"the first run's backup"},
-         expect="status 0", tones=ticks(2) + SUCCESS,
-         after={"BEFORE.BIN": "the first run's backup", "BEFORE2.BIN": "ff",
-                "FLASHED.ROM": "rom"}),
-    dict(name="uhci-stick-rehearse", medium="img-uhci", label="rehearse", words="",
-         files={"RESCUE.ROM": GOOD_ROM}, expect="status 0", tones=ticks(2) + SUCCESS,
-         after={"REHEARSE.LOG": "tx_prom ended with status 0", "RESCUE.LOG": "absent",
-                "BEFORE.BIN": "absent", "RESCUE.ROM": "rom"}),
-    dict(name="ide-disk-bench-fault", medium="img-ide", label="rescue",
-         words="txrescue.bench=1 txrescue.fault=stuck-byte=0x100",
-         files={"RESCUE.ROM": GOOD_ROM}, expect="status 1",
-         tones=ticks(2) + changed(digits(1)),
-         after={"RESCUE.LOG": "tx_prom ended with status 1", "RESCUE.ROM": "rom",
-                "FLASHED.ROM": "absent"}, still_running=True),
-    dict(name="enter-flashes-again", medium="img-ehci", label="rescue",
-         words="txrescue.bench=1 txrescue.fault=stuck-byte=0x100", files={"RESCUE.ROM": GOOD_ROM},
-         keys=[("Press Enter to flash again", "ret")], expect="status 1", flashes=2,
-         after={"RESCUE.LOG": "=== again", "RESCUE.ROM": "rom", "BEFORE2.BIN": "ff"}),
-    dict(name="board-mismatch", medium="img-ehci", label="rehearse", words="txrescue.subsys=1234",
-         files={"RESCUE.ROM": GOOD_ROM}, expect="status 9",
-         tones=ticks(2) + untouched(digits(9)),
-         after={"REHEARSE.LOG": "--accept-board in tx_prom(1)", "RESCUE.ROM": "rom"}),
-    dict(name="board-accepted-crlf", medium="img-ehci", label="rescue",
-         words="txrescue.bench=1 txrescue.subsys=1234",
-         files={"RESCUE.ROM": GOOD_ROM, "RESCUE.TXT": CRLF_TXT}, expect="status 0",
-         tones=ticks(2) + SUCCESS,
-         after={"RESCUE.LOG": "--accept-board: flashing an image for board 0000 onto a card "
-                              "that reports 1234", "FLASHED.ROM": "rom"}),
-    dict(name="settings-not-understood", medium="img-ehci", label="rescue",
-         words="txrescue.bench=1",
-         files={"RESCUE.ROM": GOOD_ROM, "RESCUE.TXT": UNREADABLE_TXT}, expect="refused",
-         tones=untouched(digits(0)),
-         after={"RESCUE.LOG": "line 2 is not understood", "BEFORE.BIN": "absent",
-                "RESCUE.ROM": "rom"}, log_lacks="Tarnex"),
-    dict(name="key-cancels", medium="img-ehci", label="rescue", words="txrescue.bench=1",
-         countdown=5, files={"RESCUE.ROM": GOOD_ROM}, keys=[("Flashing in 3 s", "spc")],
-         expect="cancelled", tones=ticks(2) + CANCELLED,
-         after={"RESCUE.LOG": "Cancelled by a key", "BEFORE.BIN": "absent",
-                "RESCUE.ROM": "rom"}, log_lacks="Tarnex"),
-    dict(name="ctrl-alt-del-and-sysrq-ignored", medium="img-ehci", label="rescue", words="txrescue.bench=1",
-         countdown=3, files={"RESCUE.ROM": GOOD_ROM},
-         keys=[("Flashing in 2 s", "ctrl-alt-delete"), ("rescue: flash begins", "ctrl-alt-delete"),
-               ("rescue: result status 0", "alt-sysrq-b")],
-         expect="status 0", tones=ticks(3), after={"FLASHED.ROM": "rom"}, still_running=True),
-    dict(name="own-vga-card-refused", medium="img-ehci", label="rescue", words="",
-         files={"RESCUE.ROM": GOOD_ROM}, expect="status 4", tones=ticks(2) + untouched(digits(4)),
-         after={"RESCUE.LOG": "Supported device not found", "BEFORE.BIN": "absent",
-                "RESCUE.ROM": "rom"}),
-    dict(name="adapter-named-is-no-supported-card", medium="img-ehci", label="rescue", words="",
-         files={"RESCUE.ROM": GOOD_ROM, "RESCUE.TXT": b"adapter=00:02.0\n"}, expect="refused",
-         tones=untouched(digits(0)),
-         after={"RESCUE.LOG": "names adapter=00:02.0, and no supported card is there",
-                "RESCUE.ROM": "rom", "BEFORE.BIN": "absent"}, log_lacks="Tarnex"),
-    dict(name="no-rom-help-and-shells", medium="img-ehci", label="rescue", words="",
-         files={}, expect=None, screen="No RESCUE.ROM on", after={"RESCUE.LOG": "absent"},
-         # In the shells Alt-SysRq-B restarts again, as the kernel has it.
-         shell_key="alt-sysrq-b", still_running=False),
-    dict(name="cd-with-rom-stick", medium="iso-cd+rom-stick", label="rescue",
-         words="txrescue.bench=1", files={"RESCUE.ROM": GOOD_ROM}, expect="status 0",
-         tones=ticks(2) + SUCCESS,
-         after={"RESCUE.LOG": "tx_prom ended with status 0", "BEFORE.BIN": "ff",
-                "FLASHED.ROM": "rom"}),
-    dict(name="cd-alone-help", medium="iso-cd", label="rescue", words="", files={},
-         expect=None, screen="no FAT stick or floppy labelled TXRESCUE", after={}),
-    dict(name="iso-on-a-stick-rehearse-with-rom-stick", medium="iso-ehci+rom-stick",
-         label="rehearse", words="", files={"RESCUE.ROM": GOOD_ROM}, expect="status 0",
-         tones=ticks(2) + SUCCESS, after={"REHEARSE.LOG": "status 0", "RESCUE.ROM": "rom"}),
-    dict(name="two-sticks-refused", medium="img-ehci+img-ehci", label="rescue",
-         words="txrescue.bench=1", files={"RESCUE.ROM": GOOD_ROM}, expect="refused",
-         tones=untouched(digits(0)), after={"RESCUE.ROM": "rom", "BEFORE.BIN": "absent"},
-         log_lacks="Tarnex"),
-    dict(name="64-mb-rehearse", medium="img-ehci", label="rehearse", words="", memory=64,
-         files={"RESCUE.ROM": GOOD_ROM}, expect="status 0", tones=ticks(2) + SUCCESS,
-         after={"REHEARSE.LOG": "status 0"}),
-    dict(name="pentium2-without-pae", medium="img-ehci", label="rehearse", words="",
-         cpu="pentium2,-pae", files={"RESCUE.ROM": GOOD_ROM}, expect="status 0",
-         tones=ticks(2) + SUCCESS, after={"REHEARSE.LOG": "status 0"}),
-    dict(name="pentium-refused-cmov", medium="img-ehci", label="rehearse",
-         words="earlyprintk=serial,ttyS0,115200", cpu="pentium", files={}, expect=None,
-         screen="cmov", after={}),
-]
 
-TIME_LIMIT_S = 150
-PITCH_TOLERANCE = 0.04
-LENGTH_TOLERANCE = 0.3
-LENGTH_SLACK_MS = 80
+class Drive(enum.Enum):
+    """How the PC sees the images: the first drive is the one it boots."""
+    IMG_EHCI = "the stick image on EHCI"
+    IMG_UHCI = "the stick image on UHCI"
+    IMG_IDE = "the stick image as an IDE disk"
+    ISO_CD = "the ISO as an IDE CD"
+    ISO_EHCI = "the ISO as a stick on EHCI"
+    ROM_STICK = "a second stick, a FAT labelled TXRESCUE, that holds the files"
+    TWIN_STICK = "a second stick of the same image"
+
+
+class PcAfter(enum.Enum):
+    """What QEMU (run with -no-reboot, so a restart ends it) does by the end."""
+    NOT_CHECKED = "not checked"
+    KEEPS_RUNNING = "keeps running"
+    RESTARTED = "restarted"
+
+
+class FileState(enum.Enum):
+    ABSENT = "absent"
+    ALL_FF = "every byte FFh"
+    THE_IMAGE = "the image put on the stick as RESCUE.ROM"
+    HOLDS = "holds a text"
+    THE_OLD_PART = "what the first card's part held before the run"
+
+
+@dataclasses.dataclass(frozen=True)
+class After:
+    """A file of the stick's FAT after the run."""
+    name: str
+    state: FileState
+    text: str = ""
+
+
+def absent(name):
+    return After(name, FileState.ABSENT)
+
+
+def holds(name, text):
+    return After(name, FileState.HOLDS, text)
+
+
+@dataclasses.dataclass(frozen=True)
+class Key:
+    """A key (a QEMU sendkey name) pressed once the serial log shows a text."""
+    after: str
+    key: str
+
+
+@dataclasses.dataclass(frozen=True)
+class ShellCommand:
+    """Typed into the serial shell once the shells are there; its output must
+    hold says."""
+    text: str
+    says: str
+
+
+@dataclasses.dataclass(frozen=True)
+class Card:
+    """A virtual card: its part and board; it holds the bench's sample image
+    for them. after: what its part file begins with at the end: "old" (as it
+    started) or "rom" (the stick's RESCUE.ROM)."""
+    part: str = "29EE010"
+    subsys: int = 0x0000
+    after: str = "old"
+
+
+@dataclasses.dataclass(frozen=True)
+class Scenario:
+    name: str
+    drives: tuple
+    label: str                     # typed at the boot prompt: rescue, shell or rehearse
+    words: str = ""                # test words typed after it
+    files: tuple = ()              # (name, bytes or an image's name) put on the FAT first
+    keys: tuple = ()
+    result: str = None             # the last "rescue: result" line; None: none is awaited
+    tones: tuple = ()              # expected from the start of the recording
+    screen: str = None             # a text the serial log must show
+    reaches_shells: bool = True    # "rescue: shell ready" comes
+    in_shell: tuple = ()
+    shell_key: str = None          # sent once the shells are there
+    pc_after: PcAfter = PcAfter.NOT_CHECKED
+    flashes: int = None            # how often the flash began; None: not checked
+    tx_prom_runs: bool = None      # whether tx_prom's banner shows; None: not checked
+    after: tuple = ()
+    memory: int = 128
+    cpu: str = "pentium2"
+    countdown: int = 2
+    cards: tuple = ()              # virtual cards, the PC's supported cards
+    vga: bool = True               # QEMU's own VGA; without it the PC has no other display
+
+    def __post_init__(self):
+        if self.label not in ("rescue", "shell", "rehearse"):
+            raise ValueError(f"{self.name}: no boot label {self.label!r}")
+        if not self.drives or not all(isinstance(drive, Drive) for drive in self.drives):
+            raise ValueError(f"{self.name}: drives must be Drive values")
+
+
+STICK = (Drive.IMG_EHCI,)
+BENCH = "txrescue.bench=1"
+FLASHED = (absent("RESCUE.ROM"), After("FLASHED.ROM", FileState.THE_IMAGE))
+
+SCENARIOS = [
+    Scenario("ehci-stick-bench-flash", STICK, "rescue", BENCH, files=(("RESCUE.ROM", GOOD_ROM),),
+             result="status 0", tones=ticks(2) + SUCCESS,
+             after=(holds("RESCUE.LOG", "tx_prom ended with status 0"),
+                    After("BEFORE.BIN", FileState.ALL_FF), absent("REHEARSE.LOG")) + FLASHED),
+    Scenario("second-run-keeps-before", STICK, "rescue", BENCH,
+             files=(("RESCUE.ROM", GOOD_ROM), ("BEFORE.BIN", b"the first run's backup")),
+             result="status 0", tones=ticks(2) + SUCCESS,
+             after=(holds("BEFORE.BIN", "the first run's backup"),
+                    After("BEFORE2.BIN", FileState.ALL_FF),
+                    After("FLASHED.ROM", FileState.THE_IMAGE))),
+    Scenario("uhci-stick-rehearse", (Drive.IMG_UHCI,), "rehearse", files=(("RESCUE.ROM", GOOD_ROM),),
+             result="status 0", tones=ticks(2) + SUCCESS,
+             after=(holds("REHEARSE.LOG", "tx_prom ended with status 0"), absent("RESCUE.LOG"),
+                    absent("BEFORE.BIN"), After("RESCUE.ROM", FileState.THE_IMAGE))),
+    Scenario("ide-disk-bench-fault", (Drive.IMG_IDE,), "rescue",
+             f"{BENCH} txrescue.fault=stuck-byte=0x100", files=(("RESCUE.ROM", GOOD_ROM),),
+             result="status 1", tones=ticks(2) + changed(digits(1)),
+             after=(holds("RESCUE.LOG", "tx_prom ended with status 1"),
+                    After("RESCUE.ROM", FileState.THE_IMAGE), absent("FLASHED.ROM")),
+             pc_after=PcAfter.KEEPS_RUNNING),
+    Scenario("enter-flashes-again", STICK, "rescue", f"{BENCH} txrescue.fault=stuck-byte=0x100",
+             files=(("RESCUE.ROM", GOOD_ROM),), keys=(Key("Press Enter to flash again", "ret"),),
+             result="status 1", flashes=2,
+             after=(holds("RESCUE.LOG", "=== again"), After("RESCUE.ROM", FileState.THE_IMAGE),
+                    After("BEFORE2.BIN", FileState.ALL_FF))),
+    Scenario("board-mismatch", STICK, "rehearse", "txrescue.subsys=1234",
+             files=(("RESCUE.ROM", GOOD_ROM),), result="status 9",
+             tones=ticks(2) + untouched(digits(9)),
+             after=(holds("REHEARSE.LOG", "--accept-board in tx_prom(1)"),
+                    After("RESCUE.ROM", FileState.THE_IMAGE))),
+    Scenario("board-accepted-crlf", STICK, "rescue", f"{BENCH} txrescue.subsys=1234",
+             files=(("RESCUE.ROM", GOOD_ROM), ("RESCUE.TXT", CRLF_TXT)), result="status 0",
+             tones=ticks(2) + SUCCESS,
+             after=(holds("RESCUE.LOG", "--accept-board: flashing an image for board 0000 onto a "
+                                        "card that reports 1234"),
+                    After("FLASHED.ROM", FileState.THE_IMAGE))),
+    Scenario("settings-not-understood", STICK, "rescue", BENCH,
+             files=(("RESCUE.ROM", GOOD_ROM), ("RESCUE.TXT", UNREADABLE_TXT)), result="refused",
+             tones=untouched(digits(0)), tx_prom_runs=False,
+             after=(holds("RESCUE.LOG", "line 2 is not understood"), absent("BEFORE.BIN"),
+                    After("RESCUE.ROM", FileState.THE_IMAGE))),
+    Scenario("key-cancels", STICK, "rescue", BENCH, countdown=5, files=(("RESCUE.ROM", GOOD_ROM),),
+             keys=(Key("Flashing in 3 s", "spc"),), result="cancelled",
+             tones=ticks(2) + CANCELLED, tx_prom_runs=False,
+             after=(holds("RESCUE.LOG", "Cancelled by a key"), absent("BEFORE.BIN"),
+                    After("RESCUE.ROM", FileState.THE_IMAGE))),
+    Scenario("ctrl-alt-del-and-sysrq-ignored", STICK, "rescue", BENCH, countdown=3,
+             files=(("RESCUE.ROM", GOOD_ROM),),
+             keys=(Key("Flashing in 2 s", "ctrl-alt-delete"),
+                   Key("rescue: flash begins", "ctrl-alt-delete"),
+                   Key("rescue: result status 0", "alt-sysrq-b")),
+             result="status 0", tones=ticks(3), pc_after=PcAfter.KEEPS_RUNNING,
+             after=(After("FLASHED.ROM", FileState.THE_IMAGE),)),
+    Scenario("own-vga-card-refused", STICK, "rescue", files=(("RESCUE.ROM", GOOD_ROM),),
+             result="status 4", tones=ticks(2) + untouched(digits(4)),
+             after=(holds("RESCUE.LOG", "Supported device not found"), absent("BEFORE.BIN"),
+                    After("RESCUE.ROM", FileState.THE_IMAGE))),
+    Scenario("adapter-named-is-no-supported-card", STICK, "rescue",
+             files=(("RESCUE.ROM", GOOD_ROM), ("RESCUE.TXT", b"adapter=00:02.0\n")),
+             result="refused", tones=untouched(digits(0)), tx_prom_runs=False,
+             after=(holds("RESCUE.LOG", "names adapter=00:02.0, and no supported card is there"),
+                    After("RESCUE.ROM", FileState.THE_IMAGE), absent("BEFORE.BIN"))),
+    # In the shells Alt-SysRq-B restarts again, as the kernel has it.
+    Scenario("no-rom-help-and-shells", STICK, "rescue", screen="No RESCUE.ROM on",
+             after=(absent("RESCUE.LOG"),), shell_key="alt-sysrq-b", pc_after=PcAfter.RESTARTED),
+    Scenario("cd-with-rom-stick", (Drive.ISO_CD, Drive.ROM_STICK), "rescue", BENCH,
+             files=(("RESCUE.ROM", GOOD_ROM),), result="status 0", tones=ticks(2) + SUCCESS,
+             after=(holds("RESCUE.LOG", "tx_prom ended with status 0"),
+                    After("BEFORE.BIN", FileState.ALL_FF),
+                    After("FLASHED.ROM", FileState.THE_IMAGE))),
+    Scenario("cd-alone-help", (Drive.ISO_CD,), "rescue",
+             screen="no FAT stick or floppy labelled TXRESCUE"),
+    Scenario("iso-on-a-stick-rehearse-with-rom-stick", (Drive.ISO_EHCI, Drive.ROM_STICK),
+             "rehearse", files=(("RESCUE.ROM", GOOD_ROM),), result="status 0",
+             tones=ticks(2) + SUCCESS,
+             after=(holds("REHEARSE.LOG", "status 0"), After("RESCUE.ROM", FileState.THE_IMAGE))),
+    Scenario("two-sticks-refused", (Drive.IMG_EHCI, Drive.TWIN_STICK), "rescue", BENCH,
+             files=(("RESCUE.ROM", GOOD_ROM),), result="refused", tones=untouched(digits(0)),
+             tx_prom_runs=False,
+             after=(After("RESCUE.ROM", FileState.THE_IMAGE), absent("BEFORE.BIN"))),
+    Scenario("64-mb-rehearse", STICK, "rehearse", memory=64, files=(("RESCUE.ROM", GOOD_ROM),),
+             result="status 0", tones=ticks(2) + SUCCESS,
+             after=(holds("REHEARSE.LOG", "status 0"),)),
+    Scenario("pentium2-without-pae", STICK, "rehearse", cpu="pentium2,-pae",
+             files=(("RESCUE.ROM", GOOD_ROM),), result="status 0", tones=ticks(2) + SUCCESS,
+             after=(holds("REHEARSE.LOG", "status 0"),)),
+    # The kernel stops before the start script: no shells.
+    Scenario("pentium-refused-cmov", STICK, "rehearse", "earlyprintk=serial,ttyS0,115200",
+             cpu="pentium", screen="cmov", reaches_shells=False),
+
+    # The real card: the rescue label with no test word flashes a virtual
+    # card, the only display adapter of a PC that boots blind.
+    Scenario("real-card-flashed-blind", STICK, "rescue", files=(("RESCUE.ROM", NEW_ROM),),
+             cards=(Card(after="rom"),), vga=False, result="status 0", tones=ticks(2) + SUCCESS,
+             after=(holds("RESCUE.LOG", "tx_prom ended with status 0"),
+                    After("BEFORE.BIN", FileState.THE_OLD_PART)) + FLASHED),
+    Scenario("real-card-of-another-board-untouched", STICK, "rescue",
+             files=(("RESCUE.ROM", OTHER_BOARD_ROM),), cards=(Card(),), vga=False,
+             result="status 9", tones=ticks(2) + untouched(digits(9)),
+             after=(After("RESCUE.ROM", FileState.THE_IMAGE), absent("FLASHED.ROM"),
+                    After("BEFORE.BIN", FileState.THE_OLD_PART))),
+    Scenario("real-card-of-another-board-accepted", STICK, "rescue",
+             files=(("RESCUE.ROM", OTHER_BOARD_ROM), ("RESCUE.TXT", b"accept-board=1234:0000\r\n")),
+             cards=(Card(after="rom"),), vga=False, result="status 0", tones=ticks(2) + SUCCESS,
+             after=FLASHED),
+    # The shell label's tx_prom, 32-bit and static, under the stick's kernel.
+    Scenario("shell-label-reaches-the-real-card", STICK, "shell", cards=(Card(),),
+             in_shell=(ShellCommand("tx_prom -c; echo @@status=$?@@",
+                                    "SST 29EE010 5.0V 128Kx8, page mode"),
+                       ShellCommand("echo @@status=$?@@", "@@status=0@@"))),
+]
 
 
 def mtools_env():
@@ -169,12 +274,10 @@ def fat_of(image):
     return f"{image}@@1M" if image.suffix == ".img" else str(image)
 
 
-def put_files(fat, files, roms):
-    for name, content in files.items():
-        source = roms / content if isinstance(content, str) else None
-        if source is None:
-            source = roms / (name + ".content")
-            source.write_bytes(content)
+def put_files(fat, files, images, folder):
+    for name, content in files:
+        source = folder / (name + ".content")
+        source.write_bytes(images[content] if isinstance(content, str) else content)
         subprocess.run(["mcopy", "-o", "-i", fat, str(source), "::/" + name], check=True,
                        env=mtools_env())
 
@@ -185,288 +288,247 @@ def read_file(fat, name):
     return result.stdout if result.returncode == 0 else None
 
 
-class Machine:
-    """QEMU with its serial port and monitor on sockets of our own."""
+def drive_arguments(drives, img, iso, rom_stick):
+    stick_on = {Drive.IMG_EHCI: ("ehci", img), Drive.IMG_UHCI: ("uhci", img),
+                Drive.ISO_EHCI: ("ehci", iso)}
+    first = drives[0]
+    arguments = []
+    controllers = set()
 
-    def __init__(self, folder, arguments):
-        self.serial_path = folder / "serial"
-        self.monitor_path = folder / "monitor"
-        self.log = b""
-        command = ["qemu-system-i386", "-display", "none", "-no-reboot",
-                   "-chardev", f"socket,id=serial,path={self.serial_path},server=on,wait=on",
-                   "-serial", "chardev:serial",
-                   "-monitor", f"unix:{self.monitor_path},server=on,wait=off"] + arguments
-        self.process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-        self.serial = self._connect(self.serial_path)
-        self.serial.setblocking(False)
-        self.monitor = self._connect(self.monitor_path)
+    def controller(name):
+        if name not in controllers:
+            controllers.add(name)
+            arguments.extend(["-device", "usb-ehci,id=ehci" if name == "ehci"
+                              else "piix3-usb-uhci,id=uhci"])
 
-    def _connect(self, path):
-        for _ in range(200):
-            try:
-                connection = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-                connection.connect(str(path))
-                return connection
-            except OSError:
-                time.sleep(0.05)
-        raise RuntimeError(f"QEMU did not open {path}: {self.process.stdout.read().decode()}")
-
-    def read(self):
-        try:
-            while True:
-                chunk = self.serial.recv(65536)
-                if not chunk:
-                    break
-                self.log += chunk
-        except BlockingIOError:
-            pass
-
-    def wait_for(self, text, deadline, start=0):
-        needle = text.encode()
-        while time.monotonic() < deadline:
-            self.read()
-            at = self.log.find(needle, start)
-            if at >= 0:
-                return at + len(needle)
-            if self.process.poll() is not None:
-                self.read()
-                return -1
-            time.sleep(0.05)
-        return -1
-
-    def type(self, text):
-        self.serial.setblocking(True)
-        for character in text:
-            self.serial.sendall(character.encode())
-            time.sleep(0.02)
-        self.serial.setblocking(False)
-
-    def sendkey(self, key):
-        self.monitor.sendall(f"sendkey {key}\n".encode())
-
-    def running(self):
-        return self.process.poll() is None
-
-    def stop(self):
-        if self.running():
-            try:
-                self.monitor.sendall(b"quit\n")
-                self.process.wait(10)
-            except (OSError, subprocess.TimeoutExpired):
-                self.process.kill()
-                self.process.wait()
-
-
-def media_arguments(medium, img, iso, rom_stick):
-    drives = {
-        "img-ehci": ["-device", "usb-ehci,id=ehci",
-                     "-drive", f"if=none,id=stick,format=raw,file={img}",
-                     "-device", "usb-storage,bus=ehci.0,drive=stick,bootindex=0"],
-        "img-uhci": ["-device", "piix3-usb-uhci,id=uhci",
-                     "-drive", f"if=none,id=stick,format=raw,file={img}",
-                     "-device", "usb-storage,bus=uhci.0,drive=stick,bootindex=0"],
-        "img-ide": ["-drive", f"if=ide,index=0,format=raw,file={img}"],
-        "iso-cd": ["-drive", f"if=ide,index=2,media=cdrom,format=raw,file={iso}", "-boot", "d"],
-        "iso-ehci": ["-device", "usb-ehci,id=ehci",
-                     "-drive", f"if=none,id=stick,format=raw,file={iso}",
-                     "-device", "usb-storage,bus=ehci.0,drive=stick,bootindex=0"],
-    }
-    parts = medium.split("+")
-    arguments = list(drives[parts[0]])
-    for extra in parts[1:]:
-        if extra == "rom-stick":
-            # A second stick that the BIOS does not boot from.
-            if "ehci" not in parts[0]:
-                arguments += ["-device", "usb-ehci,id=ehci"]
-            arguments += ["-drive", f"if=none,id=romstick,format=raw,file={rom_stick}",
-                          "-device", "usb-storage,bus=ehci.0,drive=romstick"]
-        elif extra == "img-ehci":
-            twin = img.with_name("twin.img")
-            shutil.copyfile(img, twin)
-            arguments += ["-drive", f"if=none,id=twin,format=raw,file={twin}",
-                          "-device", "usb-storage,bus=ehci.0,drive=twin"]
+    if first in stick_on:
+        name, image = stick_on[first]
+        controller(name)
+        arguments += ["-drive", f"if=none,id=stick,format=raw,file={image}",
+                      "-device", f"usb-storage,bus={name}.0,drive=stick,bootindex=0"]
+    elif first == Drive.IMG_IDE:
+        arguments += ["-drive", f"if=ide,index=0,format=raw,file={img}"]
+    elif first == Drive.ISO_CD:
+        arguments += ["-drive", f"if=ide,index=2,media=cdrom,format=raw,file={iso}", "-boot", "d"]
+    for extra in drives[1:]:
+        # A second stick that the BIOS does not boot from.
+        controller("ehci")
+        image = rom_stick if extra == Drive.ROM_STICK else img.with_name("twin.img")
+        if extra == Drive.TWIN_STICK:
+            shutil.copyfile(img, image)
+        arguments += ["-drive", f"if=none,id={extra.name.lower()},format=raw,file={image}",
+                      "-device", f"usb-storage,bus=ehci.0,drive={extra.name.lower()}"]
     return arguments
 
 
-def tone_runs(path):
-    """The runs of one pitch in the recording: [(Hz, ms)]."""
-    with wave.open(str(path)) as recording:
-        rate = recording.getframerate()
-        channels = recording.getnchannels()
-        frames = recording.readframes(recording.getnframes())
-    samples = array.array("h")
-    samples.frombytes(frames[: len(frames) // 2 * 2])
-    samples = samples[::channels]
-    rising = [i for i in range(1, len(samples)) if samples[i - 1] < 0 <= samples[i]]
-    runs = []
-    for first, second in zip(rising, rising[1:]):
-        hz = rate / (second - first)
-        ms = (second - first) * 1000 / rate
-        if runs and abs(runs[-1][0] - hz) <= PITCH_TOLERANCE * hz:
-            count = runs[-1][2] + 1
-            runs[-1] = ((runs[-1][0] * runs[-1][2] + hz) / count, runs[-1][1] + ms, count)
-        else:
-            runs.append((hz, ms, 1))
-    # A pitch change cuts one period in two: drop such slivers.
-    return [(round(hz), round(ms)) for hz, ms, count in runs if ms >= 30]
-
-
-def merged(tones):
-    """Tones of one pitch in a row as one: a beep that restarts in phase
-    with the one before it leaves no mark in the recording."""
-    runs = []
-    for hz, ms in tones:
-        if runs and abs(runs[-1][0] - hz) <= PITCH_TOLERANCE * hz:
-            runs[-1] = (runs[-1][0], runs[-1][1] + ms)
-        else:
-            runs.append((hz, ms))
-    return runs
-
-
-def tones_match(heard, expected):
-    heard, expected = merged(heard), merged(expected)
-    if len(heard) < len(expected):
-        return False
-    for (hz, ms), (want_hz, want_ms) in zip(heard, expected):
-        if abs(hz - want_hz) > PITCH_TOLERANCE * want_hz:
-            return False
-        if abs(ms - want_ms) > LENGTH_TOLERANCE * want_ms + LENGTH_SLACK_MS:
-            return False
-    return True
-
-
-def check_after(fat, after, good_rom):
+def check_after(fat, scenario, images, old_parts):
     problems = []
-    for name, want in after.items():
-        content = read_file(fat, name)
-        if want == "absent":
+    rescue_rom = dict(scenario.files).get("RESCUE.ROM")
+    for after in scenario.after:
+        content = read_file(fat, after.name)
+        if after.state == FileState.ABSENT:
             if content is not None:
-                problems.append(f"{name} is on the stick")
+                problems.append(f"{after.name} is on the stick")
         elif content is None:
-            problems.append(f"{name} is not on the stick")
-        elif want == "ff":
+            problems.append(f"{after.name} is not on the stick")
+        elif after.state == FileState.ALL_FF:
             if not content or content.count(0xFF) != len(content):
-                problems.append(f"{name} is not all FFh")
-        elif want == "rom":
-            if content != good_rom:
-                problems.append(f"{name} is not the image")
-        elif want.encode() not in content:
-            problems.append(f"{name} lacks {want!r}")
+                problems.append(f"{after.name} is not all FFh")
+        elif after.state == FileState.THE_IMAGE:
+            if content != images.get(rescue_rom, rescue_rom):
+                problems.append(f"{after.name} is not the image")
+        elif after.state == FileState.THE_OLD_PART:
+            if content != old_parts[0]:
+                problems.append(f"{after.name} is not what the card's part held before")
+        elif after.text.encode() not in content:
+            problems.append(f"{after.name} lacks {after.text!r}")
     return problems
 
 
-def run(scenario, images, work):
-    folder = pathlib.Path(tempfile.mkdtemp(prefix=scenario["name"] + ".", dir=work))
-    roms = folder / "files"
-    roms.mkdir()
-    shutil.copyfile(work / GOOD_ROM, roms / GOOD_ROM)
+def check_cards(scenario, cards, old_parts, images):
+    problems = []
+    rescue_rom = images.get(dict(scenario.files).get("RESCUE.ROM"), b"")
+    for index, (card, virtual) in enumerate(zip(scenario.cards, cards)):
+        part = virtual.part()
+        want = old_parts[index] if card.after == "old" else rescue_rom + old_parts[index][len(rescue_rom):]
+        if part != want:
+            problems.append(f"card{index}'s part does not hold the {card.after} image")
+    return problems
+
+
+def sample_part(simulator, folder, card):
+    saved = folder / "sample.part"
+    subprocess.run([str(simulator), f"--adapter=0110,subsys={card.subsys:04X},eeprom={card.part}",
+                    f"--save={saved}", "--", "-c"], check=True, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+    data = saved.read_bytes()
+    saved.unlink()
+    return data
+
+
+def boot_and_watch(scenario, machine, deadline, problems):
+    if machine.wait_for("boot:", deadline) is None:
+        problems.append("no boot prompt")
+        return
+    words = [scenario.label, scenario.words, f"txrescue.countdown={scenario.countdown}",
+             "txrescue.rounds=1"]
+    machine.type(" ".join(word for word in words if word) + "\r", pause=0.02)
+    for key in scenario.keys:
+        if machine.wait_for(key.after, deadline) is None:
+            problems.append(f"no {key.after!r} to press {key.key} at")
+            return
+        machine.sendkey(key.key)
+    if scenario.screen and machine.wait_for(scenario.screen, deadline) is None:
+        problems.append(f"the screen never said {scenario.screen!r}")
+    if scenario.result is not None:
+        found = machine.wait_for(r"rescue: result ([^\r\n]*)", deadline)
+        if found is None:
+            problems.append("no result")
+            return
+        line = found.group(1).decode(errors="replace")
+        if line != scenario.result:
+            problems.append(f"result {line!r}, expected {scenario.result!r}")
+    if scenario.reaches_shells:
+        shells = machine.wait_for("rescue: shell ready", deadline)
+        if shells is None:
+            problems.append("the shells never came")
+            return
+        at = shells.end()
+        for command in scenario.in_shell:
+            time.sleep(1)
+            machine.type(command.text + "\r")
+            found = machine.wait_for(command.says, deadline, start=at)
+            if found is None:
+                problems.append(f"{command.text!r} did not say {command.says!r}")
+                return
+            at = found.end()
+    if scenario.shell_key:
+        time.sleep(2)
+        machine.sendkey(scenario.shell_key)
+        time.sleep(5)
+    if scenario.pc_after == PcAfter.KEEPS_RUNNING and not machine.running():
+        problems.append("the PC did not keep running")
+    if scenario.pc_after == PcAfter.RESTARTED and machine.running():
+        problems.append("the PC kept running")
+    flashes = machine.log.count(b"rescue: flash begins")
+    if scenario.flashes is not None and flashes != scenario.flashes:
+        problems.append(f"{flashes} flashes, expected {scenario.flashes}")
+    if scenario.tx_prom_runs is not None and (b"Tarnex" in machine.log) != scenario.tx_prom_runs:
+        problems.append("tx_prom ran" if scenario.tx_prom_runs is False else "tx_prom did not run")
+
+
+def run(scenario, cpu, images, work, options):
+    folder = pathlib.Path(tempfile.mkdtemp(prefix=scenario.name + ".", dir=work))
     img = folder / "stick.img"
     iso = folder / "cd.iso"
     rom_stick = folder / "romstick.fat"
-    shutil.copyfile(images["img"], img)
-    shutil.copyfile(images["iso"], iso)
+    shutil.copyfile(options.images["img"], img)
+    shutil.copyfile(options.images["iso"], iso)
     subprocess.run(["truncate", "-s", "8M", str(rom_stick)], check=True)
     subprocess.run(["mkfs.fat", "-n", "TXRESCUE", str(rom_stick)], check=True,
                    stdout=subprocess.DEVNULL)
-    fat = fat_of(rom_stick) if "rom-stick" in scenario["medium"] else fat_of(img)
-    put_files(fat, scenario["files"], roms)
+    fat = fat_of(rom_stick) if Drive.ROM_STICK in scenario.drives else fat_of(img)
+    put_files(fat, scenario.files, images, folder)
 
+    old_parts = [sample_part(options.simulator, folder, card) for card in scenario.cards]
+    cards = [harness.VirtualCard(options.vcard, folder, f"card{i}", cpu,
+                                 adapter=f"0110,subsys={card.subsys:04X},eeprom={card.part}",
+                                 part=old_parts[i])
+             for i, card in enumerate(scenario.cards)]
     recording = folder / "speaker.wav"
-    arguments = ["-m", str(scenario.get("memory", 128)), "-cpu", scenario.get("cpu", "pentium2"),
-                 "-audiodev", f"wav,id=speaker,path={recording}",
-                 "-machine", "pc,pcspk-audiodev=speaker"]
-    arguments += media_arguments(scenario["medium"], img, iso, rom_stick)
+    arguments = harness.shared_memory(scenario.memory, "pc,pcspk-audiodev=speaker") + [
+        "-cpu", scenario.cpu, "-audiodev", f"wav,id=speaker,path={recording}"]
+    if not scenario.vga:
+        arguments += ["-vga", "none"]
+    arguments += drive_arguments(scenario.drives, img, iso, rom_stick)
+    for index, card in enumerate(cards):
+        arguments += card.device(CARD_SLOT + index)
     started = time.monotonic()
-    deadline = started + TIME_LIMIT_S
-    machine = Machine(folder, arguments)
     problems = []
+    machine = harness.Machine(QEMU, folder, arguments, cpu,
+                              pass_fds=[card.qemu_end.fileno() for card in cards])
+    for card in cards:
+        card.handed_over()
     try:
-        if machine.wait_for("boot:", deadline) < 0:
-            problems.append("no boot prompt")
-            return problems, machine.log, time.monotonic() - started
-        words = [scenario["label"], scenario["words"],
-                 f"txrescue.countdown={scenario.get('countdown', 2)}", "txrescue.rounds=1"]
-        machine.type(" ".join(word for word in words if word) + "\r")
-        for wanted, key in scenario.get("keys", []):
-            if machine.wait_for(wanted, deadline) < 0:
-                problems.append(f"no {wanted!r} to press {key} at")
-                return problems, machine.log, time.monotonic() - started
-            machine.sendkey(key)
-        if scenario.get("screen"):
-            if machine.wait_for(scenario["screen"], deadline) < 0:
-                problems.append(f"the screen never said {scenario['screen']!r}")
-        if scenario["expect"] is not None:
-            at = machine.wait_for("rescue: result ", deadline)
-            if at < 0:
-                problems.append("no result")
-                return problems, machine.log, time.monotonic() - started
-            line = machine.log[at:].split(b"\r")[0].split(b"\n")[0].decode(errors="replace")
-            if line != scenario["expect"]:
-                problems.append(f"result {line!r}, expected {scenario['expect']!r}")
-        if scenario.get("screen") != "cmov" and machine.wait_for("rescue: shell ready", deadline) < 0:
-            problems.append("the shells never came")
-        if scenario.get("shell_key"):
-            time.sleep(2)
-            machine.sendkey(scenario["shell_key"])
-            time.sleep(5)
-        if scenario.get("still_running") and not machine.running():
-            problems.append("the PC did not keep running")
-        if scenario.get("still_running") is False and machine.running():
-            problems.append("the PC kept running")
-        flashes = machine.log.count(b"rescue: flash begins")
-        if flashes != scenario.get("flashes", flashes):
-            problems.append(f"{flashes} flashes, expected {scenario['flashes']}")
-        if scenario.get("log_lacks") and scenario["log_lacks"].encode() in machine.log:
-            problems.append(f"the screen shows {scenario['log_lacks']!r}")
+        boot_and_watch(scenario, machine, started + TIME_LIMIT_S, problems)
     finally:
         machine.stop()
-    if scenario.get("tones"):
+        for index, card in enumerate(cards):
+            if card.stop() != 0:
+                problems.append(f"card{index}: {card.failure_text().strip()}")
+    if scenario.tones:
         heard = tone_runs(recording)
-        if not tones_match(heard, scenario["tones"]):
-            problems.append(f"tones {merged(heard)[:12]}, expected {merged(scenario['tones'])}")
-    problems += check_after(fat, scenario["after"], (work / GOOD_ROM).read_bytes())
-    seconds = time.monotonic() - started
-    return problems, machine.log, seconds
+        if not tones_match(heard, scenario.tones):
+            problems.append(f"tones {merged(heard)[:12]}, expected {merged(scenario.tones)}")
+    problems += check_after(fat, scenario, images, old_parts)
+    problems += check_cards(scenario, cards, old_parts, images)
+    log = machine.log.decode(errors="replace").replace("\r", "")
+    for index, card in enumerate(cards):
+        log += f"\n---- card{index} log (last 40 lines)\n" + "\n".join(card.log().splitlines()[-40:])
+    return problems, log, time.monotonic() - started
+
+
+def with_checksum(image):
+    image = bytearray(image)
+    image[-1] = (image[-1] - sum(image)) & 0xFF
+    return bytes(image)
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("images")
-    parser.add_argument("--jobs", type=int, default=2)
+    parser.add_argument("--jobs", type=int)
     parser.add_argument("--only", nargs="*")
     parser.add_argument("--show", action="store_true", help="print every serial log")
-    parser.add_argument("--sim", default=os.environ.get("TXPROM_SIM", "build/default/tx_prom-sim"))
+    parser.add_argument("--build", default="build/default")
+    parser.add_argument("--require-proxy", action="store_true",
+                        help="fail, not skip, the rows with a virtual card where QEMU lacks the proxy")
     options = parser.parse_args()
     folder = pathlib.Path(options.images)
-    images = {"img": next(folder.glob("tx-prom-rescue-*.img")),
-              "iso": next(folder.glob("tx-prom-rescue-*.iso"))}
-    work = pathlib.Path(tempfile.mkdtemp(prefix="rescue-boot."))
-    saved = work / "saved.rom"
-    subprocess.run([options.sim, f"--save={saved}", "--", "-c"], check=True,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    (work / GOOD_ROM).write_bytes(saved.read_bytes()[:65536])
+    options.images = {"img": next(folder.glob("tx-prom-rescue-*.img")),
+                      "iso": next(folder.glob("tx-prom-rescue-*.iso"))}
+    build = pathlib.Path(options.build).resolve()
+    options.simulator = build / "tx_prom-sim"
+    options.vcard = build / "tx_prom-vcard"
+    chosen = [s for s in SCENARIOS if not options.only or s.name in options.only]
+    unknown = set(options.only or ()) - {s.name for s in SCENARIOS}
+    if unknown:
+        print(f"rescue boot scenarios: no scenario {', '.join(sorted(unknown))}")
+        return 1
+    missing = harness.proxy_missing(QEMU)
+    skipped = [s for s in chosen if s.cards] if missing else []
+    if skipped:
+        print(f"{len(skipped)} rows with a virtual card "
+              f"{'FAILED' if options.require_proxy else 'skipped'}: {missing}")
+        if options.require_proxy:
+            return 1
+        chosen = [s for s in chosen if not s.cards]
 
-    chosen = [s for s in SCENARIOS if not options.only or s["name"] in options.only]
+    work = pathlib.Path(tempfile.mkdtemp(prefix="rescue-boot."))
+    default = sample_part(options.simulator, work, Card(part="BF:B5"))
+    good = default[:65536]
+    new = bytearray(good)
+    new[0x8000:0x8010] = b"a newer image..."
+    images = {GOOD_ROM: good, NEW_ROM: with_checksum(new),
+              OTHER_BOARD_ROM: sample_part(options.simulator, work, Card(subsys=0x1234))[:65536]}
+
+    cpus = harness.lane_cpus(options.jobs)
     failed = 0
     started = time.monotonic()
-    with concurrent.futures.ThreadPoolExecutor(options.jobs) as pool:
-        results = {pool.submit(run, scenario, images, work): scenario for scenario in chosen}
-        for future in concurrent.futures.as_completed(results):
-            scenario = results[future]
-            outcome = future.result()
-            problems, log, seconds = outcome
-            if problems or options.show:
-                failed += 1 if problems else 0
-                print(f"{'FAIL' if problems else 'ok  '} {scenario['name']} ({seconds:.0f} s): "
-                      + "; ".join(problems))
-                print("---- serial log of " + scenario["name"])
-                print(log.decode(errors="replace").replace("\r", ""))
-                print("----")
-            else:
-                print(f"ok   {scenario['name']} ({seconds:.0f} s)")
-            sys.stdout.flush()
+    for scenario, (problems, log, seconds) in harness.run_in_lanes(
+            chosen, lambda s, cpu: run(s, cpu, images, work, options), cpus):
+        if problems or options.show:
+            failed += 1 if problems else 0
+            print(f"{'FAIL' if problems else 'ok  '} {scenario.name} ({seconds:.0f} s): "
+                  + "; ".join(problems))
+            print("---- serial log of " + scenario.name)
+            print(log)
+            print("----")
+        else:
+            print(f"ok   {scenario.name} ({seconds:.0f} s)")
+        sys.stdout.flush()
     print(f"rescue boot scenarios: {len(chosen) - failed} of {len(chosen)} passed "
-          f"in {time.monotonic() - started:.0f} s")
+          f"in {time.monotonic() - started:.0f} s on {len(cpus)} lanes")
     if failed == 0:
         shutil.rmtree(work)
     return 1 if failed else 0

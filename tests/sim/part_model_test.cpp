@@ -419,6 +419,32 @@ TEST_P(PagePart, WhereTheLoadEndsAtAReadGapsDoNotCutThePage) {
   EXPECT_EQ(lines.find(" R "), std::string::npos) << "the accesses were traced too";
 }
 
+// A prefix with no loads (the protection switched on alone) that nothing
+// reads ends where the program stops decoding the part (the pins off), or
+// after a pause no emulator makes: the next write is a command again, as on
+// the part after its time-out.
+TEST_P(PagePart, WhereTheLoadEndsAtAReadAPrefixAloneEndsWithThePinsOrAStall) {
+  const sim::PartFacts& facts = Facts(GetParam());
+  machine.pageLoadEndsAtRead = true;
+  OpenCard(GetParam(), Filled(0x8000, 0x77));
+  for (bool pinsOff : {true, false}) {
+    SCOPED_TRACE(pinsOff ? "the pins off" : "a stall");
+    Command(0xA0);
+    if (pinsOff) {
+      MmioWrite32(aperture + sim::PromPinsControlOffset, 1);
+      MmioWrite32(aperture + sim::PromPinsControlOffset, 0);
+    } else {
+      Wait(sim::PageLoadStallNs);
+    }
+    Command(0x90);
+    EXPECT_EQ(Read(0), facts.makerId);
+    EXPECT_EQ(Read(1), facts.deviceId);
+    Command(0xF0);
+    EXPECT_EQ(Cells()[0x5555 % Cells().size()], 0x77) << "the command was loaded as data";
+    EXPECT_TRUE(sim::SdpEnabled(machine.adapters.back()));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(PageParts, PagePart, ::testing::ValuesIn(PartNames(true, false)),
                          TestName);
 

@@ -185,6 +185,16 @@ void LoadByte(EepromChip& chip, const ChipBus& bus, std::uint32_t address, std::
   chip.busyData = value;
 }
 
+// The load ends at endNs: the page is written from then on, or, after a
+// prefix with no data, the part only stays protected.
+void EndPageLoad(EepromChip& chip, const ChipBus& bus, std::uint64_t endNs) {
+  if (chip.pageLoads == 0) {
+    chip.mode = ChipMode::ReadArray;
+  } else {
+    StartPageWrite(chip, bus, endNs);
+  }
+}
+
 void EndSequence(EepromChip& chip) {
   chip.unlockStep = 0;
   chip.eraseSetup = false;
@@ -314,16 +324,20 @@ bool MakeEepromChip(std::string_view partText, EepromChip& chip, std::string& er
 
 void EepromSettle(EepromChip& chip, const ChipBus& bus) {
   PowerUp(chip, bus.faults);
-  if (chip.mode == ChipMode::PageLoading && !bus.pageLoadEndsAtRead) {
-    std::uint64_t endNs = chip.lastWriteNs + chip.facts.byteLoadTimeoutNs;
-    if (bus.nowNs < endNs) return;
-    if (chip.pageLoads == 0) {
-      chip.mode = ChipMode::ReadArray;  // a prefix with no data: protection only
-      return;
-    }
-    StartPageWrite(chip, bus, endNs);
+  if (chip.mode == ChipMode::PageLoading) {
+    const std::uint64_t endNs = chip.lastWriteNs + chip.facts.byteLoadTimeoutNs;
+    const std::uint64_t seenNs =
+        bus.pageLoadEndsAtRead ? chip.lastWriteNs + PageLoadStallNs : endNs;
+    if (bus.nowNs < seenNs) return;
+    EndPageLoad(chip, bus, endNs);
   }
   if (chip.mode == ChipMode::Busy && bus.nowNs >= chip.busyUntilNs) FinishCycle(chip, bus.faults);
+}
+
+void EepromDeselected(EepromChip& chip, const ChipBus& bus) {
+  if (chip.mode != ChipMode::PageLoading || !bus.pageLoadEndsAtRead) return;
+  EndPageLoad(chip, bus, chip.lastWriteNs + chip.facts.byteLoadTimeoutNs);
+  EepromSettle(chip, bus);
 }
 
 std::uint8_t EepromRead(EepromChip& chip, const ChipBus& bus, std::uint32_t address) {
@@ -336,13 +350,7 @@ std::uint8_t EepromRead(EepromChip& chip, const ChipBus& bus, std::uint32_t addr
   EepromSettle(chip, bus);
   std::uint32_t a = ChipAddress(chip, address);
   if (chip.mode == ChipMode::PageLoading && bus.pageLoadEndsAtRead) {
-    // The read ends the load: the page is written from now on, or, after a
-    // prefix with no data, the part only stays protected.
-    if (chip.pageLoads == 0) {
-      chip.mode = ChipMode::ReadArray;
-    } else {
-      StartPageWrite(chip, bus, bus.nowNs);
-    }
+    EndPageLoad(chip, bus, bus.nowNs);  // the read ends the load
   }
   switch (chip.mode) {
     case ChipMode::SoftwareId:

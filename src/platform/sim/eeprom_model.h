@@ -69,9 +69,14 @@ struct ChipBus {
   // A page load ends at the first read after the loads instead of when no
   // load came for the part's time-out: for a part whose clock is real time
   // and whose every access takes far longer than a real bus cycle (the
-  // virtual card behind an emulator). A gap beyond the time-out is traced.
+  // virtual card behind an emulator). A gap beyond the time-out is traced;
+  // one beyond PageLoadStallNs, or the PROM pins switched off, is the
+  // program's own end of the load (a prefix alone that switched the
+  // protection on), and the load ends as the part would have ended it.
   bool pageLoadEndsAtRead = false;
 };
+
+inline constexpr std::uint64_t PageLoadStallNs = 500'000'000;
 
 // Sets up the chip for a part text: "MM:DD" JEDEC codes in hex, a part name
 // as the part table spells it, or "none". The cells are all FFh. False with
@@ -86,6 +91,11 @@ void EepromWrite(EepromChip& chip, const ChipBus& bus, std::uint32_t address, st
 // write cycle, a cycle that has ended leaves its data in the cells. Cheap
 // when nothing is pending, so the machine calls it on every host call.
 void EepromSettle(EepromChip& chip, const ChipBus& bus);
+
+// The program stopped decoding the part (the PROM pins off). Where a load
+// ends at a read, one still open ends here, as the part's own time-out
+// would have ended it long before: no load can come after it.
+void EepromDeselected(EepromChip& chip, const ChipBus& bus);
 
 // The EEPROM address that a window byte offset decodes to (the high address
 // lines beyond the part's capacity are not connected).

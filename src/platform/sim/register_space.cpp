@@ -64,6 +64,9 @@ void SetRegister(Machine& machine, Adapter& adapter, std::uint32_t alignedOffset
         return;
       }
       if (machine.faults.pinsStuckOn && (value & 1) != 0) value &= ~1u;
+      if ((value & 1) != 0 && PromPinsEnabled(adapter)) {
+        EepromDeselected(adapter.eeprom, BusOf(machine));
+      }
       adapter.promPinsControl = value;
       return;
     default:
