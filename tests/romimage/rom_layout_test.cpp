@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -216,10 +217,37 @@ const QuotingCase QuotingCases[] = {
     {"it's.rom", "'it'\\''s.rom'"},
     {"$HOME.rom", "'$HOME.rom'"},
     {"", "''"},
+    // A control character would act on the terminal or split the line.
+    {"\x1B[2Jesc.rom", "$'\\e[2Jesc.rom'"},
+    {"two\nlines.rom", "$'two\\nlines.rom'"},
+    {"it's\x01 a\\b.rom", "$'it\\'s\\x01 a\\\\b.rom'"},
 };
 
 TEST(ShellQuoting, QuotesOnlyWhatAShellWouldChange) {
   for (const QuotingCase& c : QuotingCases) EXPECT_EQ(ShellQuoted(c.name), c.quoted) << c.name;
+}
+
+TEST(ShellQuoting, ShowsANameInASentenceAsItIsUnlessItHoldsAControlCharacter) {
+  EXPECT_EQ(ShownName("my card.rom"), "my card.rom");
+  EXPECT_EQ(ShownName("it's.rom"), "it's.rom");
+  EXPECT_EQ(ShownName("\x1B[2Jesc.rom"), "$'\\e[2Jesc.rom'");
+  EXPECT_EQ(ShownName("a\tb\x7F.rom"), "$'a\\tb\\x7f.rom'");
+}
+
+// What a user pastes into bash is the name again.
+TEST(ShellQuoting, ReadsBackAsTheSameNameInBash) {
+  for (const QuotingCase& c : QuotingCases) {
+    const std::string typed = "printf %s " + ShellQuoted(c.name);
+    std::FILE* bash = ::popen(("bash -c " + ShellQuoted(typed)).c_str(), "r");
+    ASSERT_NE(bash, nullptr);
+    std::string printed;
+    char chunk[256];
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, bash)) > 0;) {
+      printed.append(chunk, got);
+    }
+    EXPECT_EQ(::pclose(bash), 0) << typed;
+    EXPECT_EQ(printed, c.name) << typed;
+  }
 }
 
 struct RomOnlyCase {
