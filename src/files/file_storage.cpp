@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "host/console_output.h"
+#include "text/shell_quote.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ std::string FileMayNotLastText(const std::string& name, FileStorage storage) {
 }
 
 bool WarnIfFileMayNotLast(const char* name, FileStorage storage) {
-  const std::string text = FileMayNotLastText(name, storage);
+  const std::string text = FileMayNotLastText(ShownName(name), storage);
   if (text.empty()) return false;
   ConsoleError(text);
   return true;

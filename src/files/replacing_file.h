@@ -1,11 +1,21 @@
 // A file that is written whole or not at all. The bytes go to a temporary
 // file beside the target, which replaces the target only once every byte is
-// written, flushed and closed; until then, and after any failure, a file
-// that stood there keeps its old bytes. A symbolic link is followed, so the
-// link stays and its target is replaced. A FIFO, a socket, a terminal,
-// /dev/null and /dev/full (standard output among them) cannot be replaced
-// and are written directly; any other device (a disk, a partition, a flash
-// chip, /dev/mem) is refused before a byte reaches it.
+// written, flushed and closed; until then, and after any failure or a
+// signal that ends the run, a file that stood there keeps its old bytes and
+// no temporary is left. A FIFO, a terminal that is one of the run's own
+// standard streams, /dev/null and /dev/full cannot be replaced and are
+// written directly; any other device (a disk, a partition, a watchdog,
+// /dev/mem) is refused before it is opened.
+//
+// The name is walked one component at a time (files/name_walk.h), and
+// everything after happens within the descriptor of the folder where the
+// bytes end, so that no other user can steer where they go: a link that
+// other users may have made is not followed, and in a folder other users
+// may write, a name another user owns is refused, as is a folder that is
+// not sticky (anyone there could swap the file before it is flashed back).
+// A new file is the run's own, or, in a folder the invoking user owns, that
+// user's; a replaced one keeps its owner when that is root or the invoking
+// user, and its mode less write for group and others.
 //
 // A backup never replaces other bytes: with OldBytes::Kept, a file that
 // stood there with other bytes is renamed, once the new one is complete, to
@@ -13,12 +23,15 @@
 // and an identical one is left as it is.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdio>
 #include <string>
 
 #include "files/file_storage.h"
+#include "files/name_walk.h"
+#include "files/unfinished_files.h"
 
 enum class OldBytes { Replaced, Kept };
 
@@ -38,11 +51,12 @@ class ReplacingFile {
   ReplacingFile& operator=(const ReplacingFile&) = delete;
   ~ReplacingFile();  // a file not closed by Close is removed, the target kept
 
-  // False, with errno telling why, when no file could be made;
-  // RefusedDevice then tells whether the name is a device that is not
-  // written over.
+  // False when no file could be made: errno tells why, or Refusal() says
+  // what the name leads to that is not written (a link, a file another user
+  // owns, a device); nothing was written, renamed or created then.
   bool Open(const std::string& name);
   bool RefusedDevice() const { return refusedDevice; }
+  const std::string& Refusal() const { return refusal; }
 
   // Flushes and closes the file and puts it in the target's place. False,
   // with errno telling why, when any of that failed; the old bytes are then
@@ -61,16 +75,21 @@ class ReplacingFile {
 
  private:
   void Discard();
-  // A name that is no regular file: 1 opened, -1 failed, 0 a file after all.
-  int OpenDirectly(const std::string& name);
-
-  // Moves other bytes at the target aside; false when that failed.
+  bool Refuse(std::string reason);
+  bool OpenDirectly(const WalkedName& walked);
+  bool OpenTemporary(const WalkedName& walked, const Trusted& trusted);
   bool KeepOldBytes();
 
   OldBytes oldBytes;
-  std::string target;
+  PathDescriptor folder;  // where the bytes end, once a temporary is made
+  std::string folderPath;
+  std::string entry;
   std::string temporary;  // empty when the target is written directly
+  int temporaryFd = -1;   // holds the lock that marks the temporary as a live run's
+  UnfinishedFile* unfinished = nullptr;
+  std::string asideEntry;  // NAME.~N~, once the old bytes are there
   std::string oldBytesAt;
+  std::string refusal;
   FileStorage storage = FileStorage::Lasting;
   bool refusedDevice = false;
 };

@@ -20,7 +20,7 @@ Stop RunBackup(RunState& run) {
   const char* name = run.options.BackupFile;
   ReplacingFile file(OldBytes::Kept);
   const EepromPart* part = nullptr;
-  if (Stop stop = BeginSavingPart(run, name, file, part)) return stop;
+  if (Stop stop = BeginSavingPart(run, "-b ", name, file, part)) return stop;
   if (!ReadRomToFile(run.aperture, feedback, *part, file.stream, name)) {
     EepromFailureBeeps(feedback);
     ConsoleWrite(ReadingToFileFailed);

@@ -14,6 +14,7 @@
 #include "operations/operation_file.h"
 #include "operations/shared_messages.h"
 #include "romimage/rom_size_rule.h"
+#include "text/shell_quote.h"
 
 namespace {
 
@@ -49,13 +50,13 @@ Stop RunDump(RunState& run) {
   const char* name = run.options.dumpFile;
   ReplacingFile file(OldBytes::Kept);
   const EepromPart* part = nullptr;
-  if (Stop stop = BeginSavingPart(run, name, file, part)) return stop;
+  if (Stop stop = BeginSavingPart(run, "--dump=", name, file, part)) return stop;
   // An overridden detection names no part, and so no size to read.
   if (part->capacity == 0) {
     ConsoleErrorPrintf(
         "the EEPROM part was not identified, so how many cells it has is "
         "unknown; nothing was saved to %s. Run --dump without -o1 or -o3.",
-        name);
+        ShownName(name).c_str());
     return ExitNoSupportedEeprom;
   }
   std::vector<std::uint8_t> cells(part->capacity);

@@ -42,7 +42,7 @@ bool ImageFitsForFlash(const LoadedImage& image, const EepromPart& part, const c
                                               image.cutAtCapacity, part.capacity);
   if (check.problem == ImageProblem::None) return true;
   ConsoleErrorPrintf("%s; nothing was written to the card. %s",
-                     DescribeImageProblem(check, name).c_str(),
+                     DescribeImageProblem(check, ShownName(name)).c_str(),
                      AdviseOnImageProblem(check, name).c_str());
   return false;
 }
@@ -54,7 +54,7 @@ bool WarnOnImageChecksum(const LoadedImage& image, const char* name) {
   if (checksum.Starts()) return true;
   ConsoleErrorPrintf(
       "warning: %s; a system BIOS will not start a card whose ROM checksum is wrong.",
-      DescribeChecksumProblem(checksum, name).c_str());
+      DescribeChecksumProblem(checksum, ShownName(name)).c_str());
   return false;
 }
 
@@ -68,9 +68,9 @@ void NameWhatIsWritten(const RunState& run, const LoadedImage& image, const char
   ConsoleErrorPrintf(
       "about to write %s (BIOS version %s, ~CRC32 %08Xh) to the %s (device %04Xh, subsystem "
       "ID %04Xh) at bus %02Xh, device %02Xh, function %X",
-      name, facts.biosVersion ? facts.biosVersion->c_str() : "unknown", facts.crc32.value_or(0),
-      chip.name, chip.deviceId, run.adapterInfo.subsystemId, PciBusOf(at), PciDeviceOf(at),
-      PciFunctionOf(at));
+      ShownName(name).c_str(), facts.biosVersion ? facts.biosVersion->c_str() : "unknown",
+      facts.crc32.value_or(0), chip.name, chip.deviceId, run.adapterInfo.subsystemId, PciBusOf(at),
+      PciDeviceOf(at), PciFunctionOf(at));
 }
 
 // Standard input is the image itself (-f /dev/stdin, a pipe): the reply
@@ -217,7 +217,7 @@ Stop ConfirmFlash(RunState& run, const OpenFile& file, const FlashPlan& plan) {
         "%s was not flashed: a system BIOS would not start the card with its checksum; "
         "nothing was written. Use an image whose checksum is right, or type YES to flash it "
         "anyway.",
-        plan.name);
+        ShownName(plan.name).c_str());
     return ExitImageRefused;
   }
   ConsoleError("not confirmed (type YES in capitals to flash); nothing was written");

@@ -4,6 +4,7 @@
 
 #include "host/console_output.h"
 #include "romimage/file_kind.h"
+#include "text/shell_quote.h"
 
 namespace {
 
@@ -41,13 +42,13 @@ void WarnIfNoImage(const LoadedImage& image, const char* name) {
     ConsoleErrorPrintf(
         "%s is no video BIOS image: it does not begin with 55h AAh, and its first bytes are "
         "those of %s; %s.",
-        name, kind->what, kind->advice);
+        ShownName(name).c_str(), kind->what, kind->advice);
     return;
   }
   ConsoleErrorPrintf(
       "%s is no video BIOS image: it does not begin with 55h AAh but with %02Xh %02Xh; give "
       "tx_prom the image itself (unpack it first if it came in an archive).",
-      name, static_cast<unsigned>(bytes[0]), static_cast<unsigned>(bytes[1]));
+      ShownName(name).c_str(), static_cast<unsigned>(bytes[0]), static_cast<unsigned>(bytes[1]));
 }
 
 bool LoadImageForOperation(const EepromPart& part, std::FILE* file, LoadedImage& image) {

@@ -13,13 +13,17 @@
 bool OpenOperationFile(const Feedback& feedback, OpenFile& file, const char* name);
 
 // The backup's file, written whole or not at all; a failure is one of the
-// surroundings (beeps 3).
-bool OpenBackupFile(const Feedback& feedback, ReplacingFile& file, const char* name);
+// surroundings (beeps 3). A name refused for where it leads (a link or a
+// file another user may have made) is said with the command that saves to
+// a folder of one's own instead.
+bool OpenBackupFile(const Feedback& feedback, ReplacingFile& file, const char* name,
+                    const std::string& inOwnFolder);
 
-// The start of an operation that saves the part to a file (-b, --dump): the
-// chip line, the file opened to be written whole or not at all, the part
-// identified. GoOn with part set.
-Stop BeginSavingPart(RunState& run, const char* name, ReplacingFile& file, const EepromPart*& part);
+// The start of an operation that saves the part to a file (-b, --dump=, as
+// option): the chip line, the file opened to be written whole or not at
+// all, the part identified. GoOn with part set.
+Stop BeginSavingPart(RunState& run, const char* option, const char* name, ReplacingFile& file,
+                     const EepromPart*& part);
 
 // Its end: the close, where buffered data reaches the disk, is judged. A
 // file that may not outlast a restart is said so, and keeps the run from

@@ -1,5 +1,7 @@
 // tx_prom-sim: the utility on a simulated PC. The leading -- options build
 // the bench; the rest of the command line is the utility's own.
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -7,6 +9,7 @@
 #include <vector>
 
 #include "cli/driver.h"
+#include "files/unfinished_files.h"
 #include "host/console_output.h"
 #include "operations/operation_result.h"
 #include "platform/sim/bench_machine.h"
@@ -29,6 +32,14 @@ int FinishOwnOutput() {
                ConsoleOutputFailure());
   std::fflush(stderr);
   return ExitConsoleFailed;  // as tx_prom's, for the bench's own output too
+}
+
+// Ctrl-C, a kill or a closed terminal ends the bench as tx_prom's own
+// signals end tx_prom, and the file being written leaves no temporary and
+// loses no old bytes.
+extern "C" void OnBenchSignal(int signal) {
+  UndoUnfinishedFilesNow();
+  ::_exit(128 + signal);
 }
 
 int BenchFailure(const std::string& reason) {
@@ -56,6 +67,13 @@ int main(int argc, char** argv) {
   // A closed output pipe makes writes fail, which the utility reports as
   // such, rather than ending the simulated run half way.
   std::signal(SIGPIPE, SIG_IGN);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    struct sigaction before {};
+    // One ignored at the start (nohup) stays ignored.
+    if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler != SIG_IGN) {
+      std::signal(signal, OnBenchSignal);
+    }
+  }
   std::vector<std::string> arguments(argv + 1, argv + argc);
   BenchOptions options;
   std::string error;

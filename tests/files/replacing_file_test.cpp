@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -78,36 +79,69 @@ TEST_F(Replacing, AReplacedFileKeepsItsMode) {
   EXPECT_EQ(ReadFileBytes(Path("card.rom")), Bytes(20, 0x22));
 }
 
-// A user who may not give the file its old owner still gives it its old
-// group, one of the user's own.
-TEST_F(Replacing, AReplacedFileKeepsItsGroupWhenItsOwnerCannotBeKept) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to become another user";
-  constexpr uid_t User = 65534;
-  constexpr gid_t Primary = 65533;
-  constexpr gid_t Other = 65532;  // a supplementary group of the user
-  fs::permissions(directory, fs::perms::all);
-  WriteFileBytes(Path("card.rom"), Bytes(10, 0x11));
-  ASSERT_EQ(::chown(Path("card.rom").c_str(), 0, Other), 0);
-  ASSERT_EQ(::chmod(Path("card.rom").c_str(), 0666), 0);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const gid_t groups[] = {Other};
-    if (::setgroups(1, groups) != 0 || ::setgid(Primary) != 0 || ::setuid(User) != 0) {
-      ::_exit(2);
-    }
-    ReplacingFile file;
-    const bool written =
-        file.Open(Path("card.rom")) && Write(file, Bytes(20, 0x22)) && file.Close();
-    ::_exit(written ? 0 : 3);
+// Whose the file is once it is in place: a replaced file keeps its owner
+// and group when the owner is root or the user who ran sudo; any other
+// owner's file is made as a new one, the run's own; a new file in a folder
+// the invoking user owns is theirs. The mode loses write for group and
+// others and the special bits.
+struct OwnerCase {
+  const char* name;
+  bool replaced;
+  uid_t oldOwner;
+  gid_t oldGroup;
+  mode_t oldMode;
+  bool folderOfTheInvokingUser;
+  uid_t owner;
+  gid_t group;
+  mode_t mode;
+};
+
+constexpr uid_t InvokingUid = 65534;
+constexpr gid_t InvokingGid = 65533;
+
+const OwnerCase OwnerCases[] = {
+    {"RootsFileStaysRoots", true, 0, 65532, 0664, false, 0, 65532, 0644},
+    {"TheInvokingUsersStaysTheirs", true, InvokingUid, InvokingGid, 0666, false, InvokingUid,
+     InvokingGid, 0644},
+    {"AnotherUsersIsMadeAsANewOne", true, 65530, 65530, 0644, false, 0, 0, 0644},
+    {"NoSpecialBitsSurvive", true, 0, 0, 06777, false, 0, 0, 0755},
+    {"ANewFileIsTheRuns", false, 0, 0, 0, false, 0, 0, 0644},
+    {"ANewFileInTheInvokingUsersFolderIsTheirs", false, 0, 0, 0, true, InvokingUid, InvokingGid,
+     0644},
+};
+
+class WhoseFile : public Replacing, public ::testing::WithParamInterface<OwnerCase> {};
+
+TEST_P(WhoseFile, IsTheRunsOrATrustedOwners) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give files to other users";
+  const OwnerCase& c = GetParam();
+  const mode_t savedMask = ::umask(022);
+  ::setenv("SUDO_UID", std::to_string(InvokingUid).c_str(), 1);
+  ::setenv("SUDO_GID", std::to_string(InvokingGid).c_str(), 1);
+  if (c.folderOfTheInvokingUser) {
+    ASSERT_EQ(::chown(directory.c_str(), InvokingUid, InvokingGid), 0);
   }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  struct stat replaced {};
-  ASSERT_EQ(::stat(Path("card.rom").c_str(), &replaced), 0);
-  EXPECT_EQ(replaced.st_uid, User);
-  EXPECT_EQ(replaced.st_gid, Other);
+  if (c.replaced) {
+    WriteFileBytes(Path("card.rom"), Bytes(10, 0x11));
+    ASSERT_EQ(::chown(Path("card.rom").c_str(), c.oldOwner, c.oldGroup), 0);
+    ASSERT_EQ(::chmod(Path("card.rom").c_str(), c.oldMode), 0);
+  }
+  ReplacingFile file;
+  const bool written = file.Open(Path("card.rom")) && Write(file, Bytes(20, 0x22)) && file.Close();
+  ::unsetenv("SUDO_UID");
+  ::unsetenv("SUDO_GID");
+  ::umask(savedMask);
+  ASSERT_TRUE(written) << file.Refusal();
+  struct stat status {};
+  ASSERT_EQ(::stat(Path("card.rom").c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, c.owner);
+  EXPECT_EQ(status.st_gid, c.group);
+  EXPECT_EQ(status.st_mode & 07777, c.mode);
+  EXPECT_EQ(ReadFileBytes(Path("card.rom")), Bytes(20, 0x22));
 }
+
+INSTANTIATE_TEST_SUITE_P(Owners, WhoseFile, ::testing::ValuesIn(OwnerCases),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // As many links as the kernel follows (40): the file at the end of the
 // chain is replaced, and every link stays.

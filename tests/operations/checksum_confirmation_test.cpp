@@ -133,6 +133,22 @@ TEST_F(ChecksumConfirmation, ASoundImageIsNamedForTheRetry) {
       << errors;
 }
 
+// A name with an escape and a line end: the advice stays one line, shows no
+// raw escape, and reads back as the name in bash; the utility's own lines
+// on standard output keep the name as it is.
+TEST_F(ChecksumConfirmation, ANameWithControlCharactersStaysOnOneLineInTheAdvice) {
+  const std::string name = TempPath("\x1B[2Jesc\n.rom");
+  WriteFileBytes(name, NewImage());
+  StickAByteTheFlashChanges();
+  EXPECT_EQ(Run({"-f", name}), 1) << output << errors;
+  const std::string quoted = "$'" + TempPath("") + "\\e[2Jesc\\n.rom'";
+  EXPECT_NE(errors.find("flash a good image now: tx_prom -f " + quoted + "\n"), std::string::npos)
+      << errors;
+  EXPECT_EQ(errors.find('\x1B'), std::string::npos) << "a raw escape: " << errors;
+  EXPECT_EQ(Count(errors, "\n"), Count(errors, "tx_prom: ")) << "a line split: " << errors;
+  EXPECT_NE(output.find("Writing Flash with file " + name + ".\n"), std::string::npos) << output;
+}
+
 // ---- the one checksum rule ----
 
 struct ChecksumCase {

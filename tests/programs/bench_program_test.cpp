@@ -2,6 +2,8 @@
 // as the shell sees them, standard input answering the confirmation, files
 // left on disk, and the bench's own lines kept on standard error.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -231,6 +233,29 @@ TEST_P(BenchFails, WithOneLineOnStandardErrorAndStatus125) {
 
 INSTANTIATE_TEST_SUITE_P(Bench, BenchFails, ::testing::ValuesIn(BenchFailures),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// The bench's --save follows the rules of tx_prom's own backups: a link
+// another user made in a folder open to all is not followed, and its target
+// is left alone.
+TEST(BenchProgram, ASaveThroughAnotherUsersLinkIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give a link to another user";
+  ScratchDirectory scratch;
+  const std::string folder = scratch.Path("shared");
+  std::filesystem::create_directory(folder);
+  ::chmod(folder.c_str(), 01777);
+  WriteFileBytes(scratch.Path("roots.file"), Bytes(4, 0x72));
+  const std::string link = folder + "/card.part";
+  ASSERT_EQ(::symlink(scratch.Path("roots.file").c_str(), link.c_str()), 0);
+  ASSERT_EQ(::lchown(link.c_str(), 54321, 54321), 0);
+  const BenchRun run = RunBench({"--save=" + link, "-c"});
+  EXPECT_EQ(run.status, 125) << run.out << run.err;
+  EXPECT_EQ(run.err, "tx_prom-sim: cannot create --save file '" + link + "': " + link +
+                         " is a symbolic link of uid 54321 in " + folder +
+                         ", a folder other users may write, and tx_prom follows no such link (its "
+                         "owner could point it at any file or device root may write); nothing "
+                         "was written: save to a folder of your own\n");
+  EXPECT_EQ(ReadFileBytes(scratch.Path("roots.file")), Bytes(4, 0x72));
+}
 
 // The value of an option of tx_prom's is tx_prom's, whatever it looks like.
 TEST(BenchProgram, AFileNamedLikeABenchOptionGoesToTx_prom) {

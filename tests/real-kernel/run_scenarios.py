@@ -94,6 +94,25 @@ CARD0 = "0000:00:04.0"
 NOUVEAU_ACCESSES = (r"bar-read 00700[0-9A-F]{3}/4", r"bar-read 003[0-9A-F]{5}/4 ",
                     r"bar-write 006013D4/1")
 
+# Another user's (a uid with no account, given them with busybox's chown,
+# whose setpriv changes no user) link to a file of root's, file and FIFO in
+# /tmp, with the kernel's protected_symlinks, protected_regular and
+# protected_fifos as given.
+OTHER_USERS_TARGETS = """echo %d >/proc/sys/fs/protected_symlinks
+echo %d >/proc/sys/fs/protected_regular
+echo %d >/proc/sys/fs/protected_fifos
+echo "root's own" >/tmp/root.file
+ln -s /tmp/root.file /tmp/link.rom
+echo theirs >/tmp/theirs.rom
+mkfifo /tmp/theirs.fifo
+chown -h 54321:54321 /tmp/link.rom /tmp/theirs.rom /tmp/theirs.fifo
+if echo "root's shell" 2>/dev/null >/tmp/link.rom; then echo "root's shell: written"; else echo "root's shell: refused"; fi
+tx_prom -b /tmp/link.rom; echo "link: $?"
+tx_prom -b /tmp/theirs.rom; echo "file: $?"
+tx_prom -b /tmp/theirs.fifo; echo "fifo: $?"
+echo "root's file: $(cat /tmp/root.file)"
+test "$(cat /tmp/theirs.rom)" = theirs"""
+
 SCENARIOS = [
     Scenario("check", (Step("check", "tx_prom -c",
                             says=("EEPROM man.ID,devcode (BF,B5) : SST 39SF010 5.0V 128Kx8",)),)),
@@ -215,6 +234,19 @@ end_run""", status=6, says=("override after the rescan: (null)", "driver after t
              (Step("flash", "cp /host/new.rom . && tx_prom -f new.rom", status=4,
                    says=("the kernel is in lockdown (integrity)",)),),
              words="lockdown=integrity"),
+    # Root's files in /tmp: another user's link, file and FIFO are refused by
+    # tx_prom itself, with the kernel's protections on as Debian 12 sets them
+    # (root's own shell is refused too) and with them off (it is not).
+    Scenario("root-files-with-the-kernels-protections-on",
+             (Step("backups", OTHER_USERS_TARGETS % (1, 2, 1),
+                   says=("root's shell: refused", "link: 3", "file: 3", "fifo: 3",
+                         "root's file: root's own", "/tmp/link.rom is a symbolic link of uid "
+                         "54321 in /tmp", "/tmp/theirs.rom belongs to uid 54321 in /tmp")),)),
+    Scenario("root-files-with-the-kernels-protections-off",
+             (Step("backups", OTHER_USERS_TARGETS % (0, 0, 0),
+                   says=("root's shell: written", "link: 3", "file: 3", "fifo: 3",
+                         "root's file: root's shell", "/tmp/link.rom is a symbolic link of uid "
+                         "54321 in /tmp")),)),
     # QEMU's VGA with the consoles on its fb0, and a bochs-display with
     # fb1: the second draws no console.
     Scenario("console-card-by-the-console-map",

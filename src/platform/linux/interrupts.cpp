@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "files/unfinished_files.h"
 #include "host/console_output.h"
 #include "host/host.h"
 #include "platform/linux/claimed_card.h"
@@ -66,6 +67,7 @@ extern "C" void OnSignal(int signal) {
     return;
   }
   LeaveHardwareSafe();
+  UndoUnfinishedFilesNow();
   ::_exit(128 + signal);
 }
 
@@ -128,6 +130,7 @@ extern "C" void OnBusError(int signal, siginfo_t* info, void*) {
   WriteTakenAwayAdvice(cardChanging != 0);
   promPinsOn = 0;  // the mapping is gone: no register can be written
   LeaveHardwareSafe();
+  UndoUnfinishedFilesNow();
   ::_exit(128 + signal);
 }
 

@@ -12,6 +12,7 @@
 #include "files/replacing_file.h"
 #include "romimage/image_identity.h"
 #include "romimage/rom_size_rule.h"
+#include "text/shell_quote.h"
 
 namespace {
 
@@ -225,17 +226,21 @@ bool SaveEeprom(const sim::Adapter& adapter, const std::string& path, FileStorag
   // The file may be the one the simulated card was loaded from: a save cut
   // short must leave it as it was.
   ReplacingFile file;
+  const std::string shown = "'" + ShownName(path) + "'";
   if (!file.Open(path)) {
-    error = "cannot create --save file '" + path + "': " +
-            (file.RefusedDevice() ? "it is a device (a disk, a partition or another device "
-                                    "file), which the bench does not write over"
-                                  : SystemReason());
+    error = "cannot create --save file " + shown + ": " +
+            (!file.Refusal().empty() ? file.Refusal() +
+                                           "; nothing was written: save to a folder "
+                                           "of your own"
+             : file.RefusedDevice() ? "it is a device (a disk, a partition or another device "
+                                      "file), which the bench does not write over"
+                                    : SystemReason());
     return false;
   }
   const bool written =
       std::fwrite(contents.data(), 1, contents.size(), file.stream) == contents.size();
   if (!written || !file.Close()) {
-    error = "cannot write --save file '" + path + "': " + SystemReason();
+    error = "cannot write --save file " + shown + ": " + SystemReason();
     return false;
   }
   storage = file.Storage();
