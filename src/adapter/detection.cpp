@@ -2,6 +2,8 @@
 // when several are present, and the opening of the chosen adapter.
 #include "adapter/detection.h"
 
+#include <cstdio>
+
 #include "adapter/aperture.h"
 #include "adapter/chip_table.h"
 #include "adapter/pci_config.h"
@@ -12,6 +14,7 @@ namespace {
 constexpr std::uint8_t KeyEscape = 27;
 constexpr std::uint16_t CommandMemorySpace = 0x0002;
 constexpr std::uint16_t ConfigVendorOffset = 0x00;
+constexpr std::uint16_t ConfigDeviceOffset = 0x02;
 constexpr std::uint16_t ConfigClassOffset = 0x0A;  // subclass 0Ah, class 0Bh
 constexpr std::uint8_t DisplayClass = 0x03;
 constexpr std::uint16_t AbsentVendor = 0xFFFF;
@@ -78,8 +81,11 @@ int ScanSupportedChips(AdapterScan& scan) {
   return found;
 }
 
-bool ChooseAdapter(const AdapterScan& scan, int foundTotal, FoundDevice& chosen) {
-  const int listed = ListLength(scan);
+namespace {
+
+// The list of the dialogue, with a line before it for each adapter a
+// driver holds or the console is drawn on.
+void PrintAdapterList(const AdapterScan& scan, int listed) {
   for (int i = 0; i < listed; ++i) ReportAdapterUse(scan.FoundDeviceList[i].location);
   ConsoleWrite("Found multiple supported devices...\n");
   for (int i = 0; i < listed; ++i) {
@@ -90,7 +96,50 @@ bool ChooseAdapter(const AdapterScan& scan, int foundTotal, FoundDevice& chosen)
     ConsolePrintf(", Device=%02xh, Function=%02xh\n", PciDeviceOf(entry.location),
                   PciFunctionOf(entry.location));
   }
+}
 
+void PrintSelected(unsigned n, const FoundDevice& entry) {
+  ConsolePrintf("\nSelected <%u> : %-16s Bus=%02xh, Device=%02xh, Function=%02xh\n", n,
+                SupportedChipTable[entry.chipIndex].name, PciBusOf(entry.location),
+                PciDeviceOf(entry.location), PciFunctionOf(entry.location));
+}
+
+// After the no-device list for a --pci that names no supported card: what
+// is at that location.
+void SayWhatIsAt(PciLocation at) {
+  char named[16];
+  std::snprintf(named, sizeof named, "%02x:%02x.%x", PciBusOf(at), PciDeviceOf(at),
+                PciFunctionOf(at));
+  std::uint16_t vendor = AbsentVendor;
+  std::uint16_t device = AbsentVendor;
+  if (!PciReadConfigWord(at, ConfigVendorOffset, vendor) || vendor == AbsentVendor ||
+      !PciReadConfigWord(at, ConfigDeviceOffset, device)) {
+    ConsoleErrorPrintf(
+        "--pci=%s names no supported card: no PCI function is there; tx_prom-info --cards lists "
+        "the display adapters and where they are.",
+        named);
+  } else if (const ChipEntry* chip = FindChip(vendor, device); chip == nullptr) {
+    ConsoleErrorPrintf(
+        "--pci=%s names no supported card: the function there is of vendor %04X, device %04X, "
+        "no chip of tx_prom's; tx_prom-info --cards lists the display adapters.",
+        named, vendor, device);
+  } else if (!chip->supported) {
+    ConsoleErrorPrintf(
+        "--pci=%s names no supported card: its chip, the %s (%04X:%04X), is one tx_prom knows but "
+        "does not work with.",
+        named, chip->name, vendor, device);
+  } else {
+    ConsoleErrorPrintf(
+        "--pci=%s names a %s beyond the first %d supported cards, among which tx_prom chooses.",
+        named, chip->name, FoundDeviceCapacity);
+  }
+}
+
+}  // namespace
+
+bool ChooseAdapter(const AdapterScan& scan, int foundTotal, FoundDevice& chosen) {
+  const int listed = ListLength(scan);
+  PrintAdapterList(scan, listed);
   for (;;) {
     ConsoleWrite("Select a number, or ESC to quit ");
     ConsoleFlush();
@@ -106,11 +155,8 @@ bool ChooseAdapter(const AdapterScan& scan, int foundTotal, FoundDevice& chosen)
     if (key >= '0' && key <= '9') {
       const unsigned n = key - '0';
       if (n < static_cast<unsigned>(foundTotal) && n < static_cast<unsigned>(listed)) {
-        const FoundDevice& entry = scan.FoundDeviceList[n];
-        ConsolePrintf("\nSelected <%u> : %-16s Bus=%02xh, Device=%02xh, Function=%02xh\n", n,
-                      SupportedChipTable[entry.chipIndex].name, PciBusOf(entry.location),
-                      PciDeviceOf(entry.location), PciFunctionOf(entry.location));
-        chosen = entry;
+        PrintSelected(n, scan.FoundDeviceList[n]);
+        chosen = scan.FoundDeviceList[n];
         return true;
       }
       ConsolePrintf(" {%u} is not valid\n", n);
@@ -119,6 +165,22 @@ bool ChooseAdapter(const AdapterScan& scan, int foundTotal, FoundDevice& chosen)
     const char shown = key < 32 ? '.' : static_cast<char>(key & 0x7F);
     ConsolePrintf(" <%c> is not valid\n", shown);
   }
+}
+
+bool ChooseNamedAdapter(const AdapterScan& scan, PciLocation named, FoundDevice& chosen) {
+  const int listed = ListLength(scan);
+  for (int n = 0; n < listed; ++n) {
+    if (scan.FoundDeviceList[n].location != named) continue;
+    if (listed > 1) {
+      PrintAdapterList(scan, listed);
+      PrintSelected(static_cast<unsigned>(n), scan.FoundDeviceList[n]);
+    }
+    chosen = scan.FoundDeviceList[n];
+    return true;
+  }
+  PrintSupportedChips();
+  SayWhatIsAt(named);
+  return false;
 }
 
 namespace {
@@ -170,23 +232,27 @@ bool OpenAdapter(Aperture& aperture, PciLocation location, std::int16_t chipInde
   return true;
 }
 
-bool DetectAdapter(bool chipDetectOverride, bool changesPart, Aperture& aperture,
-                   AdapterInfo& info) {
+bool DetectAdapter(bool chipDetectOverride, bool changesPart, Aperture& aperture, AdapterInfo& info,
+                   std::optional<PciLocation> named) {
   AdapterScan scan;
   const int found = ScanSupportedChips(scan);
   FoundDevice chosen{};
-  if (found == 0) {
-    if (!chipDetectOverride) {
-      PrintSupportedChips();
-      ExplainNoDeviceFound();
-      return false;
-    }
+  if (found == 0 && chipDetectOverride) {
     ConsoleWrite("NV chip detect overridden.\n");
     chosen.chipIndex = OverriddenChipIndex;
-    if (!FindNvDisplayFunction(chosen.location)) {
+    // --pci says which function to open; else the first NV display one.
+    if (named) {
+      chosen.location = *named;
+    } else if (!FindNvDisplayFunction(chosen.location)) {
       ConsoleWrite("Error: No NV display adapter found to override.\n");
       return false;
     }
+  } else if (named) {
+    if (!ChooseNamedAdapter(scan, *named, chosen)) return false;
+  } else if (found == 0) {
+    PrintSupportedChips();
+    ExplainNoDeviceFound();
+    return false;
   } else if (found == 1) {
     chosen = scan.FoundDeviceList[0];
   } else if (!ChooseAdapter(scan, found, chosen)) {

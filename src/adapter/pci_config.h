@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "host/host.h"
 
@@ -17,6 +18,11 @@ constexpr std::uint8_t PciFunctionOf(PciLocation location) {
 constexpr PciLocation MakePciLocation(unsigned bus, unsigned device, unsigned function) {
   return static_cast<PciLocation>((bus << 8) | ((device & 0x1F) << 3) | (function & 0x7));
 }
+
+// A location as the kernel and tx_prom-info --cards write it: [DDDD:]BB:DD.F
+// in hex, the domain four digits (0 when left out), the bus and device two,
+// the device below 20h, the function 0 to 7. False for anything else.
+bool ParsePciLocationText(std::string_view text, std::uint32_t& domain, PciLocation& location);
 
 // Configuration dword indices in use (byte offset = index * 4).
 inline constexpr std::uint16_t ConfigCommandStatus = 1;  // 04h

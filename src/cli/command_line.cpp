@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "adapter/pci_config.h"
 #include "cli/option_table.h"
 #include "files/same_file.h"
 #include "host/console_output.h"
@@ -154,6 +155,21 @@ const char* AcceptBoardProblem(RunOptions& options) {
   return nullptr;
 }
 
+// --pci: a PCI location of domain 0 (the only one tx_prom reaches), as
+// tx_prom-info --cards and the kernel write it.
+const char* PciLocationProblem(RunOptions& options) {
+  if (options.pciText == nullptr) return nullptr;
+  std::uint32_t domain = 0;
+  PciLocation location = 0;
+  if (!ParsePciLocationText(options.pciText, domain, location)) {
+    return "wants [DOMAIN:]BB:DD.F in hex, a PCI location as tx_prom-info --cards prints it (as "
+           "01:00.0)";
+  }
+  if (domain != 0) return "names a PCI domain other than 0000, which tx_prom does not reach";
+  options.chosenLocation = location;
+  return nullptr;
+}
+
 }  // namespace
 
 const char* TakeOptionValue(char** argv, int& index, int argc) {
@@ -278,6 +294,12 @@ Stop ParseCommandLine(int argc, char** argv, RunState& run) {
     ConsoleWrite("Error: processing cmdline.\n");
     const Stop stop = RefuseWithUsage();
     ConsoleErrorPrintf("--accept-board=%s %s.", options.acceptBoardText, problem);
+    return stop;
+  }
+  if (const char* problem = PciLocationProblem(options)) {
+    ConsoleWrite("Error: processing cmdline.\n");
+    const Stop stop = RefuseWithUsage();
+    ConsoleErrorPrintf("--pci=%s %s.", ShownName(options.pciText).c_str(), problem);
     return stop;
   }
 

@@ -61,7 +61,8 @@ int RunStartAndOperations(int argc, char** argv, RunState& run) {
   }
   run.feedback.PrintFlickerWarning();
   const bool changesPart = (run.options.Requests & PartChangingBits) != 0;
-  if (!DetectAdapter(run.ChipDetectOverride, changesPart, run.aperture, run.adapterInfo)) {
+  if (!DetectAdapter(run.ChipDetectOverride, changesPart, run.aperture, run.adapterInfo,
+                     run.options.chosenLocation)) {
     SurroundingsFailureBeeps(run.feedback);
     return ExitNoAdapter;
   }

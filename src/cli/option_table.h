@@ -65,6 +65,8 @@ inline constexpr auto LongOptions = std::to_array<LongOption>({
     {"-dump", RequestDump, &RunOptions::dumpFile},
     // No operation: it relaxes the identity check of the flash and the compare.
     {"-accept-board", 0, &RunOptions::acceptBoardText},
+    // No operation: it answers the choice among several adapters.
+    {"-pci", 0, &RunOptions::pciText},
 });
 
 inline constexpr auto LongHelpLines = std::to_array<const char*>({
@@ -78,6 +80,9 @@ inline constexpr auto LongHelpLines = std::to_array<const char*>({
     "               of its chip that reports CARD, with -f, a bare name or -k;\n",
     "               a flash also needs --dump=FILE. A board's memory and\n",
     "               outputs may differ: see man tx_prom.\n",
+    " --pci=[DOMAIN:]BB:DD.F\n",
+    "               The supported card at that PCI location (as tx_prom-info\n",
+    "               --cards prints it), chosen without asking.\n",
     "See man tx_prom for the whole manual.\n",
 });
 

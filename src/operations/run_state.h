@@ -49,6 +49,8 @@ struct RunOptions {
   const char* dumpFile = nullptr;              // --dump=FILE
   const char* acceptBoardText = nullptr;       // --accept-board=IMAGE:CARD, as given
   std::optional<AcceptedBoard> acceptedBoard;  // and parsed
+  const char* pciText = nullptr;               // --pci=[DOMAIN:]BB:DD.F, as given
+  std::optional<PciLocation> chosenLocation;   // and parsed: the card the dialogue takes
 };
 
 struct RunState {

@@ -441,5 +441,112 @@ INSTANTIATE_TEST_SUITE_P(
         ChipInfoCase{"MostNegative", -32768, BadIndex}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// ---------------------------------------------------------------------------
+// --pci: the card the dialogue takes, named by its location
+
+// The two cards of the dialogue: whole runs of -c, which read no key (the
+// bench's empty key script would end a run that waited for one).
+struct NamedCase {
+  const char* name;
+  std::string pci;
+  int status;
+  std::string afterBanner;  // standard output after the banner and the flicker lines
+  std::string error;        // standard error, all of it
+};
+
+const std::string TntChecked =
+    "Chip name=TNT, VendorID=10DEh, DeviceID=0020h\n"
+    "Checking for EEPROM.\n"
+    "EEPROM man.ID,devcode (BF,B5) : SST 39SF010 5.0V 128Kx8, byte mode\n";
+
+const NamedCase NamedCases[] = {
+    {"TheSecondOfTwo", "2b:03.1", 0,
+     "Found multiple supported devices...\n"
+     "<0> TNT              Bus=2bh PCI, Device=03h, Function=01h\n"
+     "<1> GeForce2 MX      Bus=1ah AGP, Device=00h, Function=00h\n"
+     "\nSelected <0> : TNT              Bus=2bh, Device=03h, Function=01h\n" +
+         TntChecked,
+     ""},
+    {"WithItsDomain", "0000:2B:03.1", 0,
+     "Found multiple supported devices...\n"
+     "<0> TNT              Bus=2bh PCI, Device=03h, Function=01h\n"
+     "<1> GeForce2 MX      Bus=1ah AGP, Device=00h, Function=00h\n"
+     "\nSelected <0> : TNT              Bus=2bh, Device=03h, Function=01h\n" +
+         TntChecked,
+     ""},
+    {"NothingThere", "05:00.0", 4, NoDeviceList,
+     "tx_prom: --pci=05:00.0 names no supported card: no PCI function is there; tx_prom-info "
+     "--cards lists the display adapters and where they are.\n"},
+    {"AChipTxPromKnowsButDoesNotSupport", "03:00.0", 4, NoDeviceList,
+     "tx_prom: --pci=03:00.0 names no supported card: its chip, the TNT2(Unk) (10DE:002A), is "
+     "one tx_prom knows but does not work with.\n"},
+    {"AnotherVendorsCard", "04:00.0", 4, NoDeviceList,
+     "tx_prom: --pci=04:00.0 names no supported card: the function there is of vendor 1002, "
+     "device 5159, no chip of tx_prom's; tx_prom-info --cards lists the display adapters.\n"},
+};
+
+class NamedAdapter : public Dialogue, public ::testing::WithParamInterface<NamedCase> {};
+
+TEST_P(NamedAdapter, AnswersTheDialogueWithoutAKey) {
+  AddCard(0x002A, 3);
+  sim::AdapterSpec other;
+  other.vendorId = 0x1002;
+  other.deviceId = 0x5159;
+  other.bus = 4;
+  AddAdapter(other);
+  const NamedCase& c = GetParam();
+  EXPECT_EQ(Run({"--pci=" + c.pci, "-c"}), c.status) << output << errors;
+  EXPECT_EQ(output, expected::Banner + expected::FlickerWarning + c.afterBanner);
+  EXPECT_EQ(errors, c.error);
+  EXPECT_EQ(machine.tones.size(), c.status == 0 ? 0u : 3u) << "the failure beeps";
+}
+
+INSTANTIATE_TEST_SUITE_P(Locations, NamedAdapter, ::testing::ValuesIn(NamedCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// With one supported card that the option names, nothing more is printed.
+TEST_F(Detection, TheOneCardNamedOpensSilently) {
+  AddCard(0x0110, 1);
+  EXPECT_EQ(Run({"--pci=01:00.0", "-c"}), 0) << output << errors;
+  EXPECT_EQ(output, expected::Banner + expected::FlickerWarning +
+                        "Chip name=GeForce2 MX, VendorID=10DEh, DeviceID=0110h\n"
+                        "Checking for EEPROM.\n"
+                        "EEPROM man.ID,devcode (BF,B5) : SST 39SF010 5.0V 128Kx8, byte mode\n");
+  EXPECT_EQ(errors, "");
+}
+
+struct MalformedPci {
+  const char* name;
+  const char* value;
+  const char* problem;
+};
+
+const char* const WantsALocation =
+    "wants [DOMAIN:]BB:DD.F in hex, a PCI location as tx_prom-info --cards prints it (as "
+    "01:00.0)";
+
+const MalformedPci MalformedPcis[] = {
+    {"OneDigitBus", "1:00.0", WantsALocation},
+    {"DeviceBeyond1Fh", "01:20.0", WantsALocation},
+    {"FunctionBeyond7", "01:00.8", WantsALocation},
+    {"TrailingText", "01:00.0x", WantsALocation},
+    {"AnotherDomain", "0001:01:00.0",
+     "names a PCI domain other than 0000, which tx_prom does not reach"},
+};
+
+class MalformedPciValue : public Detection, public ::testing::WithParamInterface<MalformedPci> {};
+
+TEST_P(MalformedPciValue, IsACommandLineError) {
+  AddCard(0x0110, 1);
+  EXPECT_EQ(Run({std::string("--pci=") + GetParam().value, "-c"}), 2) << output << errors;
+  EXPECT_NE(output.find("Error: processing cmdline.\n"), std::string::npos) << output;
+  EXPECT_EQ(errors,
+            "tx_prom: --pci=" + std::string(GetParam().value) + " " + GetParam().problem + ".\n");
+  EXPECT_EQ(machine.counters.configWrites, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, MalformedPciValue, ::testing::ValuesIn(MalformedPcis),
+                         [](const auto& test) { return std::string(test.param.name); });
+
 }  // namespace
 }  // namespace adapter_test

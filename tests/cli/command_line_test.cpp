@@ -48,6 +48,9 @@ const std::string LongHelpText =
     "               of its chip that reports CARD, with -f, a bare name or -k;\n"
     "               a flash also needs --dump=FILE. A board's memory and\n"
     "               outputs may differ: see man tx_prom.\n"
+    " --pci=[DOMAIN:]BB:DD.F\n"
+    "               The supported card at that PCI location (as tx_prom-info\n"
+    "               --cards prints it), chosen without asking.\n"
     "See man tx_prom for the whole manual.\n";
 
 // Runs the parse over arguments (argument 0 is added); keeps the argument

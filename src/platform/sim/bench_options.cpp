@@ -53,7 +53,7 @@ constexpr auto OptionTable = std::to_array<OptionRow>({
 });
 
 // tx_prom's own long options, which belong after the bench's.
-constexpr std::string_view UtilityLongOptions[] = {"dump"};
+constexpr std::string_view UtilityLongOptions[] = {"dump", "pci"};
 
 // How each kind of --fault value is checked.
 struct FaultValueRule {
