@@ -8,8 +8,9 @@
 // What must hold, besides no crash: a cell changes only where a command the
 // part accepts could change it. On a byte-program part, that is a byte
 // written right after the program prefix, and only by clearing bits; on a
-// page-write part, a page that a write loaded; on any part, all of it after
-// a chip-erase command.
+// page-write part, a page that a write loaded; a 4 KB sector after a sector
+// erase (30h at an address of it, after 80h); on any part, all of it after a
+// chip-erase command.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -55,10 +56,11 @@ constexpr std::uint32_t Unlock2 = 0x2AAA;
 struct Reference {
   bool pageWrite = false;
   std::uint32_t capacity = 0;
-  std::vector<std::uint32_t> recent;  // (address << 8) | value of the last six writes
-  bool armed = false;                 // the program prefix came just before
-  bool eraseSetup = false;            // 80h at 5555h has come
-  bool erased = false;                // and 10h at 5555h after it
+  std::vector<std::uint32_t> recent;       // (address << 8) | value of the last six writes
+  bool armed = false;                      // the program prefix came just before
+  bool eraseSetup = false;                 // 80h at 5555h has come
+  bool erased = false;                     // and 10h at 5555h after it
+  std::vector<std::uint8_t> sectorErased;  // 30h in the sector after an 80h: its bits may rise
   // What a command could have reached: a page of a page-write part (any
   // write can load one, unprotected or after the prefix, and its bytes not
   // loaded may change too), a byte of a flash part.
@@ -71,6 +73,7 @@ struct Reference {
     recent.clear();
     armed = eraseSetup = erased = false;
     mayChange.assign(pageWrite ? (cells + sim::PageBytes - 1) / sim::PageBytes : cells, 0);
+    sectorErased.assign(cells / sim::SectorBytes + 1, 0);
   }
 
   void Write(std::uint32_t address, std::uint8_t value) {
@@ -79,9 +82,18 @@ struct Reference {
     recent.push_back(((address & 0x7FFF) << 8) | value);
     if (recent.size() > 6) recent.erase(recent.begin());
     armed = Ends({{Unlock1, 0xAA}, {Unlock2, 0x55}, {Unlock1, 0xA0}});
-    // Generous: any 10h at 5555h after an 80h there may have erased it all.
+    // Generous: any 10h at 5555h after an 80h there may have erased it all,
+    // and any 30h after it the sector it was written to.
     const bool atUnlock = (address & 0x7FFF) == Unlock1;
     erased = erased || (eraseSetup && atUnlock && value == 0x10);
+    if (eraseSetup && value == 0x30 && capacity != 0) {
+      const std::uint32_t sector = cell / sim::SectorBytes;
+      sectorErased[sector] = 1;
+      for (std::uint32_t c = sector * sim::SectorBytes;
+           c < std::min(capacity, (sector + 1) * sim::SectorBytes); ++c) {
+        mayChange[Unit(c)] = 1;
+      }
+    }
     eraseSetup = eraseSetup || (atUnlock && value == 0x80);
   }
 
@@ -180,7 +192,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (cells[i] == before[i]) continue;
     if (reference.mayChange[reference.Unit(static_cast<std::uint32_t>(i))] == 0)
       fuzz::Finding("a cell changed that no accepted command reached");
-    if (!reference.pageWrite && (chip.cells[i] & ~before[i]) != 0) {
+    const bool sectorErased = reference.sectorErased[i / sim::SectorBytes] != 0;
+    if (!reference.pageWrite && !sectorErased && (chip.cells[i] & ~before[i]) != 0) {
       fuzz::Finding("byte programming set a bit without an erase");
     }
   }
