@@ -7,6 +7,20 @@
 
 namespace {
 
+std::string Hex4(std::uint16_t value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(value));
+  return text;
+}
+
+std::string LocationText(PciLocation location) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02x:%02x.%x", static_cast<unsigned>(location >> 8),
+                static_cast<unsigned>((location >> 3) & 0x1F),
+                static_cast<unsigned>(location & 0x7));
+  return text;
+}
+
 const char* BusText(BusKind bus) {
   switch (bus) {
     case BusKind::Agp:
@@ -38,16 +52,13 @@ std::string CardListText(const std::vector<DisplayFunction>& cards, const std::s
                              : supported     ? std::string(chip->name) + ", supported by tx_prom"
                                          : std::string(chip->name) + ", not supported by tx_prom";
     char line[512];
-    std::snprintf(line, sizeof line,
-                  "%02x:%02x.%x  %04X:%04X  subsystem %04X:%04X  %s  bus: %s  driver: %s%s\n",
-                  static_cast<unsigned>(card.location >> 8),
-                  static_cast<unsigned>((card.location >> 3) & 0x1F),
-                  static_cast<unsigned>(card.location & 0x7), static_cast<unsigned>(card.vendorId),
-                  static_cast<unsigned>(card.deviceId),
-                  static_cast<unsigned>(card.subsystemVendorId),
-                  static_cast<unsigned>(card.subsystemId), name.c_str(), BusText(card.bus),
-                  card.driver.empty() ? "none" : card.driver.c_str(),
-                  card.drawsConsole ? "  draws the console" : "");
+    std::snprintf(
+        line, sizeof line, "%s  %04X:%04X  subsystem %04X:%04X  %s  bus: %s  driver: %s%s\n",
+        LocationText(card.location).c_str(), static_cast<unsigned>(card.vendorId),
+        static_cast<unsigned>(card.deviceId), static_cast<unsigned>(card.subsystemVendorId),
+        static_cast<unsigned>(card.subsystemId), name.c_str(), BusText(card.bus),
+        card.driver.empty() ? "none" : card.driver.c_str(),
+        card.drawsConsole ? "  draws the console" : "");
     text += line;
     if (!supported) continue;
     if (DriverHoldsCard(card.driver) && card.drawsConsole) {
@@ -69,4 +80,31 @@ std::string CardListText(const std::vector<DisplayFunction>& cards, const std::s
     text += line;
   }
   return text;
+}
+
+nlohmann::ordered_json CardListJson(const std::vector<DisplayFunction>& cards,
+                                    const std::string& lockdown) {
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (const DisplayFunction& card : cards) {
+    const ChipEntry* chip = FindChip(card.vendorId, card.deviceId);
+    nlohmann::ordered_json entry;
+    entry["location"] = LocationText(card.location);
+    entry["vendor_id"] = Hex4(card.vendorId);
+    entry["device_id"] = Hex4(card.deviceId);
+    entry["subsystem_vendor_id"] = Hex4(card.subsystemVendorId);
+    entry["subsystem_id"] = Hex4(card.subsystemId);
+    entry["chip"] = chip != nullptr ? nlohmann::ordered_json(chip->name) : nullptr;
+    entry["supported"] = chip != nullptr && chip->supported;
+    entry["bus"] =
+        card.bus == BusKind::UnknownNeedsRoot ? nullptr : nlohmann::ordered_json(BusText(card.bus));
+    entry["driver"] = card.driver.empty() ? nullptr : nlohmann::ordered_json(card.driver);
+    entry["draws_console"] = card.drawsConsole;
+    entry["kernel_word"] =
+        card.kernelWord.empty() ? nullptr : nlohmann::ordered_json(card.kernelWord);
+    list.push_back(entry);
+  }
+  nlohmann::ordered_json result;
+  result["lockdown"] = lockdown.empty() ? nullptr : nlohmann::ordered_json(lockdown);
+  result["cards"] = list;
+  return result;
 }

@@ -2,6 +2,7 @@
 // one, and the options of tx_prom-sim that rehearse it.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -11,3 +12,9 @@
 // the kernel's lockdown mode, empty when unknown: any but "none" is said
 // first, as it keeps tx_prom from every card.
 std::string CardListText(const std::vector<DisplayFunction>& cards, const std::string& lockdown);
+
+// The same as JSON, for programs (the rescue stick's start): an object with
+// the lockdown mode (null when unknown) and "cards", an object a card with
+// every key present, null where the PC does not tell.
+nlohmann::ordered_json CardListJson(const std::vector<DisplayFunction>& cards,
+                                    const std::string& lockdown);

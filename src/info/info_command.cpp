@@ -16,14 +16,15 @@
 const char* const InfoHelpText =
     "Usage: tx_prom-info [--json] [--card=DEV[,subsys=HHHH][,subvendor=HHHH][,eeprom=PART]]\n"
     "                    [--accept-board=IMAGE:CARD] FILE...\n"
-    "       tx_prom-info --cards\n"
+    "       tx_prom-info --cards [--json]\n"
     "\n"
     "Describes video BIOS image files without touching any card: the ROM they\n"
     "declare, the chip they are for, the BIOS version and ~CRC32 that tx_prom\n"
     "reports after flashing them, and whether tx_prom would flash them, in the\n"
     "words of its own checks.\n"
     "\n"
-    "  --json        one JSON array, an object per file\n"
+    "  --json        one JSON array, an object per file; with --cards, an\n"
+    "                object with the lockdown mode and the cards\n"
     "  --card=DEV    also judge each file for that card as a flash would: DEV\n"
     "                its PCI device ID, subsys= and subvendor= its subsystem IDs\n"
     "                (hex, with or without 0x; default 0000 and 10DE); subvendor=\n"
@@ -97,8 +98,8 @@ bool ParseInfoOptions(const std::vector<std::string>& arguments, InfoOptions& op
     }
   }
   if (options.help || options.version) return true;
-  if (options.cards && (!options.files.empty() || options.json || options.card)) {
-    return Refuse(err, "--cards lists this PC's adapters and takes no file, --json or --card");
+  if (options.cards && (!options.files.empty() || options.card)) {
+    return Refuse(err, "--cards lists this PC's adapters and takes no file or --card");
   }
   if (!options.cards && options.files.empty()) return Refuse(err, "no image file given");
   if (options.acceptedBoard) {
@@ -144,6 +145,10 @@ int RunInfo(const std::vector<std::string>& arguments, std::ostream& out, std::o
   }
   if (options.version) {
     out << "tx_prom-info, of the " << UtilityTitle << "\n";
+    return InfoAllFlashable;
+  }
+  if (options.cards && options.json) {
+    out << CardListJson(ListDisplayFunctions(), ReadLockdownMode()).dump(2) << "\n";
     return InfoAllFlashable;
   }
   if (options.cards) {

@@ -71,4 +71,25 @@ TEST(CardList, SaysWhatKeepsTxPromFromACard) {
       "(sudo tx_prom -c tells the part)\n");
 }
 
+// --cards --json: the same facts for a program, every key present, null
+// where the PC does not tell.
+TEST(CardList, AsJsonHasEveryKeyOfEachCard) {
+  DisplayFunction unknown = Card(0x1234, 0x1111, BusKind::UnknownNeedsRoot, "");
+  unknown.location = 0x2B19;
+  unknown.kernelWord.clear();
+  const nlohmann::ordered_json json =
+      CardListJson({Card(0x10DE, 0x0110, BusKind::Agp, "nouveau", true), unknown}, "");
+  EXPECT_EQ(json.dump(),
+            R"({"lockdown":null,"cards":[)"
+            R"({"location":"01:00.0","vendor_id":"10DE","device_id":"0110",)"
+            R"("subsystem_vendor_id":"107D","subsystem_id":"2801","chip":"GeForce2 MX",)"
+            R"("supported":true,"bus":"AGP","driver":"nouveau","draws_console":true,)"
+            R"("kernel_word":"nomodeset"},)"
+            R"({"location":"2b:03.1","vendor_id":"1234","device_id":"1111",)"
+            R"("subsystem_vendor_id":"107D","subsystem_id":"2801","chip":null,)"
+            R"("supported":false,"bus":null,"driver":null,"draws_console":false,)"
+            R"("kernel_word":null}]})");
+  EXPECT_EQ(CardListJson({}, "integrity").dump(), R"({"lockdown":"integrity","cards":[]})");
+}
+
 }  // namespace
