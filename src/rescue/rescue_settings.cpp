@@ -6,9 +6,36 @@
 
 namespace {
 
-constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
-constexpr std::string_view AcceptBoardKey = "accept-board=";
-constexpr std::string_view AdapterKey = "adapter=";
+constexpr std::string_view Utf8Mark = "\xEF\xBB\xBF";
+constexpr std::string_view Utf16LittleMark = "\xFF\xFE";
+constexpr std::string_view Utf16BigMark = "\xFE\xFF";
+constexpr std::string_view AcceptBoardKey = "accept-board";
+constexpr std::string_view AdapterKey = "adapter";
+
+void AppendUtf8(std::string& text, std::uint32_t code) {
+  if (code < 0x80) {
+    text += static_cast<char>(code);
+  } else if (code < 0x800) {
+    text += static_cast<char>(0xC0 | (code >> 6));
+    text += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    text += static_cast<char>(0xE0 | (code >> 12));
+    text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    text += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+// UTF-16 units after the mark, as UTF-8: the settings are ASCII, so what a
+// surrogate pair stands for matters only as a line not understood.
+std::string FromUtf16(std::string_view bytes, bool bigEndian) {
+  std::string text;
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const auto first = static_cast<unsigned char>(bytes[i]);
+    const auto second = static_cast<unsigned char>(bytes[i + 1]);
+    AppendUtf8(text, bigEndian ? (first << 8 | second) : (second << 8 | first));
+  }
+  return text;
+}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -18,12 +45,21 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
-bool StartsWithKey(std::string_view line, std::string_view key) {
-  if (line.size() < key.size()) return false;
+bool IsKey(std::string_view text, std::string_view key) {
+  if (text.size() != key.size()) return false;
   for (std::size_t i = 0; i < key.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(line[i])) != key[i]) return false;
+    if (std::tolower(static_cast<unsigned char>(text[i])) != key[i]) return false;
   }
   return true;
+}
+
+// A value as written, blanks anywhere in it taken out ("1234 : 0000").
+std::string WithoutBlanks(std::string_view text) {
+  std::string value;
+  for (char c : text) {
+    if (!IsBlank(c)) value += c;
+  }
+  return value;
 }
 
 bool ParseHexByte(std::string_view text, std::uint8_t& value) {
@@ -54,9 +90,27 @@ bool ParseCardLocation(std::string_view text, CardLocation& location) {
   return true;
 }
 
-RescueSettingsResult ParseRescueSettings(std::string_view text) {
-  if (text.substr(0, ByteOrderMark.size()) == ByteOrderMark)
-    text.remove_prefix(ByteOrderMark.size());
+bool DecodeSettingsText(std::string_view bytes, std::string& text, std::string& problem) {
+  if (bytes.substr(0, Utf16LittleMark.size()) == Utf16LittleMark ||
+      bytes.substr(0, Utf16BigMark.size()) == Utf16BigMark) {
+    text = FromUtf16(bytes.substr(2), bytes[0] == '\xFE');
+    return true;
+  }
+  if (bytes.substr(0, Utf8Mark.size()) == Utf8Mark) bytes.remove_prefix(Utf8Mark.size());
+  // Text with NUL bytes and no mark is UTF-16 that an editor saved bare.
+  if (bytes.find('\0') != std::string_view::npos) {
+    problem = "it is saved as Unicode (UTF-16) without a byte-order mark: save it as ANSI or UTF-8";
+    return false;
+  }
+  text = std::string(bytes);
+  return true;
+}
+
+RescueSettingsResult ParseRescueSettings(std::string_view bytes) {
+  std::string decoded;
+  std::string problem;
+  if (!DecodeSettingsText(bytes, decoded, problem)) return NotUnderstood(0, "", problem);
+  std::string_view text = decoded;
   RescueSettingsResult result;
   unsigned number = 0;
   while (!text.empty()) {
@@ -67,18 +121,22 @@ RescueSettingsResult ParseRescueSettings(std::string_view text) {
     if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
     const std::string_view line = Trimmed(raw);
     if (line.empty()) continue;
-    if (StartsWithKey(line, AcceptBoardKey)) {
+    const std::size_t equals = line.find('=');
+    const std::string_view key = Trimmed(line.substr(0, equals));
+    const std::string value =
+        equals == std::string_view::npos ? std::string() : WithoutBlanks(line.substr(equals + 1));
+    if (equals != std::string_view::npos && IsKey(key, AcceptBoardKey)) {
       AcceptedBoard board;
       if (result.settings.acceptBoard)
         return NotUnderstood(number, raw, "accept-board= is given twice");
-      if (!ParseAcceptedBoard(line.substr(AcceptBoardKey.size()), board))
+      if (!ParseAcceptedBoard(value, board))
         return NotUnderstood(number, raw,
                              "accept-board= takes IMAGE:CARD, two groups of four hex digits");
       result.settings.acceptBoard = board;
-    } else if (StartsWithKey(line, AdapterKey)) {
+    } else if (equals != std::string_view::npos && IsKey(key, AdapterKey)) {
       CardLocation location;
       if (result.settings.adapter) return NotUnderstood(number, raw, "adapter= is given twice");
-      if (!ParseCardLocation(line.substr(AdapterKey.size()), location))
+      if (!ParseCardLocation(value, location))
         return NotUnderstood(number, raw,
                              "adapter= takes BB:DD.F, as tx_prom-info --cards prints it");
       result.settings.adapter = location;

@@ -10,10 +10,13 @@ constexpr std::uint16_t RoundGapMs = 2000;  // before a round is repeated
 constexpr std::uint16_t SuccessRoundMs = 4000;
 constexpr std::uint16_t ShortBeepMs = 200;
 constexpr std::uint16_t LongBeepMs = 600;
+constexpr std::uint16_t ZeroBeepMs = 2400;  // merged, nine short beeps make 1800
 constexpr std::uint16_t DigitHz[] = {880, 660};
 
 constexpr Tone CancelledTones[] = {{300, 200}, {0, BeepGapMs}, {300, 200}};
 constexpr Tone SuccessChord[] = {{523, 200}, {659, 200}, {784, 200}};
+constexpr Tone NotSavedTone{330, LongBeepMs};
+constexpr Tone UnjudgedTone{1320, ShortBeepMs};
 
 void Repeat(std::vector<Tone>& tones, Tone tone, int count) {
   for (int i = 0; i < count; ++i) {
@@ -25,6 +28,7 @@ void Repeat(std::vector<Tone>& tones, Tone tone, int count) {
 }  // namespace
 
 Outcome OutcomeOfStatus(int status) {
+  if (status >= FirstStickStatus && status <= LastStickStatus) return Outcome::Untouched;
   switch (status) {
     case 0:
       return Outcome::Success;
@@ -47,11 +51,18 @@ std::vector<Tone> StatusDigits(int status) {
     const std::uint16_t hz = DigitHz[i % 2];
     const int digit = digits[i] - '0';
     if (digit == 0) {
-      tones.push_back({hz, LongBeepMs});
+      tones.push_back({hz, ZeroBeepMs});
     } else {
       Repeat(tones, {hz, ShortBeepMs}, digit);
     }
   }
+  return tones;
+}
+
+std::vector<Tone> UnjudgedTones() {
+  std::vector<Tone> tones{{0, GroupGapMs}};
+  Repeat(tones, UnjudgedTone, 3);
+  tones.push_back({0, RoundGapMs});
   return tones;
 }
 
@@ -64,6 +75,12 @@ std::vector<Tone> OutcomeRound(Outcome outcome, int status) {
     case Outcome::Success:
       tones.assign(std::begin(SuccessChord), std::end(SuccessChord));
       tones.push_back({0, SuccessRoundMs - 3 * 200});
+      return tones;
+    case Outcome::NotSaved:
+      tones.assign(std::begin(SuccessChord), std::end(SuccessChord));
+      tones.push_back({0, GroupGapMs});
+      Repeat(tones, NotSavedTone, 3);
+      tones.push_back({0, RoundGapMs});
       return tones;
     case Outcome::Untouched:
       Repeat(tones, {440, LongBeepMs}, 2);

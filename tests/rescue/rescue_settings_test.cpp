@@ -7,6 +7,15 @@
 
 namespace {
 
+// The text as Notepad saves "Unicode": UTF-16 with its byte-order mark.
+std::string Utf16(const std::string& text, bool bigEndian) {
+  std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (char c : text) {
+    bytes += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+  }
+  return bytes;
+}
+
 struct Understood {
   const char* name;
   std::string text;
@@ -42,6 +51,24 @@ const Understood UnderstoodCases[] = {
      true,
      {0x0A, 0x00, 1}},
     {"HexBusInEitherCase", "adapter=Fe:1A.3", false, {}, true, {0xFE, 0x1A, 3}},
+    {"BlanksAroundTheEqualsAndInTheValue",
+     "accept-board = 1234 : 0000\r\nadapter =\t01:00.0\r\n",
+     true,
+     {0x1234, 0x0000},
+     true,
+     {0x01, 0x00, 0}},
+    {"Utf16LittleEndianWithItsMark",
+     Utf16("accept-board=1234:0000\r\n", false),
+     true,
+     {0x1234, 0x0000},
+     false,
+     {}},
+    {"Utf16BigEndianWithItsMark",
+     Utf16("adapter=01:00.0\r\n", true),
+     false,
+     {},
+     true,
+     {0x01, 0x00, 0}},
 };
 
 class RescueSettingsUnderstood : public testing::TestWithParam<Understood> {};
@@ -81,7 +108,7 @@ const Refused RefusedCases[] = {
     {"BoardTooLong", "accept-board=12345:0000", 1, "accept-board=12345:0000"},
     {"BoardNotHex", "accept-board=GHIJ:0000", 1, "accept-board=GHIJ:0000"},
     {"BoardEmpty", "accept-board=", 1, "accept-board="},
-    {"BlankInsideTheLine", "adapter = 01:00.0", 1, "adapter = 01:00.0"},
+    {"BlankInsideTheKey", "accept board=1234:0000", 1, "accept board=1234:0000"},
     {"AdapterWithDomain", "adapter=0000:01:00.0", 1, "adapter=0000:01:00.0"},
     {"DeviceBeyond1F", "adapter=01:20.0", 1, "adapter=01:20.0"},
     {"FunctionBeyond7", "adapter=01:00.8", 1, "adapter=01:00.8"},
@@ -92,12 +119,7 @@ const Refused RefusedCases[] = {
      2,
      "\xEF\xBB\xBF"
      "adapter=01:00.0"},
-    // Notepad's "Unicode" (UTF-16) is no text the stick reads.
-    {"Utf16Text",
-     std::string("\xFF\xFE"
-                 "a\0d\0",
-                 6),
-     1, nullptr},
+    {"Utf16OfAnotherWord", Utf16("ad", false), 1, "ad"},
 };
 
 class RescueSettingsRefused : public testing::TestWithParam<Refused> {};
@@ -115,5 +137,15 @@ TEST_P(RescueSettingsRefused, NamesTheLine) {
 
 INSTANTIATE_TEST_SUITE_P(Lines, RescueSettingsRefused, testing::ValuesIn(RefusedCases),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// UTF-16 saved without its mark is told for what it is, with what to do.
+TEST(RescueSettings, Utf16WithoutItsMarkSaysHowToSaveIt) {
+  const RescueSettingsResult result =
+      ParseRescueSettings(Utf16("adapter=01:00.0", false).substr(2));
+  EXPECT_FALSE(result.understood);
+  EXPECT_EQ(result.lineNumber, 0u);
+  EXPECT_EQ(result.reason,
+            "it is saved as Unicode (UTF-16) without a byte-order mark: save it as ANSI or UTF-8");
+}
 
 }  // namespace

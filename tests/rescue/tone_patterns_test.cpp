@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -22,10 +23,10 @@ std::string Shown(const std::vector<Tone>& tones) {
 
 TEST(RescueTones, OutcomeOfEachStatus) {
   EXPECT_EQ(OutcomeOfStatus(0), Outcome::Success);
-  for (const int untouched : {2, 3, 4, 5, 9}) {
+  for (const int untouched : {2, 3, 4, 5, 9, 20, 24, 29}) {
     EXPECT_EQ(OutcomeOfStatus(untouched), Outcome::Untouched) << untouched;
   }
-  for (const int changed : {1, 6, 7, 8, 10, 125, 135, 255}) {
+  for (const int changed : {1, 6, 7, 8, 10, 19, 30, 125, 135, 255}) {
     EXPECT_EQ(OutcomeOfStatus(changed), Outcome::Changed) << changed;
   }
 }
@@ -36,10 +37,10 @@ struct Digits {
 };
 
 const Digits DigitCases[] = {
-    {0, "880x600"},
+    {0, "880x2400"},
     {1, "880x200"},
     {4, "880x200 -200 880x200 -200 880x200 -200 880x200"},
-    {10, "880x200 -600 660x600"},
+    {10, "880x200 -600 660x2400"},
     {135,
      "880x200 -600 660x200 -200 660x200 -200 660x200 -600 880x200 -200 880x200 -200 "
      "880x200 -200 880x200 -200 880x200"},
@@ -56,6 +57,70 @@ TEST(RescueTones, EachOutcomeRound) {
             "440x600 -200 440x600 -600 " + Shown(StatusDigits(9)) + " -2000");
   EXPECT_EQ(Shown(OutcomeRound(Outcome::Changed, 1)),
             "220x600 -200 220x600 -200 220x600 -600 880x200 -2000");
+}
+
+TEST(RescueTones, NotSavedAndUnjudged) {
+  EXPECT_EQ(Shown(OutcomeRound(Outcome::NotSaved, 0)),
+            "523x200 659x200 784x200 -600 330x600 -200 330x600 -200 330x600 -2000");
+  EXPECT_EQ(Shown(UnjudgedTones()), "-600 1320x200 -200 1320x200 -200 1320x200 -2000");
+}
+
+// What a recording keeps: the runs of one pitch, their silences dropped,
+// beeps of one pitch in a row merged into one run.
+struct Run {
+  unsigned hz;
+  unsigned ms;
+};
+
+std::vector<Run> Heard(const std::vector<Tone>& tones) {
+  std::vector<Run> runs;
+  for (const Tone& tone : tones) {
+    if (tone.hz == 0) continue;
+    if (!runs.empty() && runs.back().hz == tone.hz) {
+      runs.back().ms += tone.ms;
+    } else {
+      runs.push_back({tone.hz, tone.ms});
+    }
+  }
+  return runs;
+}
+
+// Told apart by pitch (more than 4 %) or by length (150 ms, less than one
+// short beep) in some run, or by the number of runs.
+bool ToldApart(const std::vector<Run>& a, const std::vector<Run>& b) {
+  if (a.size() != b.size()) return true;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const unsigned low = std::min(a[i].hz, b[i].hz);
+    const unsigned high = std::max(a[i].hz, b[i].hz);
+    if (high * 100 > low * 104) return true;
+    if (std::max(a[i].ms, b[i].ms) - std::min(a[i].ms, b[i].ms) >= 150) return true;
+  }
+  return false;
+}
+
+// Every pattern the stick sounds, old and new, is told from every other by
+// pitch or length alone: each outcome with each status it can have, the
+// "not saved" and "cancelled" patterns, and a rehearsal's round with its
+// "could not judge" tones.
+TEST(RescueTones, EveryPatternIsToldFromEveryOtherWithoutItsSilences) {
+  std::vector<std::pair<std::string, std::vector<Tone>>> patterns{
+      {"cancelled", OutcomeRound(Outcome::Cancelled, 0)},
+      {"not saved", OutcomeRound(Outcome::NotSaved, 0)},
+      {"countdown", {CountdownTick}}};
+  for (int status = 0; status <= 255; ++status) {
+    const Outcome outcome = OutcomeOfStatus(status);
+    std::vector<Tone> round = OutcomeRound(outcome, status);
+    patterns.emplace_back("status " + std::to_string(status), round);
+    const std::vector<Tone> unjudged = UnjudgedTones();
+    round.insert(round.end(), unjudged.begin(), unjudged.end());
+    patterns.emplace_back("unjudged status " + std::to_string(status), round);
+  }
+  for (std::size_t i = 0; i < patterns.size(); ++i) {
+    for (std::size_t j = i + 1; j < patterns.size(); ++j) {
+      EXPECT_TRUE(ToldApart(Heard(patterns[i].second), Heard(patterns[j].second)))
+          << patterns[i].first << " and " << patterns[j].first << " sound alike";
+    }
+  }
 }
 
 TEST(RescueTones, SuccessRepeatsEveryFourSeconds) {
