@@ -1,10 +1,4 @@
 // tx_prom on a real PC under Linux, as root.
-#include "cli/driver.h"
-#include "platform/linux/linux_host.h"
-#include "programs/standard_streams.h"
+#include "programs/program_entries.h"
 
-int main(int argc, char** argv) {
-  OpenMissingStandardStreams();
-  InstallInterruptHandlers();
-  return RunOperations(argc, argv);
-}
+int main(int argc, char** argv) { return TxPromOnLinux(argc, argv); }

@@ -1,5 +1,6 @@
 #include "rescue/tone_patterns.h"
 
+#include <iterator>
 #include <string>
 
 namespace {
@@ -18,6 +19,10 @@ constexpr Tone SuccessChord[] = {{523, 200}, {659, 200}, {784, 200}};
 constexpr Tone NotSavedTone{330, LongBeepMs};
 constexpr Tone UnjudgedTone{1320, ShortBeepMs};
 
+void Append(std::vector<Tone>& tones, const std::vector<Tone>& more) {
+  tones.insert(tones.end(), more.begin(), more.end());
+}
+
 void Repeat(std::vector<Tone>& tones, Tone tone, int count) {
   for (int i = 0; i < count; ++i) {
     if (i > 0) tones.push_back({0, BeepGapMs});
@@ -25,7 +30,35 @@ void Repeat(std::vector<Tone>& tones, Tone tone, int count) {
   }
 }
 
+std::vector<Tone> NotSavedTones() {
+  std::vector<Tone> tones{{0, GroupGapMs}};
+  Repeat(tones, NotSavedTone, 3);
+  tones.push_back({0, RoundGapMs});
+  return tones;
+}
+
 }  // namespace
+
+std::string StatusMeaning(int status) {
+  static constexpr const char* Meanings[] = {
+      "the flash went through",
+      "programming the EEPROM failed",
+      "tx_prom refused its command line",
+      "the image could not be opened",
+      "no supported card was found, or several and adapter= named none",
+      "the card's EEPROM part is not one tx_prom supports",
+      "the EEPROM could not be reached, or an operation on it failed",
+      "an image file could not be closed",
+      "the EEPROM differs from the image",
+      "the image does not belong to this card (see --accept-board in tx_prom(1))",
+      "tx_prom's output could not be written",
+  };
+  if (status >= 0 && status < static_cast<int>(std::size(Meanings))) return Meanings[status];
+  if (status == 255) return "tx_prom showed its usage";
+  if (status > 128 && status < 255)
+    return "tx_prom was ended by signal " + std::to_string(status - 128);
+  return "tx_prom ended with status " + std::to_string(status);
+}
 
 Outcome OutcomeOfStatus(int status) {
   if (status >= FirstStickStatus && status <= LastStickStatus) return Outcome::Untouched;
@@ -78,9 +111,7 @@ std::vector<Tone> OutcomeRound(Outcome outcome, int status) {
       return tones;
     case Outcome::NotSaved:
       tones.assign(std::begin(SuccessChord), std::end(SuccessChord));
-      tones.push_back({0, GroupGapMs});
-      Repeat(tones, NotSavedTone, 3);
-      tones.push_back({0, RoundGapMs});
+      Append(tones, NotSavedTones());
       return tones;
     case Outcome::Untouched:
       Repeat(tones, {440, LongBeepMs}, 2);
@@ -93,5 +124,18 @@ std::vector<Tone> OutcomeRound(Outcome outcome, int status) {
   const std::vector<Tone> digits = StatusDigits(status);
   tones.insert(tones.end(), digits.begin(), digits.end());
   tones.push_back({0, RoundGapMs});
+  return tones;
+}
+
+std::vector<Tone> ResultRound(int status, bool notSaved, bool unjudged) {
+  const Outcome outcome = OutcomeOfStatus(status);
+  std::vector<Tone> tones;
+  if (notSaved && outcome == Outcome::Success) {
+    tones = OutcomeRound(Outcome::NotSaved, status);
+  } else {
+    tones = OutcomeRound(outcome, status);
+    if (notSaved) Append(tones, NotSavedTones());
+  }
+  if (unjudged) Append(tones, UnjudgedTones());
   return tones;
 }

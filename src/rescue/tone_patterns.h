@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // One step of a pattern: a tone of `hz` for `ms`, or a pause when hz is 0.
@@ -43,6 +44,10 @@ inline constexpr int LastStickStatus = StickNoMedium;
 // The outcome of a status: tx_prom's exit status or the stick's own.
 Outcome OutcomeOfStatus(int status);
 
+// What tx_prom's exit status says, in a few words for the screen's last
+// line ("no supported card was found").
+std::string StatusMeaning(int status);
+
 // One round of the outcome's tones, the pause after it included; `status`
 // is sounded after the Untouched and Changed patterns. Cancelled is played
 // once, the others round after round until a key.
@@ -51,6 +56,12 @@ std::vector<Tone> OutcomeRound(Outcome outcome, int status);
 // After a rehearsal's round, when it could not judge whether the image fits
 // the PC's card: three short high beeps.
 std::vector<Tone> UnjudgedTones();
+
+// One round after a run that ended with `status`. notSaved: what the run
+// left (the part's old contents, the log) could not be written back, so a
+// success sounds as NotSaved and any other outcome has NotSaved's three low
+// beeps after it; unjudged: UnjudgedTones() follow.
+std::vector<Tone> ResultRound(int status, bool notSaved, bool unjudged);
 
 // The status as its decimal digits: each digit that many 200 ms beeps, 0
 // one 2400 ms beep (longer than nine), successive digits alternating 880 Hz

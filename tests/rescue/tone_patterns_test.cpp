@@ -31,6 +31,19 @@ TEST(RescueTones, OutcomeOfEachStatus) {
   }
 }
 
+TEST(RescueTones, WhatEachStatusSaysOnTheLastLine) {
+  const std::pair<int, const char*> cases[] = {
+      {0, "the flash went through"},
+      {4, "no supported card was found, or several and adapter= named none"},
+      {9, "the image does not belong to this card (see --accept-board in tx_prom(1))"},
+      {10, "tx_prom's output could not be written"},
+      {11, "tx_prom ended with status 11"},
+      {137, "tx_prom was ended by signal 9"},
+      {255, "tx_prom showed its usage"},
+  };
+  for (const auto& [status, meaning] : cases) EXPECT_EQ(StatusMeaning(status), meaning) << status;
+}
+
 struct Digits {
   int status;
   const char* tones;
@@ -60,9 +73,15 @@ TEST(RescueTones, EachOutcomeRound) {
 }
 
 TEST(RescueTones, NotSavedAndUnjudged) {
-  EXPECT_EQ(Shown(OutcomeRound(Outcome::NotSaved, 0)),
-            "523x200 659x200 784x200 -600 330x600 -200 330x600 -200 330x600 -2000");
-  EXPECT_EQ(Shown(UnjudgedTones()), "-600 1320x200 -200 1320x200 -200 1320x200 -2000");
+  const std::string lowBeeps = "-600 330x600 -200 330x600 -200 330x600 -2000";
+  const std::string highBeeps = "-600 1320x200 -200 1320x200 -200 1320x200 -2000";
+  EXPECT_EQ(Shown(ResultRound(0, true, false)), "523x200 659x200 784x200 " + lowBeeps);
+  EXPECT_EQ(Shown(ResultRound(0, true, false)), Shown(OutcomeRound(Outcome::NotSaved, 0)));
+  EXPECT_EQ(Shown(ResultRound(1, true, false)),
+            Shown(OutcomeRound(Outcome::Changed, 1)) + " " + lowBeeps);
+  EXPECT_EQ(Shown(ResultRound(9, false, true)),
+            Shown(OutcomeRound(Outcome::Untouched, 9)) + " " + highBeeps);
+  EXPECT_EQ(Shown(ResultRound(0, false, false)), Shown(OutcomeRound(Outcome::Success, 0)));
 }
 
 // What a recording keeps: the runs of one pitch, their silences dropped,
@@ -99,21 +118,19 @@ bool ToldApart(const std::vector<Run>& a, const std::vector<Run>& b) {
 }
 
 // Every pattern the stick sounds, old and new, is told from every other by
-// pitch or length alone: each outcome with each status it can have, the
-// "not saved" and "cancelled" patterns, and a rehearsal's round with its
-// "could not judge" tones.
+// pitch or length alone: each status with and without the "not saved" and
+// "could not judge" tones, the cancel and the countdown's tick.
 TEST(RescueTones, EveryPatternIsToldFromEveryOtherWithoutItsSilences) {
   std::vector<std::pair<std::string, std::vector<Tone>>> patterns{
-      {"cancelled", OutcomeRound(Outcome::Cancelled, 0)},
-      {"not saved", OutcomeRound(Outcome::NotSaved, 0)},
-      {"countdown", {CountdownTick}}};
+      {"cancelled", OutcomeRound(Outcome::Cancelled, 0)}, {"countdown", {CountdownTick}}};
   for (int status = 0; status <= 255; ++status) {
-    const Outcome outcome = OutcomeOfStatus(status);
-    std::vector<Tone> round = OutcomeRound(outcome, status);
-    patterns.emplace_back("status " + std::to_string(status), round);
-    const std::vector<Tone> unjudged = UnjudgedTones();
-    round.insert(round.end(), unjudged.begin(), unjudged.end());
-    patterns.emplace_back("unjudged status " + std::to_string(status), round);
+    for (const bool notSaved : {false, true}) {
+      for (const bool unjudged : {false, true}) {
+        patterns.emplace_back("status " + std::to_string(status) + (notSaved ? ", not saved" : "") +
+                                  (unjudged ? ", unjudged" : ""),
+                              ResultRound(status, notSaved, unjudged));
+      }
+    }
   }
   for (std::size_t i = 0; i < patterns.size(); ++i) {
     for (std::size_t j = i + 1; j < patterns.size(); ++j) {
