@@ -29,7 +29,11 @@ foreach(page IN LISTS TXPROM_MAN_PAGES)
     VERBATIM)
   list(APPEND TXPROM_MAN_OUTPUTS ${TXPROM_MAN_DIR}/${page}.1)
 endforeach()
-# The rescue stick's page has no lists to splice.
+# The rescue stick's page has no lists to splice; the RAM it names is the
+# floor the image builder sets.
+file(STRINGS ${PROJECT_SOURCE_DIR}/scripts/rescue-image.sh TXPROM_FLOOR_LINE
+     REGEX "^memory_floor_mb=[0-9]+$")
+string(REGEX REPLACE "^memory_floor_mb=" "" MEMORY_FLOOR_MB "${TXPROM_FLOOR_LINE}")
 configure_file(${PROJECT_SOURCE_DIR}/docs/tx_prom-rescue.7.in ${TXPROM_MAN_DIR}/tx_prom-rescue.7 @ONLY)
 add_custom_target(txprom_man_pages ALL DEPENDS ${TXPROM_MAN_OUTPUTS})
 

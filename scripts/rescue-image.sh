@@ -24,6 +24,12 @@ cd "$repo"
 out=$(mkdir -p "${1:-build/rescue}" && cd "${1:-build/rescue}" && pwd)
 cache=${TXPROM_RESCUE_CACHE:-$repo/build/rescue-cache}
 say() { echo "rescue-image: $*" >&2; }
+# The least MemTotal (kB) with which the stick boots, finds its medium and
+# flashes: measured in QEMU, where 44 MB of RAM give 28,800 kB and work,
+# and 42 MB do not (README, "Rescue stick"). Below it stage one refuses.
+memory_floor_kb=28500
+memory_floor_mb=44
+xz_dictionary=1MiB
 fail() { say "$*"; exit 1; }
 
 version=$(sed -n 's/^project(tx_prom VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
@@ -46,11 +52,12 @@ for file in "$syslinux_lib/mbr/mbr.bin" "$syslinux_lib/modules/bios/ldlinux.c32"
   [[ -f $file ]] || fail "$file is missing; install the rescue group: scripts/setup.sh rescue"
 done
 
-# The programs: the 32-bit static release, stripped.
+# The programs, 32-bit and static: tx_prom-sim, and tx_prom, tx_prom-info
+# and rescue-helper as one program of three names (one C library for all).
 if [[ ! -f build/i686-static/CMakeCache.txt ]]; then
   cmake --preset i686-static >/dev/null
 fi
-cmake --build build/i686-static --target tx_prom tx_prom-sim tx_prom-info rescue-helper >/dev/null
+cmake --build build/i686-static --target rescue-programs tx_prom-sim >/dev/null
 
 # The i386 packages, from the machine's own Debian sources.
 read -r -a packages <<<"$(sed -e 's/#.*//' rescue/packages.txt | tr '\n' ' ')"
@@ -66,21 +73,32 @@ kernel_version=$(cd "$work/packages/lib/modules" && ls)
 # The package leaves modules.dep to its installation.
 depmod -b "$work/packages" "$kernel_version"
 
-# The initramfs: busybox, the programs, the start script, the modules.
-root=$work/root
-mkdir -p "$root"/{bin,sbin,etc,proc,sys,dev,run,tmp,lib/modules}
-install -m 0755 "$work/packages/bin/busybox" "$root/bin/busybox"
-ln -s busybox "$root/bin/sh"
-for program in tx_prom tx_prom-sim tx_prom-info rescue-helper; do
-  install -m 0755 -s "build/i686-static/$program" "$root/bin/$program"
-done
-install -m 0755 rescue/init "$root/init"
-install -m 0755 rescue/shutdown "$root/sbin/shutdown"
-install -m 0644 rescue/inittab "$root/etc/inittab"
-sed "s/@VERSION@/$version/" rescue/HOWTO.TXT >"$root/etc/rescue-help.txt"
-echo "$version" >"$root/etc/rescue-version"
+# The initramfs in two stages, so that a PC with too little RAM is told so:
+# stage one is busybox, its start and stage two packed; stage two (the
+# programs, the modules) is unpacked by stage one once MemTotal allows.
+stage1=$work/stage1
+stage2=$work/stage2
+mkdir -p "$stage1"/{bin,sbin,etc,proc,sys,dev,run,tmp,lib/rescue} "$stage2"/{bin,etc,lib/rescue,lib/modules}
+install -m 0755 "$work/packages/bin/busybox" "$stage1/bin/busybox"
+ln -s busybox "$stage1/bin/sh"
+sed -e "s/@MEMORY_FLOOR_KB@/$memory_floor_kb/" -e "s/@MEMORY_FLOOR_MB@/$memory_floor_mb/" \
+  rescue/init >"$stage1/init"
+chmod 0755 "$stage1/init"
+install -m 0644 rescue/common.sh "$stage1/lib/rescue/common.sh"
+install -m 0755 rescue/shutdown "$stage1/sbin/shutdown"
+install -m 0644 rescue/inittab "$stage1/etc/inittab"
+echo "$version" >"$stage1/etc/rescue-version"
 
-modules_out=$root/lib/modules/$kernel_version
+install -m 0755 -s build/i686-static/tx_prom-sim "$stage2/bin/tx_prom-sim"
+install -m 0755 -s build/i686-static/rescue-programs "$stage2/bin/tx_prom"
+ln -s tx_prom "$stage2/bin/tx_prom-info"
+ln -s tx_prom "$stage2/bin/rescue-helper"
+# Stage one has no rescue-helper: it sounds its one refusal from a list.
+ln -s "$repo/build/i686-static/rescue-programs" "$work/rescue-helper"
+"$work/rescue-helper" pattern 28 >"$stage1/etc/rescue-too-little-ram.tones"
+install -m 0755 rescue/start "$stage2/lib/rescue/start"
+
+modules_out=$stage2/lib/modules/$kernel_version
 mkdir -p "$modules_out"
 load_list=$(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' rescue/modules.txt)
 for module in $load_list; do
@@ -96,40 +114,62 @@ done
 for index in modules.builtin modules.builtin.modinfo modules.order; do
   cp "$work/packages/lib/modules/$kernel_version/$index" "$modules_out/"
 done
-depmod -b "$root" "$kernel_version"
-echo "$load_list" >"$root/etc/rescue-modules"
+depmod -b "$stage2" "$kernel_version"
+echo "$load_list" >"$stage2/etc/rescue-modules"
 if find "$modules_out" -path '*/drivers/gpu/*' -o -path '*/drivers/video/*' | grep -q .; then
   fail "a display driver came into the image; nothing may take the card"
 fi
-
-# The licences: each package's copyright file.
-for doc in "$work/packages/usr/share/doc"/*/copyright /usr/share/doc/syslinux/copyright; do
-  name=$(basename "$(dirname "$doc")")
-  install -D -m 0644 "$doc" "$root/usr/share/doc/$name/copyright"
-done
 
 # The build id: what went into the image, so that the stick finds its own
 # medium and no other stick's.
 build_id=$( {
   echo "$version $SOURCE_DATE_EPOCH"
   sha256sum "${debs[@]}" | cut -d' ' -f1
-  (cd "$root" && find . -type f | sort | xargs sha256sum)
+  for stage in "$stage1" "$stage2"; do (cd "$stage" && find . -type f | sort | xargs sha256sum); done
 } | sha256sum | cut -c1-16)
-echo "$build_id" >"$root/etc/rescue-build-id"
+echo "$build_id" >"$stage1/etc/rescue-build-id"
 
-find "$root" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
-(cd "$root" && find . | sort | cpio --quiet -o -H newc --reproducible -R 0:0) |
-  xz -T1 --check=crc32 --lzma2=preset=9,dict=8MiB >"$work/initrd.xz"
+# Both archives with a small dictionary: the kernel's decoder (stage one)
+# and busybox's xz (stage two) each take a dictionary's worth of RAM.
+pack() {
+  find "$1" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+  (cd "$1" && find . | sort | cpio --quiet -o -H newc --reproducible -R 0:0) |
+    xz -T1 --check=crc32 --lzma2=preset=9,dict=$xz_dictionary >"$2"
+}
+pack "$stage2" "$stage1/stage2.cpio.xz"
+pack "$stage1" "$work/initrd.xz"
 
-# What both media carry beside the boot loader.
+# What both media carry beside the boot loader: the kernel, the initramfs,
+# the id, the how-to in CR LF, and the licences of what the stick holds.
 media=$work/media
-mkdir -p "$media"
+mkdir -p "$media/LICENSES"
 cp "$work/packages/boot/vmlinuz-$kernel_version" "$media/vmlinuz"
 cp "$work/initrd.xz" "$media/initrd.xz"
 echo "$build_id" >"$media/TXRESCUE.ID"
-sed "s/@VERSION@/$version/" rescue/boot.txt >"$media/boot.txt"
-sed -e "s/@VERSION@/$version/" -e 's/$/\r/' rescue/HOWTO.TXT >"$media/HOWTO.TXT"
-find "$media" -exec touch -d "@$SOURCE_DATE_EPOCH" {} +
+sed -e "s/@VERSION@/$version/" -e "s/@MEMORY_FLOOR_MB@/$memory_floor_mb/" -e 's/$/\r/' \
+  rescue/HOWTO.TXT >"$media/HOWTO.TXT"
+for doc in "$work/packages/usr/share/doc"/*/copyright; do
+  name=$(basename "$(dirname "$doc")")
+  [[ -f $media/LICENSES/$name.txt ]] || cp -L "$doc" "$media/LICENSES/$name.txt"
+done
+# The boot loader, and the C library and C++ runtime in the static programs.
+for package in syslinux-common isolinux libc6-dev-i386 lib32stdc++-12-dev; do
+  cp -L "/usr/share/doc/$package/copyright" "$media/LICENSES/$package.txt" ||
+    fail "/usr/share/doc/$package/copyright is missing; install the rescue group: scripts/setup.sh rescue"
+done
+cp /usr/share/common-licenses/GPL-2 "$media/LICENSES/GPL-2.txt"
+sed -i 's/$/\r/' "$media/LICENSES"/*.txt
+
+# The boot loader's files, the same on the stick and the CD: the menu, and
+# lua.c32 with what it needs for start.lua's look at the CPU.
+boot=$work/boot
+mkdir -p "$boot"
+sed "s/@VERSION@/$version/" rescue/boot.txt >"$boot/boot.txt"
+sed "s/@MEMORY_FLOOR_MB@/$memory_floor_mb/" rescue/start.lua >"$boot/start.lua"
+for module in ldlinux lua liblua libcom32 libgpl libutil cpu syslinux; do
+  cp "$syslinux_lib/modules/bios/$module.c32" "$boot/"
+done
+find "$media" "$boot" -exec touch -d "@$SOURCE_DATE_EPOCH" {} +
 
 # The stick: 32 MiB, one bootable FAT16 partition (type 06) from sector 2048.
 image=$out/tx-prom-rescue-$version.img
@@ -139,13 +179,14 @@ rm -f "$image" "$partition"
 truncate -s $(((image_mib - 1) * 1024 * 1024)) "$partition"
 mkfs.fat -F 16 -n TXRESCUE -i "${build_id:0:8}" --invariant -h 2048 "$partition" >/dev/null
 export MTOOLS_SKIP_CHECK=1
-syslinux --install "$partition"
 mmd -i "$partition" ::/syslinux
+syslinux --install --directory /syslinux "$partition"
 cp rescue/boot.cfg "$work/syslinux.cfg"
-find "$work/syslinux.cfg" -exec touch -d "@$SOURCE_DATE_EPOCH" {} +
-mcopy -m -i "$partition" "$work/syslinux.cfg" "$media/boot.txt" ::/syslinux/
+touch -d "@$SOURCE_DATE_EPOCH" "$work/syslinux.cfg"
+# syslinux --install wrote its own ldlinux.c32 there already.
+mcopy -m -o -i "$partition" "$work/syslinux.cfg" "$boot"/* ::/syslinux/
 mcopy -m -i "$partition" "$media/vmlinuz" "$media/initrd.xz" "$media/TXRESCUE.ID" \
-  "$media/HOWTO.TXT" ::/
+  "$media/HOWTO.TXT" "$media/LICENSES" ::/
 truncate -s $((image_mib * 1024 * 1024)) "$image"
 dd if="$syslinux_lib/mbr/mbr.bin" of="$image" conv=notrunc status=none
 echo 'label: dos
@@ -157,10 +198,10 @@ dd if="$partition" of="$image" bs=1M seek=1 conv=notrunc status=none
 iso=$out/tx-prom-rescue-$version.iso
 tree=$work/iso
 mkdir -p "$tree/isolinux"
-cp "$isolinux_bin" "$syslinux_lib/modules/bios/ldlinux.c32" "$tree/isolinux/"
+cp "$isolinux_bin" "$boot"/* "$tree/isolinux/"
 cp rescue/boot.cfg "$tree/isolinux/isolinux.cfg"
-cp "$media/boot.txt" "$tree/isolinux/"
-cp "$media/vmlinuz" "$media/initrd.xz" "$media/TXRESCUE.ID" "$media/HOWTO.TXT" "$tree/"
+cp -r "$media/vmlinuz" "$media/initrd.xz" "$media/TXRESCUE.ID" "$media/HOWTO.TXT" \
+  "$media/LICENSES" "$tree/"
 find "$tree" -exec touch -d "@$SOURCE_DATE_EPOCH" {} +
 rm -f "$iso"
 xorriso -as mkisofs -quiet -o "$iso" -V TXRESCUE_CD -J -r \

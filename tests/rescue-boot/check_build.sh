@@ -2,9 +2,12 @@
 # Checks of the rescue images as built, without booting them:
 #   - the stick: one bootable partition of type 06 at sector 2048, its FAT
 #     labelled TXRESCUE; the same TXRESCUE.ID on the stick and the CD;
-#   - the initramfs: xz with CRC32 and a dictionary of at most 8 MiB (the
-#     kernel's decoder unpacks nothing else in 64 MB of RAM), every module
-#     of rescue/modules.txt in it, and no display driver;
+#   - the initramfs: two stages, each xz with CRC32 and a dictionary of at
+#     most 1 MiB (the kernel's decoder and busybox's xz take a dictionary's
+#     worth of RAM, which the stick's floor feels); stage one busybox and
+#     its start alone; stage two every module of rescue/modules.txt, and no
+#     display driver; the boot loader's CPU check and the licences on both
+#     media;
 #   - with --twice: two builds from two clones at different paths, under
 #     different umasks, give the same manifest (so the same bytes).
 #
@@ -33,27 +36,44 @@ xorriso -osirrox on -indev "$iso" -extract /TXRESCUE.ID "$work/cd.id" >/dev/null
 [[ -s $work/stick.id ]] && cmp -s "$work/stick.id" "$work/cd.id" ||
   fail "the stick's TXRESCUE.ID ($(cat "$work/stick.id")) is not the CD's ($(cat "$work/cd.id" 2>/dev/null))"
 
-mcopy -i "$img@@1M" ::/initrd.xz "$work/initrd.xz"
-stream=$(xz --robot -lvv "$work/initrd.xz")
-grep -q $'^stream\t.*\tCRC32\t' <<<"$stream" || fail "the initramfs's xz check is not CRC32"
-dictionaries=$(grep -o -- '--lzma2=dict=[0-9]*[KM]iB' <<<"$stream" | sed 's/.*=//' | sort -u)
-for dictionary in $dictionaries; do
-  case $dictionary in
-    *KiB) ;;
-    *MiB) ((${dictionary%MiB} <= 8)) || fail "the initramfs's xz dictionary is $dictionary" ;;
-  esac
-done
-[[ -n $dictionaries ]] || fail "no LZMA2 dictionary in the initramfs's xz header"
+# An xz file's check and dictionaries: CRC32, at most 1 MiB.
+check_xz() {
+  local stream dictionaries dictionary
+  stream=$(xz --robot -lvv "$1")
+  grep -q $'^stream\t.*\tCRC32\t' <<<"$stream" || fail "$2's xz check is not CRC32"
+  dictionaries=$(grep -o -- '--lzma2=dict=[0-9]*[KM]iB' <<<"$stream" | sed 's/.*=//' | sort -u)
+  for dictionary in $dictionaries; do
+    case $dictionary in
+      *KiB) ;;
+      *MiB) ((${dictionary%MiB} <= 1)) || fail "$2's xz dictionary is $dictionary" ;;
+    esac
+  done
+  [[ -n $dictionaries ]] || fail "no LZMA2 dictionary in $2's xz header"
+}
 
-xz -dc "$work/initrd.xz" | cpio --quiet -t >"$work/files"
+mcopy -i "$img@@1M" ::/initrd.xz "$work/initrd.xz"
+check_xz "$work/initrd.xz" "the initramfs"
+mkdir "$work/stage1"
+(cd "$work/stage1" && xz -dc "$work/initrd.xz" | cpio --quiet -id)
+[[ -x $work/stage1/init && -x $work/stage1/bin/busybox ]] || fail "stage one lacks its init or busybox"
+[[ ! -e $work/stage1/bin/tx_prom ]] || fail "tx_prom is in stage one, which must start in little RAM"
+check_xz "$work/stage1/stage2.cpio.xz" "stage two"
+xz -dc "$work/stage1/stage2.cpio.xz" | cpio --quiet -t >"$work/files"
 for module in $(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$repo/rescue/modules.txt"); do
   wanted=$(tr - _ <<<"$module").ko
   sed -n 's#.*/\([^/]*\.ko\)$#\1#p' "$work/files" | tr - _ | grep -qx "$wanted" ||
-    fail "module $module is not in the initramfs"
+    fail "module $module is not in stage two"
 done
 if grep -E '/drivers/(gpu|video)/.*\.ko$' "$work/files"; then
-  fail "display drivers are in the initramfs (above)"
+  fail "display drivers are in stage two (above)"
 fi
+for file in syslinux/lua.c32 syslinux/cpu.c32 syslinux/start.lua LICENSES/GPL-2.txt; do
+  mtype -i "$img@@1M" "::/$file" >/dev/null 2>&1 || fail "the stick has no $file"
+done
+for file in isolinux/lua.c32 isolinux/start.lua LICENSES/GPL-2.txt; do
+  xorriso -osirrox on -indev "$iso" -extract "/$file" "$work/cd-file" >/dev/null 2>&1 ||
+    fail "the CD has no $file"
+done
 
 if [[ $twice == --twice ]]; then
   epoch=$(git -C "$repo" log -1 --format=%ct)

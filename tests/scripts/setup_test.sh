@@ -64,7 +64,7 @@ check() {  # check NAME CONDITION-TEXT ACTUAL EXPECTED
 all="$work/tools:$work/apt"
 
 # Two packages missing, one left only its configuration ("rc"): those three.
-statuses cmake g++ libgtest-dev googletest ninja-build=rc
+statuses cmake g++ libgtest-dev googletest ninja-build=rc busybox-static python3
 if run missing 0 "$all" default; then
   check missing "asks for the missing ones" "$log" \
     "apt-get install --no-remove --no-install-recommends -y ninja-build nlohmann-json3-dev"
@@ -74,7 +74,8 @@ if run missing 0 "$all" default; then
 fi
 
 # Everything there: nothing asked.
-statuses cmake ninja-build g++ libgtest-dev googletest nlohmann-json3-dev seabios ipxe-qemu
+statuses cmake ninja-build g++ libgtest-dev googletest nlohmann-json3-dev busybox-static python3 \
+  seabios ipxe-qemu
 if run complete 0 "$all" default roms; then
   check complete "asks apt-get for nothing" "$log" ""
   check complete "says so in one line" "$out" "setup: nothing was missing (default roms)"
