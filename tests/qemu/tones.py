@@ -6,6 +6,7 @@ import array
 import wave
 
 PITCH_TOLERANCE = 0.04
+PERIOD_SLACK_SAMPLES = 2.5
 LENGTH_TOLERANCE = 0.3
 LENGTH_SLACK_MS = 80
 
@@ -16,6 +17,10 @@ def ticks(seconds):
 
 SUCCESS = [(523, 200), (659, 200), (784, 200)]
 CANCELLED = [(300, 400)]
+# Flashed, but what the run left could not be written back.
+NOT_SAVED = SUCCESS + [(330, 600)] * 3
+# After a rehearsal's result: it could not judge whether the image fits the card.
+UNJUDGED = [(1320, 200)] * 3
 
 
 def untouched(status_tones):
@@ -30,7 +35,7 @@ def digits(status):
     tones = []
     for index, digit in enumerate(str(status)):
         hz = 880 if index % 2 == 0 else 660
-        tones.append((hz, 600 if digit == "0" else 200 * int(digit)))
+        tones.append((hz, 2400 if digit == "0" else 200 * int(digit)))
     return tones
 
 
@@ -44,17 +49,21 @@ def tone_runs(path):
     samples.frombytes(frames[: len(frames) // 2 * 2])
     samples = samples[::channels]
     rising = [i for i in range(1, len(samples)) if samples[i - 1] < 0 <= samples[i]]
-    runs = []
+    runs = []  # [period sum in samples, periods]
     for first, second in zip(rising, rising[1:]):
-        hz = rate / (second - first)
-        ms = (second - first) * 1000 / rate
-        if runs and abs(runs[-1][0] - hz) <= PITCH_TOLERANCE * hz:
-            count = runs[-1][2] + 1
-            runs[-1] = ((runs[-1][0] * runs[-1][2] + hz) / count, runs[-1][1] + ms, count)
-        else:
-            runs.append((hz, ms, 1))
+        period = second - first
+        if runs:
+            mean = runs[-1][0] / runs[-1][1]
+            # A period is whole samples: a high pitch alternates between two
+            # or three lengths, which are one tone.
+            if abs(period - mean) <= max(PITCH_TOLERANCE * mean, PERIOD_SLACK_SAMPLES):
+                runs[-1][0] += period
+                runs[-1][1] += 1
+                continue
+        runs.append([period, 1])
     # A pitch change cuts one period in two: drop such slivers.
-    return [(round(hz), round(ms)) for hz, ms, count in runs if ms >= 30]
+    return [(round(rate * count / total), round(total * 1000 / rate)) for total, count in runs
+            if total * 1000 / rate >= 30]
 
 
 def merged(tones):

@@ -21,6 +21,7 @@ import dataclasses
 import enum
 import os
 import pathlib
+import re
 import shutil
 import subprocess
 import sys
@@ -30,7 +31,8 @@ import time
 HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "qemu"))
 import harness  # noqa: E402
-from tones import CANCELLED, SUCCESS, changed, digits, merged, ticks, tone_runs, tones_match, untouched  # noqa: E402
+from tones import (CANCELLED, NOT_SAVED, SUCCESS, UNJUDGED, changed, digits, merged,  # noqa: E402
+                   ticks, tone_runs, tones_match, untouched)
 
 QEMU = "qemu-system-i386"
 TIME_LIMIT_S = 150
@@ -50,11 +52,16 @@ UNREADABLE_TXT = b"\xef\xbb\xbfadapter=01:00.0\r\nflash=yes\r\n"
 class Drive(enum.Enum):
     """How the PC sees the images: the first drive is the one it boots."""
     IMG_EHCI = "the stick image on EHCI"
+    IMG_EHCI_READ_ONLY = "the stick image on EHCI, its lock switch on"
     IMG_UHCI = "the stick image on UHCI"
+    IMG_OHCI = "the stick image on OHCI"
+    IMG_XHCI = "the stick image on xHCI"
     IMG_IDE = "the stick image as an IDE disk"
+    IMG_AHCI = "the stick image as a SATA disk on q35's AHCI"
     ISO_CD = "the ISO as an IDE CD"
     ISO_EHCI = "the ISO as a stick on EHCI"
     ROM_STICK = "a second stick, a FAT labelled TXRESCUE, that holds the files"
+    ROM_FLOPPY = "a floppy, a FAT labelled TXRESCUE, that holds the files"
     TWIN_STICK = "a second stick of the same image"
 
 
@@ -75,10 +82,12 @@ class FileState(enum.Enum):
 
 @dataclasses.dataclass(frozen=True)
 class After:
-    """A file of the stick's FAT after the run."""
+    """A file after the run, on the FAT the files were put on, or on the
+    stick attached during the run (on_second)."""
     name: str
     state: FileState
     text: str = ""
+    on_second: bool = False
 
 
 def absent(name):
@@ -94,6 +103,13 @@ class Key:
     """A key (a QEMU sendkey name) pressed once the serial log shows a text."""
     after: str
     key: str
+
+
+@dataclasses.dataclass(frozen=True)
+class AttachStick:
+    """Once the serial log shows a text, an empty FAT stick (any label) is
+    put in through QEMU's monitor, as an owner puts one in a USB port."""
+    after: str
 
 
 @dataclasses.dataclass(frozen=True)
@@ -121,7 +137,8 @@ class Scenario:
     label: str                     # typed at the boot prompt: rescue, shell or rehearse
     words: str = ""                # test words typed after it
     files: tuple = ()              # (name, bytes or an image's name) put on the FAT first
-    keys: tuple = ()
+    free_kib: int = None           # the FAT filled up to leave this much free
+    keys: tuple = ()               # Key and AttachStick steps, in turn
     result: str = None             # the last "rescue: result" line; None: none is awaited
     tones: tuple = ()              # expected from the start of the recording
     screen: str = None             # a text the serial log must show
@@ -133,8 +150,10 @@ class Scenario:
     tx_prom_runs: bool = None      # whether tx_prom's banner shows; None: not checked
     after: tuple = ()
     memory: int = 128
+    machine: str = "pc"            # QEMU's machine: pc (i440FX) or q35
     cpu: str = "pentium2"
-    countdown: int = 2
+    countdown: int = 1
+    rounds: int = 1                # of the result tones, then the shells
     cards: tuple = ()              # virtual cards, the PC's supported cards
     vga: bool = True               # QEMU's own VGA; without it the PC has no other display
 
@@ -143,30 +162,38 @@ class Scenario:
             raise ValueError(f"{self.name}: no boot label {self.label!r}")
         if not self.drives or not all(isinstance(drive, Drive) for drive in self.drives):
             raise ValueError(f"{self.name}: drives must be Drive values")
+        if not all(isinstance(step, (Key, AttachStick)) for step in self.keys):
+            raise ValueError(f"{self.name}: keys must be Key or AttachStick steps")
 
 
 STICK = (Drive.IMG_EHCI,)
 BENCH = "txrescue.bench=1"
 FLASHED = (absent("RESCUE.ROM"), After("FLASHED.ROM", FileState.THE_IMAGE))
+UNTOUCHED = (After("RESCUE.ROM", FileState.THE_IMAGE), absent("FLASHED.ROM"), absent("BEFORE.BIN"))
+UTF16_TXT = "\ufeffaccept-board=0000:1234\r\n".encode("utf-16-le")
+SAVE_HINT = "Put a FAT stick in the medium's place"
 
+# The slowest row (the BIOS reads the stick over UHCI) first, so that it
+# does not end a run alone.
 SCENARIOS = [
+    Scenario("uhci-stick-rehearse-cannot-judge", (Drive.IMG_UHCI,), "rehearse",
+             files=(("RESCUE.ROM", GOOD_ROM),), result="status 0 (unjudged)",
+             tones=ticks(1) + SUCCESS + UNJUDGED, screen="cannot judge whether RESCUE.ROM fits",
+             after=(holds("REHEARSE.LOG", "tx_prom ended with status 0"), absent("RESCUE.LOG"),
+                    absent("BEFORE.BIN"), After("RESCUE.ROM", FileState.THE_IMAGE))),
     Scenario("ehci-stick-bench-flash", STICK, "rescue", BENCH, files=(("RESCUE.ROM", GOOD_ROM),),
-             result="status 0", tones=ticks(2) + SUCCESS,
-             after=(holds("RESCUE.LOG", "tx_prom ended with status 0"),
+             result="status 0", tones=ticks(1) + SUCCESS,
+             after=(holds("RESCUE.LOG", "tx_prom ended with status 0\r\n"),
                     After("BEFORE.BIN", FileState.ALL_FF), absent("REHEARSE.LOG")) + FLASHED),
     Scenario("second-run-keeps-before", STICK, "rescue", BENCH,
              files=(("RESCUE.ROM", GOOD_ROM), ("BEFORE.BIN", b"the first run's backup")),
-             result="status 0", tones=ticks(2) + SUCCESS,
+             result="status 0", tones=ticks(1) + SUCCESS,
              after=(holds("BEFORE.BIN", "the first run's backup"),
                     After("BEFORE2.BIN", FileState.ALL_FF),
                     After("FLASHED.ROM", FileState.THE_IMAGE))),
-    Scenario("uhci-stick-rehearse", (Drive.IMG_UHCI,), "rehearse", files=(("RESCUE.ROM", GOOD_ROM),),
-             result="status 0", tones=ticks(2) + SUCCESS,
-             after=(holds("REHEARSE.LOG", "tx_prom ended with status 0"), absent("RESCUE.LOG"),
-                    absent("BEFORE.BIN"), After("RESCUE.ROM", FileState.THE_IMAGE))),
     Scenario("ide-disk-bench-fault", (Drive.IMG_IDE,), "rescue",
              f"{BENCH} txrescue.fault=stuck-byte=0x100", files=(("RESCUE.ROM", GOOD_ROM),),
-             result="status 1", tones=ticks(2) + changed(digits(1)),
+             result="status 1", tones=ticks(1) + changed(digits(1)),
              after=(holds("RESCUE.LOG", "tx_prom ended with status 1"),
                     After("RESCUE.ROM", FileState.THE_IMAGE), absent("FLASHED.ROM")),
              pc_after=PcAfter.KEEPS_RUNNING),
@@ -176,26 +203,27 @@ SCENARIOS = [
              after=(holds("RESCUE.LOG", "=== again"), After("RESCUE.ROM", FileState.THE_IMAGE),
                     After("BEFORE2.BIN", FileState.ALL_FF))),
     Scenario("board-mismatch", STICK, "rehearse", "txrescue.subsys=1234",
-             files=(("RESCUE.ROM", GOOD_ROM),), result="status 9",
-             tones=ticks(2) + untouched(digits(9)),
+             files=(("RESCUE.ROM", GOOD_ROM),), result="status 9 (unjudged)",
+             tones=ticks(1) + untouched(digits(9)) + UNJUDGED,
              after=(holds("REHEARSE.LOG", "--accept-board in tx_prom(1)"),
                     After("RESCUE.ROM", FileState.THE_IMAGE))),
     Scenario("board-accepted-crlf", STICK, "rescue", f"{BENCH} txrescue.subsys=1234",
              files=(("RESCUE.ROM", GOOD_ROM), ("RESCUE.TXT", CRLF_TXT)), result="status 0",
-             tones=ticks(2) + SUCCESS,
+             tones=ticks(1) + SUCCESS,
              after=(holds("RESCUE.LOG", "--accept-board: flashing an image for board 0000 onto a "
                                         "card that reports 1234"),
                     After("FLASHED.ROM", FileState.THE_IMAGE))),
+    Scenario("utf16-settings-accepted", STICK, "rescue", f"{BENCH} txrescue.subsys=1234",
+             files=(("RESCUE.ROM", GOOD_ROM), ("RESCUE.TXT", UTF16_TXT)), result="status 0",
+             tones=ticks(1) + SUCCESS, after=FLASHED),
     Scenario("settings-not-understood", STICK, "rescue", BENCH,
-             files=(("RESCUE.ROM", GOOD_ROM), ("RESCUE.TXT", UNREADABLE_TXT)), result="refused",
-             tones=untouched(digits(0)), tx_prom_runs=False,
-             after=(holds("RESCUE.LOG", "line 2 is not understood"), absent("BEFORE.BIN"),
-                    After("RESCUE.ROM", FileState.THE_IMAGE))),
-    Scenario("key-cancels", STICK, "rescue", BENCH, countdown=5, files=(("RESCUE.ROM", GOOD_ROM),),
+             files=(("RESCUE.ROM", GOOD_ROM), ("RESCUE.TXT", UNREADABLE_TXT)), result="status 24",
+             tones=untouched(digits(24)), tx_prom_runs=False, screen="RESCUE.TXT: line 2 is not understood",
+             after=(holds("RESCUE.LOG", "line 2 is not understood"),) + UNTOUCHED),
+    Scenario("key-cancels", STICK, "rescue", BENCH, countdown=4, files=(("RESCUE.ROM", GOOD_ROM),),
              keys=(Key("Flashing in 3 s", "spc"),), result="cancelled",
              tones=ticks(2) + CANCELLED, tx_prom_runs=False,
-             after=(holds("RESCUE.LOG", "Cancelled by a key"), absent("BEFORE.BIN"),
-                    After("RESCUE.ROM", FileState.THE_IMAGE))),
+             after=(holds("RESCUE.LOG", "Cancelled by a key"),) + UNTOUCHED),
     Scenario("ctrl-alt-del-and-sysrq-ignored", STICK, "rescue", BENCH, countdown=3,
              files=(("RESCUE.ROM", GOOD_ROM),),
              keys=(Key("Flashing in 2 s", "ctrl-alt-delete"),
@@ -203,58 +231,121 @@ SCENARIOS = [
                    Key("rescue: result status 0", "alt-sysrq-b")),
              result="status 0", tones=ticks(3), pc_after=PcAfter.KEEPS_RUNNING,
              after=(After("FLASHED.ROM", FileState.THE_IMAGE),)),
-    Scenario("own-vga-card-refused", STICK, "rescue", files=(("RESCUE.ROM", GOOD_ROM),),
-             result="status 4", tones=ticks(2) + untouched(digits(4)),
-             after=(holds("RESCUE.LOG", "Supported device not found"), absent("BEFORE.BIN"),
-                    After("RESCUE.ROM", FileState.THE_IMAGE))),
+    # Once a success is safe on the stick, Ctrl-Alt-Del restarts as it says.
+    Scenario("success-then-ctrl-alt-del-restarts", STICK, "rescue", BENCH,
+             files=(("RESCUE.ROM", GOOD_ROM),),
+             keys=(Key("Ctrl-Alt-Del restarts it", "ctrl-alt-delete"),), result="status 0",
+             reaches_shells=False, pc_after=PcAfter.RESTARTED, after=FLASHED),
+    Scenario("own-vga-card-refused-and-enter-does-not-flash", STICK, "rescue",
+             files=(("RESCUE.ROM", GOOD_ROM),), keys=(Key("nothing is flashed again", "ret"),),
+             result="status 4", tones=ticks(1), flashes=1,
+             screen="REFUSED by tx_prom (status 4), the card untouched: no supported card",
+             after=(holds("RESCUE.LOG", "Supported device not found"),) + UNTOUCHED),
     Scenario("adapter-named-is-no-supported-card", STICK, "rescue",
              files=(("RESCUE.ROM", GOOD_ROM), ("RESCUE.TXT", b"adapter=00:02.0\n")),
-             result="refused", tones=untouched(digits(0)), tx_prom_runs=False,
-             after=(holds("RESCUE.LOG", "names adapter=00:02.0, and no supported card is there"),
-                    After("RESCUE.ROM", FileState.THE_IMAGE), absent("BEFORE.BIN"))),
+             result="status 26", tones=untouched(digits(26)), tx_prom_runs=False,
+             after=(holds("RESCUE.LOG", "names adapter=00:02.0, and no supported card is there"),)
+             + UNTOUCHED),
     # In the shells Alt-SysRq-B restarts again, as the kernel has it.
-    Scenario("no-rom-help-and-shells", STICK, "rescue", screen="No RESCUE.ROM on",
-             after=(absent("RESCUE.LOG"),), shell_key="alt-sysrq-b", pc_after=PcAfter.RESTARTED),
+    Scenario("no-rom-refused-then-shells", STICK, "rescue", result="status 20",
+             tones=untouched(digits(20)), screen="there is no RESCUE.ROM on",
+             after=(holds("RESCUE.LOG", "REFUSED (status 20)"),), shell_key="alt-sysrq-b",
+             pc_after=PcAfter.RESTARTED),
+    Scenario("hidden-extension-taken", STICK, "rescue", BENCH,
+             files=(("RESCUE.ROM.bin", GOOD_ROM),), result="status 0", tones=ticks(1) + SUCCESS,
+             after=(absent("RESCUE.ROM.bin"), After("FLASHED.ROM", FileState.THE_IMAGE),
+                    holds("RESCUE.LOG", "The image to flash is RESCUE.ROM.bin"))),
     Scenario("cd-with-rom-stick", (Drive.ISO_CD, Drive.ROM_STICK), "rescue", BENCH,
-             files=(("RESCUE.ROM", GOOD_ROM),), result="status 0", tones=ticks(2) + SUCCESS,
+             files=(("RESCUE.ROM", GOOD_ROM),), result="status 0", tones=ticks(1) + SUCCESS,
              after=(holds("RESCUE.LOG", "tx_prom ended with status 0"),
                     After("BEFORE.BIN", FileState.ALL_FF),
                     After("FLASHED.ROM", FileState.THE_IMAGE))),
-    Scenario("cd-alone-help", (Drive.ISO_CD,), "rescue",
-             screen="no FAT stick or floppy labelled TXRESCUE"),
+    Scenario("cd-with-rom-floppy", (Drive.ISO_CD, Drive.ROM_FLOPPY), "rescue", BENCH,
+             files=(("RESCUE.ROM", GOOD_ROM),), result="status 0", tones=ticks(1) + SUCCESS,
+             after=(After("BEFORE.BIN", FileState.ALL_FF),) + FLASHED),
+    Scenario("cd-alone-refused", (Drive.ISO_CD,), "rescue", result="status 27",
+             tones=untouched(digits(27)), screen="no FAT stick or floppy is labelled TXRESCUE"),
     Scenario("iso-on-a-stick-rehearse-with-rom-stick", (Drive.ISO_EHCI, Drive.ROM_STICK),
-             "rehearse", files=(("RESCUE.ROM", GOOD_ROM),), result="status 0",
-             tones=ticks(2) + SUCCESS,
+             "rehearse", files=(("RESCUE.ROM", GOOD_ROM),), result="status 0 (unjudged)",
+             tones=ticks(1) + SUCCESS + UNJUDGED,
              after=(holds("REHEARSE.LOG", "status 0"), After("RESCUE.ROM", FileState.THE_IMAGE))),
     Scenario("two-sticks-refused", (Drive.IMG_EHCI, Drive.TWIN_STICK), "rescue", BENCH,
-             files=(("RESCUE.ROM", GOOD_ROM),), result="refused", tones=untouched(digits(0)),
-             tx_prom_runs=False,
-             after=(After("RESCUE.ROM", FileState.THE_IMAGE), absent("BEFORE.BIN"))),
+             files=(("RESCUE.ROM", GOOD_ROM),), result="status 25", tones=untouched(digits(25)),
+             tx_prom_runs=False, after=UNTOUCHED),
+    Scenario("full-stick-16-kib-free-refused", STICK, "rescue", BENCH, free_kib=16,
+             files=(("RESCUE.ROM", GOOD_ROM), ("RESCUE.LOG", b"the last run\r\n")),
+             result="status 23", tones=untouched(digits(23)), tx_prom_runs=False,
+             screen="the medium cannot take this run's files",
+             after=(holds("RESCUE.LOG", "the last run\r\n"),) + UNTOUCHED),
+    Scenario("full-stick-nothing-free-refused", STICK, "rescue", BENCH, free_kib=0,
+             files=(("RESCUE.ROM", GOOD_ROM),), result="status 23", tones=untouched(digits(23)),
+             tx_prom_runs=False, after=UNTOUCHED),
+    Scenario("write-protected-stick-refused", (Drive.IMG_EHCI_READ_ONLY,), "rescue", BENCH,
+             files=(("RESCUE.ROM", GOOD_ROM),), result="status 23", tones=untouched(digits(23)),
+             tx_prom_runs=False, screen="is write-protected", after=UNTOUCHED),
+    # Filled once its room is reserved: the room takes the files.
+    Scenario("full-after-the-check-saved-in-its-room", STICK, "rescue",
+             f"{BENCH} txrescue.after-check=full", files=(("RESCUE.ROM", GOOD_ROM),),
+             result="status 0", tones=ticks(1) + SUCCESS,
+             after=(After("BEFORE.BIN", FileState.ALL_FF),) + FLASHED),
     Scenario("64-mb-rehearse", STICK, "rehearse", memory=64, files=(("RESCUE.ROM", GOOD_ROM),),
-             result="status 0", tones=ticks(2) + SUCCESS,
+             result="status 0 (unjudged)", tones=ticks(1) + SUCCESS + UNJUDGED,
              after=(holds("REHEARSE.LOG", "status 0"),)),
     Scenario("pentium2-without-pae", STICK, "rehearse", cpu="pentium2,-pae",
-             files=(("RESCUE.ROM", GOOD_ROM),), result="status 0", tones=ticks(2) + SUCCESS,
-             after=(holds("REHEARSE.LOG", "status 0"),)),
-    # The kernel stops before the start script: no shells.
-    Scenario("pentium-refused-cmov", STICK, "rehearse", "earlyprintk=serial,ttyS0,115200",
-             cpu="pentium", screen="cmov", reaches_shells=False),
+             files=(("RESCUE.ROM", GOOD_ROM),), result="status 0 (unjudged)",
+             tones=ticks(1) + SUCCESS + UNJUDGED, after=(holds("REHEARSE.LOG", "status 0"),)),
+    Scenario("pentium-refused-by-the-boot-loader", STICK, "rehearse", cpu="pentium",
+             screen="This CPU has no CMOV", reaches_shells=False),
+    Scenario("40-mb-refused-before-stage-two", STICK, "rescue", BENCH, memory=40,
+             files=(("RESCUE.ROM", GOOD_ROM),), result="status 28", tones=untouched(digits(28)),
+             screen="REFUSED (status 28), the card untouched: this PC has less RAM",
+             tx_prom_runs=False, after=UNTOUCHED),
+    Scenario("q35-ahci-disk", (Drive.IMG_AHCI,), "rescue", BENCH, machine="q35",
+             files=(("RESCUE.ROM", GOOD_ROM),), result="status 0", tones=ticks(1) + SUCCESS,
+             after=FLASHED),
+    Scenario("xhci-stick", (Drive.IMG_XHCI,), "rescue", BENCH, files=(("RESCUE.ROM", GOOD_ROM),),
+             result="status 0", tones=ticks(1) + SUCCESS, after=FLASHED),
+    Scenario("ohci-stick", (Drive.IMG_OHCI,), "rescue", BENCH, files=(("RESCUE.ROM", GOOD_ROM),),
+             result="status 0", tones=ticks(1) + SUCCESS, after=FLASHED),
 
     # The real card: the rescue label with no test word flashes a virtual
     # card, the only display adapter of a PC that boots blind.
     Scenario("real-card-flashed-blind", STICK, "rescue", files=(("RESCUE.ROM", NEW_ROM),),
-             cards=(Card(after="rom"),), vga=False, result="status 0", tones=ticks(2) + SUCCESS,
+             cards=(Card(after="rom"),), vga=False, result="status 0", tones=ticks(1) + SUCCESS,
              after=(holds("RESCUE.LOG", "tx_prom ended with status 0"),
                     After("BEFORE.BIN", FileState.THE_OLD_PART)) + FLASHED),
+    Scenario("real-card-in-48-mb", STICK, "rescue", memory=48, files=(("RESCUE.ROM", NEW_ROM),),
+             cards=(Card(after="rom"),), vga=False, result="status 0", tones=ticks(1) + SUCCESS,
+             after=(After("BEFORE.BIN", FileState.THE_OLD_PART),) + FLASHED),
     Scenario("real-card-of-another-board-untouched", STICK, "rescue",
              files=(("RESCUE.ROM", OTHER_BOARD_ROM),), cards=(Card(),), vga=False,
-             result="status 9", tones=ticks(2) + untouched(digits(9)),
+             result="status 9", tones=ticks(1) + untouched(digits(9)),
              after=(After("RESCUE.ROM", FileState.THE_IMAGE), absent("FLASHED.ROM"),
                     After("BEFORE.BIN", FileState.THE_OLD_PART))),
-    Scenario("real-card-of-another-board-accepted", STICK, "rescue",
-             files=(("RESCUE.ROM", OTHER_BOARD_ROM), ("RESCUE.TXT", b"accept-board=1234:0000\r\n")),
-             cards=(Card(after="rom"),), vga=False, result="status 0", tones=ticks(2) + SUCCESS,
+    Scenario("real-card-of-another-board-accepted-with-blanks", STICK, "rescue",
+             files=(("RESCUE.ROM", OTHER_BOARD_ROM),
+                    ("RESCUE.TXT", b"accept-board = 1234 : 0000\r\n")),
+             cards=(Card(after="rom"),), vga=False, result="status 0", tones=ticks(1) + SUCCESS,
              after=FLASHED),
+    Scenario("two-real-cards-adapter-names-the-second", STICK, "rescue",
+             files=(("RESCUE.ROM", NEW_ROM), ("RESCUE.TXT", f"adapter=00:{CARD_SLOT + 1:02x}.0\r\n".encode())),
+             cards=(Card(), Card(after="rom")), vga=False, result="status 0",
+             tones=ticks(1) + SUCCESS, after=FLASHED),
+    # Read-only once its write-back is proven: flashed, but not saved; a
+    # stick put in then takes the part's old contents.
+    Scenario("real-card-not-saved-then-a-second-stick", STICK, "rescue",
+             "txrescue.after-check=readonly", files=(("RESCUE.ROM", NEW_ROM),),
+             cards=(Card(after="rom"),), vga=False, rounds=3,
+             keys=(AttachStick(SAVE_HINT), Key(SAVE_HINT, "ret")),
+             result="status 0", tones=ticks(1) + NOT_SAVED,
+             screen="rescue: result status 0 (not-saved)",
+             after=(After("BEFORE.BIN", FileState.THE_OLD_PART, on_second=True),
+                    After("RESCUE.LOG", FileState.HOLDS, "status 0", on_second=True),
+                    After("RESCUE.ROM", FileState.THE_IMAGE))),
+    Scenario("rehearsal-with-a-real-card-of-another-board", STICK, "rehearse",
+             files=(("RESCUE.ROM", GOOD_ROM),), cards=(Card(subsys=0x1234),), result="status 9",
+             tones=ticks(1) + untouched(digits(9)), screen="takes the IDs of the card at",
+             after=(holds("REHEARSE.LOG", "--accept-board in tx_prom(1)"), absent("BEFORE.BIN"))),
     # The shell label's tx_prom, 32-bit and static, under the stick's kernel.
     Scenario("shell-label-reaches-the-real-card", STICK, "shell", cards=(Card(),),
              in_shell=(ShellCommand("tx_prom -c; echo @@status=$?@@",
@@ -288,9 +379,15 @@ def read_file(fat, name):
     return result.stdout if result.returncode == 0 else None
 
 
-def drive_arguments(drives, img, iso, rom_stick):
-    stick_on = {Drive.IMG_EHCI: ("ehci", img), Drive.IMG_UHCI: ("uhci", img),
-                Drive.ISO_EHCI: ("ehci", iso)}
+# The USB controllers by QEMU device and bus name.
+USB_CONTROLLERS = {"ehci": "usb-ehci", "uhci": "piix3-usb-uhci", "ohci": "pci-ohci",
+                   "xhci": "qemu-xhci"}
+
+
+def drive_arguments(drives, img, iso, rom_medium):
+    stick_on = {Drive.IMG_EHCI: ("ehci", img, False), Drive.IMG_EHCI_READ_ONLY: ("ehci", img, True),
+                Drive.IMG_UHCI: ("uhci", img, False), Drive.IMG_OHCI: ("ohci", img, False),
+                Drive.IMG_XHCI: ("xhci", img, False), Drive.ISO_EHCI: ("ehci", iso, False)}
     first = drives[0]
     arguments = []
     controllers = set()
@@ -298,22 +395,28 @@ def drive_arguments(drives, img, iso, rom_stick):
     def controller(name):
         if name not in controllers:
             controllers.add(name)
-            arguments.extend(["-device", "usb-ehci,id=ehci" if name == "ehci"
-                              else "piix3-usb-uhci,id=uhci"])
+            arguments.extend(["-device", f"{USB_CONTROLLERS[name]},id={name}"])
 
     if first in stick_on:
-        name, image = stick_on[first]
+        name, image, read_only = stick_on[first]
         controller(name)
-        arguments += ["-drive", f"if=none,id=stick,format=raw,file={image}",
+        arguments += ["-drive", f"if=none,id=stick,format=raw,file={image}"
+                      + (",readonly=on" if read_only else ""),
                       "-device", f"usb-storage,bus={name}.0,drive=stick,bootindex=0"]
     elif first == Drive.IMG_IDE:
         arguments += ["-drive", f"if=ide,index=0,format=raw,file={img}"]
+    elif first == Drive.IMG_AHCI:
+        arguments += ["-drive", f"if=none,id=disk,format=raw,file={img}",
+                      "-device", "ide-hd,drive=disk,bus=ide.0,bootindex=0"]
     elif first == Drive.ISO_CD:
         arguments += ["-drive", f"if=ide,index=2,media=cdrom,format=raw,file={iso}", "-boot", "d"]
     for extra in drives[1:]:
+        if extra == Drive.ROM_FLOPPY:
+            arguments += ["-drive", f"if=floppy,index=0,format=raw,file={rom_medium}"]
+            continue
         # A second stick that the BIOS does not boot from.
         controller("ehci")
-        image = rom_stick if extra == Drive.ROM_STICK else img.with_name("twin.img")
+        image = rom_medium if extra == Drive.ROM_STICK else img.with_name("twin.img")
         if extra == Drive.TWIN_STICK:
             shutil.copyfile(img, image)
         arguments += ["-drive", f"if=none,id={extra.name.lower()},format=raw,file={image}",
@@ -321,11 +424,29 @@ def drive_arguments(drives, img, iso, rom_stick):
     return arguments
 
 
-def check_after(fat, scenario, images, old_parts):
+def blank_fat(path, megabytes, label):
+    subprocess.run(["truncate", "-s", f"{int(megabytes * 1024)}K", str(path)], check=True)
+    subprocess.run(["mkfs.fat", "-n", label, str(path)], check=True, stdout=subprocess.DEVNULL)
+
+
+def fill_up(fat, free_kib, folder):
+    """A file that leaves free_kib of the FAT free."""
+    listing = subprocess.run(["mdir", "-i", fat, "::/"], capture_output=True, text=True,
+                             env=mtools_env(), check=True).stdout
+    free = int(listing.strip().splitlines()[-1].split("bytes free")[0].replace(" ", ""))
+    filler = folder / "filler"
+    subprocess.run(["truncate", "-s", str(free - free_kib * 1024), str(filler)], check=True)
+    subprocess.run(["mcopy", "-o", "-i", fat, str(filler), "::/FILLER.BIN"], check=True,
+                   env=mtools_env())
+
+
+def check_after(fat, second, scenario, images, old_parts):
     problems = []
-    rescue_rom = dict(scenario.files).get("RESCUE.ROM")
+    # The image is RESCUE.ROM, or the one file named RESCUE.ROM.<anything>.
+    rescue_rom = next((content for name, content in scenario.files
+                       if name.upper().startswith("RESCUE.ROM")), None)
     for after in scenario.after:
-        content = read_file(fat, after.name)
+        content = read_file(second if after.on_second else fat, after.name)
         if after.state == FileState.ABSENT:
             if content is not None:
                 problems.append(f"{after.name} is on the stick")
@@ -366,28 +487,28 @@ def sample_part(simulator, folder, card):
     return data
 
 
-def boot_and_watch(scenario, machine, deadline, problems):
+def boot_and_watch(scenario, machine, deadline, problems, second_stick):
     if machine.wait_for("boot:", deadline) is None:
         problems.append("no boot prompt")
         return
     words = [scenario.label, scenario.words, f"txrescue.countdown={scenario.countdown}",
-             "txrescue.rounds=1"]
+             f"txrescue.rounds={scenario.rounds}"]
     machine.type(" ".join(word for word in words if word) + "\r", pause=0.02)
-    for key in scenario.keys:
-        if machine.wait_for(key.after, deadline) is None:
-            problems.append(f"no {key.after!r} to press {key.key} at")
+    for step in scenario.keys:
+        if machine.wait_for(re.escape(step.after), deadline) is None:
+            problems.append(f"no {step.after!r} to take the step {step} at")
             return
-        machine.sendkey(key.key)
-    if scenario.screen and machine.wait_for(scenario.screen, deadline) is None:
+        if isinstance(step, AttachStick):
+            machine.monitor_command(f"drive_add 0 if=none,id=second,format=raw,file={second_stick}")
+            machine.monitor_command("device_add usb-storage,bus=ehci.0,drive=second")
+            time.sleep(3)
+        else:
+            machine.sendkey(step.key)
+    if scenario.screen and machine.wait_for(re.escape(scenario.screen), deadline) is None:
         problems.append(f"the screen never said {scenario.screen!r}")
-    if scenario.result is not None:
-        found = machine.wait_for(r"rescue: result ([^\r\n]*)", deadline)
-        if found is None:
-            problems.append("no result")
-            return
-        line = found.group(1).decode(errors="replace")
-        if line != scenario.result:
-            problems.append(f"result {line!r}, expected {scenario.result!r}")
+    if scenario.result is not None and machine.wait_for(r"rescue: result ", deadline) is None:
+        problems.append("no result")
+        return
     if scenario.reaches_shells:
         shells = machine.wait_for("rescue: shell ready", deadline)
         if shells is None:
@@ -397,7 +518,7 @@ def boot_and_watch(scenario, machine, deadline, problems):
         for command in scenario.in_shell:
             time.sleep(1)
             machine.type(command.text + "\r")
-            found = machine.wait_for(command.says, deadline, start=at)
+            found = machine.wait_for(re.escape(command.says), deadline, start=at)
             if found is None:
                 problems.append(f"{command.text!r} did not say {command.says!r}")
                 return
@@ -405,7 +526,14 @@ def boot_and_watch(scenario, machine, deadline, problems):
     if scenario.shell_key:
         time.sleep(2)
         machine.sendkey(scenario.shell_key)
-        time.sleep(5)
+    if scenario.pc_after == PcAfter.RESTARTED:
+        machine.wait_for("a restart ends QEMU", min(deadline, time.monotonic() + 20))
+    if scenario.result is not None:
+        # The last result counts: a run may end "not saved", then saved.
+        results = re.findall(rb"rescue: result ([^\r\n]*)", machine.log)
+        last = results[-1].decode(errors="replace") if results else None
+        if last != scenario.result:
+            problems.append(f"result {last!r}, expected {scenario.result!r}")
     if scenario.pc_after == PcAfter.KEEPS_RUNNING and not machine.running():
         problems.append("the PC did not keep running")
     if scenario.pc_after == PcAfter.RESTARTED and machine.running():
@@ -421,14 +549,20 @@ def run(scenario, cpu, images, work, options):
     folder = pathlib.Path(tempfile.mkdtemp(prefix=scenario.name + ".", dir=work))
     img = folder / "stick.img"
     iso = folder / "cd.iso"
-    rom_stick = folder / "romstick.fat"
+    rom_medium = folder / "rom-medium.fat"
+    second_stick = folder / "second-stick.fat"
     shutil.copyfile(options.images["img"], img)
     shutil.copyfile(options.images["iso"], iso)
-    subprocess.run(["truncate", "-s", "8M", str(rom_stick)], check=True)
-    subprocess.run(["mkfs.fat", "-n", "TXRESCUE", str(rom_stick)], check=True,
-                   stdout=subprocess.DEVNULL)
-    fat = fat_of(rom_stick) if Drive.ROM_STICK in scenario.drives else fat_of(img)
+    if Drive.ROM_FLOPPY in scenario.drives:
+        blank_fat(rom_medium, 1.44, "TXRESCUE")
+    else:
+        blank_fat(rom_medium, 8, "TXRESCUE")
+    blank_fat(second_stick, 8, "ANYSTICK")
+    on_rom_medium = Drive.ROM_STICK in scenario.drives or Drive.ROM_FLOPPY in scenario.drives
+    fat = fat_of(rom_medium) if on_rom_medium else fat_of(img)
     put_files(fat, scenario.files, images, folder)
+    if scenario.free_kib is not None:
+        fill_up(fat, scenario.free_kib, folder)
 
     old_parts = [sample_part(options.simulator, folder, card) for card in scenario.cards]
     cards = [harness.VirtualCard(options.vcard, folder, f"card{i}", cpu,
@@ -436,11 +570,11 @@ def run(scenario, cpu, images, work, options):
                                  part=old_parts[i])
              for i, card in enumerate(scenario.cards)]
     recording = folder / "speaker.wav"
-    arguments = harness.shared_memory(scenario.memory, "pc,pcspk-audiodev=speaker") + [
+    arguments = harness.shared_memory(scenario.memory, f"{scenario.machine},pcspk-audiodev=speaker") + [
         "-cpu", scenario.cpu, "-audiodev", f"wav,id=speaker,path={recording}"]
     if not scenario.vga:
         arguments += ["-vga", "none"]
-    arguments += drive_arguments(scenario.drives, img, iso, rom_stick)
+    arguments += drive_arguments(scenario.drives, img, iso, rom_medium)
     for index, card in enumerate(cards):
         arguments += card.device(CARD_SLOT + index)
     started = time.monotonic()
@@ -450,7 +584,7 @@ def run(scenario, cpu, images, work, options):
     for card in cards:
         card.handed_over()
     try:
-        boot_and_watch(scenario, machine, started + TIME_LIMIT_S, problems)
+        boot_and_watch(scenario, machine, started + TIME_LIMIT_S, problems, second_stick)
     finally:
         machine.stop()
         for index, card in enumerate(cards):
@@ -460,7 +594,7 @@ def run(scenario, cpu, images, work, options):
         heard = tone_runs(recording)
         if not tones_match(heard, scenario.tones):
             problems.append(f"tones {merged(heard)[:12]}, expected {merged(scenario.tones)}")
-    problems += check_after(fat, scenario, images, old_parts)
+    problems += check_after(fat, str(second_stick), scenario, images, old_parts)
     problems += check_cards(scenario, cards, old_parts, images)
     log = machine.log.decode(errors="replace").replace("\r", "")
     for index, card in enumerate(cards):
