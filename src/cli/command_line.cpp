@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "adapter/pci_config.h"
 #include "cli/option_table.h"
@@ -12,6 +13,7 @@
 #include "host/console_output.h"
 #include "operations/operation_table.h"
 #include "romimage/image_check.h"
+#include "text/nearest_name.h"
 #include "text/shell_quote.h"
 
 namespace {
@@ -87,6 +89,19 @@ Refusal ApplyOption(char** argv, int& index, int argc, RunOptions& options) {
   return Refusal::None;
 }
 
+// After a mistyped long option: the one of the table it is nearest to.
+void SuggestLongOption(const char* argument) {
+  const std::string_view typed(argument);
+  if (typed.rfind("--", 0) != 0) return;
+  std::vector<std::string_view> names;
+  for (const LongOption& option : LongOptions) {
+    if (option.name.front() == '-') names.push_back(option.name.substr(1));
+  }
+  const std::string_view nearest = NearestName(typed.substr(2, typed.find('=') - 2), names);
+  if (nearest.empty()) return;
+  ConsoleErrorPrintf("did you mean --%.*s?", static_cast<int>(nearest.size()), nearest.data());
+}
+
 // After the usage: the word refused and why, where the usage names neither.
 void ExplainRefusal(const char* argument, Refusal refusal) {
   const std::string word = ShellQuoted(argument);
@@ -96,6 +111,7 @@ void ExplainRefusal(const char* argument, Refusal refusal) {
     case Refusal::NotAnOption:
       ConsoleErrorPrintf("%s is not an option of tx_prom; tx_prom --help lists the long options.",
                          word.c_str());
+      SuggestLongOption(argument);
       return;
     case Refusal::ValueMissing:
       ConsoleErrorPrintf(

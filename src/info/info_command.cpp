@@ -12,6 +12,7 @@
 #include "platform/linux/display_functions.h"
 #include "platform/linux/lockdown_mode.h"
 #include "platform/linux/pci_sysfs.h"
+#include "text/nearest_name.h"
 
 const char* const InfoHelpText =
     "Usage: tx_prom-info [--json] [--card=DEV[,subsys=HHHH][,subvendor=HHHH][,eeprom=PART]]\n"
@@ -27,8 +28,14 @@ const char* const InfoHelpText =
     "                object with the lockdown mode and the cards\n"
     "  --card=DEV    also judge each file for that card as a flash would: DEV\n"
     "                its PCI device ID, subsys= and subvendor= its subsystem IDs\n"
-    "                (hex, with or without 0x; default 0000 and 10DE); subvendor=\n"
-    "                is accepted but not judged, as the flash does not judge it\n"
+    "                (hex, with or without 0x); without subsys= the subsystem\n"
+    "                ID is not judged; subvendor= is accepted but not judged, as\n"
+    "                the flash does not judge it; eeprom=PART the card's EEPROM\n"
+    "                part (a name of the part table or MM:DD codes, as sudo\n"
+    "                tx_prom -c reports it), which the image must then fit\n"
+    "  --accept-board=IMAGE:CARD\n"
+    "                with --card: take an image for board IMAGE (its subsystem\n"
+    "                ID) for the card's board CARD, as tx_prom's option does\n"
     "  --cards       list the display adapters of this PC and how to rehearse\n"
     "                each on tx_prom-sim\n"
     "  --help        this text\n"
@@ -56,6 +63,15 @@ struct InfoOptions {
 bool Refuse(std::ostream& err, const std::string& reason) {
   err << "tx_prom-info: " << reason << " (see tx_prom-info --help)\n";
   return false;
+}
+
+// After a mistyped long option: the one it is nearest to, if any.
+void SuggestLongOption(std::string_view argument, std::ostream& err) {
+  if (argument.rfind("--", 0) != 0) return;
+  std::vector<std::string_view> names;
+  for (const InfoLongOption& option : InfoLongOptions) names.push_back(option.name);
+  const std::string_view nearest = NearestName(argument.substr(2, argument.find('=') - 2), names);
+  if (!nearest.empty()) err << "tx_prom-info: did you mean --" << nearest << "?\n";
 }
 
 bool ParseInfoOptions(const std::vector<std::string>& arguments, InfoOptions& options,
@@ -94,7 +110,9 @@ bool ParseInfoOptions(const std::vector<std::string>& arguments, InfoOptions& op
         err << "tx_prom-info: -h is no option of tx_prom-info: the usage is tx_prom-info --help\n";
         return false;
       }
-      return Refuse(err, "unknown option '" + argument + "'");
+      const bool refused = Refuse(err, "unknown option '" + argument + "'");
+      SuggestLongOption(argument, err);
+      return refused;
     }
   }
   if (options.help || options.version) return true;

@@ -42,9 +42,16 @@ extern "C" void OnBenchSignal(int signal) {
   ::_exit(128 + signal);
 }
 
+// The reason, a line or two (the second names the option meant), each
+// line after the program's name.
 int BenchFailure(const std::string& reason) {
   ConsoleFlush();
-  std::fprintf(stderr, "tx_prom-sim: %s\n", reason.c_str());
+  std::size_t start = 0;
+  for (std::size_t end; (end = reason.find('\n', start)) != std::string::npos; start = end + 1) {
+    std::fprintf(stderr, "tx_prom-sim: %.*s\n", static_cast<int>(end - start),
+                 reason.c_str() + start);
+  }
+  std::fprintf(stderr, "tx_prom-sim: %s\n", reason.c_str() + start);
   std::fflush(stderr);
   return BenchFailureStatus;
 }

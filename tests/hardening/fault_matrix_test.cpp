@@ -460,6 +460,13 @@ std::vector<Row> CommandLineRows() {
           .Errs({"tx_prom: --dumpx.rom is not an option of tx_prom; tx_prom --help lists the long "
                  "options.\n"})
           .Untouched(),
+      // A name within two edits of a long option's is followed by that option.
+      Case("long_option_mistyped", DefaultCard, {"--acept-board=1234:5678", "-k", "x.rom"}, 2)
+          .Says(refused)
+          .Errs({"tx_prom: --acept-board=1234:5678 is not an option of tx_prom; tx_prom --help "
+                 "lists the long options.\n",
+                 "tx_prom: did you mean --accept-board?\n"})
+          .Untouched(),
       Case("help_with_a_value", DefaultCard, {"--help=x"}, 2)
           .Says(refused)
           .Errs({"tx_prom: --help=x is not an option of tx_prom; tx_prom --help lists the long "

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The three programs speak with one voice where a first user meets them:
 # output that cannot be written is one line with the reason and status 10,
-# tx_prom's options given to the bench are pointed after --, the bench's own
+# tx_prom's options given to the bench are pointed after --, a mistyped long
+# option of each program is followed by the one meant, the bench's own
 # --version, and the bench's restart countdown that a key cancels.
 #
 #   programs_voice_test.sh TX_PROM_SIM [TX_PROM_INFO]
@@ -40,8 +41,17 @@ if [[ -n $info ]]; then
     full "$info" --help
 fi
 expect dump-before-the-dashes 125 \
-  "tx_prom-sim: '--dump=x.part' is tx_prom's option, not the bench's: put it after --, as in tx_prom-sim -- --dump=x.part" \
+  "tx_prom-sim: --dump=x.part is an option of tx_prom: put it after --" \
   "$sim" --dump=x.part
+expect accept-board-before-the-dashes 125 \
+  "tx_prom-sim: --accept-board=1234:5678 is an option of tx_prom: put it after --" \
+  "$sim" --accept-board=1234:5678 -f new.rom
+expect bench-option-mistyped 125 "tx_prom-sim: did you mean --summary?" "$sim" --sumary -- -c
+expect utility-option-mistyped 2 "tx_prom: did you mean --accept-board?" \
+  "$sim" -- --acept-board=1234:5678 -k x.rom
+if [[ -n $info ]]; then
+  expect info-option-mistyped 2 "tx_prom-info: did you mean --json?" "$info" --jsno x.rom
+fi
 expect restart-cancelled-by-a-key 0 \
   "bench: time_s=0.000 window_reads=0 window_writes=0 beeps=0 pins=off kbflags=20 sdp=on rebooted=no restart_asked=yes" \
   "$sim" --summary --keys=x -- -h

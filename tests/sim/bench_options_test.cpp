@@ -269,12 +269,57 @@ TEST_P(BadOptions, AreRefusedWithAReasonOnOneLine) {
   options.summary = true;  // a refused parse leaves the record alone
   std::string error;
   EXPECT_FALSE(ParseBenchOptions(GetParam().arguments, options, error));
-  EXPECT_NE(error.find(GetParam().reasonPart), std::string::npos) << error;
-  EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  // One line of reason; a second only names the option meant.
+  const std::string reason = error.substr(0, error.find('\n'));
+  EXPECT_NE(reason.find(GetParam().reasonPart), std::string::npos) << error;
+  if (reason.size() < error.size()) {
+    EXPECT_EQ(error.find("\ndid you mean --"), reason.size()) << error;
+    EXPECT_EQ(error.find('\n', reason.size() + 1), std::string::npos) << error;
+  }
   EXPECT_TRUE(options.summary);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bench, BadOptions, ::testing::ValuesIn(BadCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// An option that is not the bench's: tx_prom's, or one mistyped.
+struct MisplacedCase {
+  const char* name;
+  Args arguments;
+  std::string error;
+};
+
+const MisplacedCase MisplacedCases[] = {
+    {"TxPromsOptionBeforeTheDashes",
+     {"--rom=card.part", "--accept-board=1234:5678", "-f", "new.rom"},
+     "--accept-board=1234:5678 is an option of tx_prom: put it after --"},
+    {"TxPromsDump", {"--dump=x.part"}, "--dump=x.part is an option of tx_prom: put it after --"},
+    {"TxPromsPciWithABlank",
+     {"--pci=01:00.0 x"},
+     "'--pci=01:00.0 x' is an option of tx_prom: put it after --"},
+    {"MistypedNamesTheNearest",
+     {"--sumary"},
+     "unknown bench option '--sumary' (--help lists them)\ndid you mean --summary?"},
+    {"MistypedWithAValue",
+     {"--eepron=39SF010"},
+     "unknown bench option '--eepron=39SF010' (--help lists them)\ndid you mean --eeprom?"},
+    {"MistypedOptionOfTxProm",
+     {"--acept-board=1234:5678"},
+     "unknown bench option '--acept-board=1234:5678' (--help lists them)\ndid you mean "
+     "--accept-board? It is an option of tx_prom: put it after --"},
+    {"NothingNear", {"--colour=red"}, "unknown bench option '--colour=red' (--help lists them)"},
+};
+
+class MisplacedOptions : public ::testing::TestWithParam<MisplacedCase> {};
+
+TEST_P(MisplacedOptions, SayWhereTheyBelong) {
+  BenchOptions options;
+  std::string error;
+  EXPECT_FALSE(ParseBenchOptions(GetParam().arguments, options, error));
+  EXPECT_EQ(error, GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bench, MisplacedOptions, ::testing::ValuesIn(MisplacedCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
 TEST(BenchOptionsAfterTheUtilitysArguments, AreNotParsed) {

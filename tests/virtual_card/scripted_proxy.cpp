@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
@@ -33,7 +34,11 @@ void SendBytes(int socket, const std::uint8_t* bytes, std::size_t size, const in
     header->cmsg_len = CMSG_LEN(sizeof(int) * count);
     std::memcpy(CMSG_DATA(header), fds, sizeof(int) * count);
   }
-  if (::sendmsg(socket, &message, MSG_NOSIGNAL) != static_cast<ssize_t>(size)) {
+  const ssize_t sent = ::sendmsg(socket, &message, MSG_NOSIGNAL);
+  // A card that has ended (a start that differs) closes its end, maybe before
+  // the script's next message: what the card said is then the test's subject.
+  if (sent < 0 && (errno == EPIPE || errno == ECONNRESET)) return;
+  if (sent != static_cast<ssize_t>(size)) {
     throw std::runtime_error("the scripted proxy could not send");
   }
 }

@@ -6,9 +6,13 @@
 #include <set>
 #include <tuple>
 
+#include "cli/option_table.h"
 #include "eeprom/part_table.h"
 #include "host/version.h"
+#include "platform/sim/bench_option_table.h"
 #include "platform/sim/bench_text.h"
+#include "text/nearest_name.h"
+#include "text/shell_quote.h"
 
 namespace {
 
@@ -16,44 +20,6 @@ using sim::DecodeKeys;
 using sim::ParseCNumber;
 using sim::ParseDecimalNumber;
 using sim::ParseHexNumber;
-
-enum class OptionId {
-  Adapter,
-  Eeprom,
-  Rom,
-  Save,
-  Keys,
-  KbFlags,
-  Fault,
-  Summary,
-  Trace,
-  Help,
-  Version
-};
-
-struct OptionRow {
-  std::string_view name;
-  OptionId id;
-  bool takesValue;
-  bool repeatable;
-};
-
-constexpr auto OptionTable = std::to_array<OptionRow>({
-    {"adapter", OptionId::Adapter, true, true},
-    {"eeprom", OptionId::Eeprom, true, false},
-    {"rom", OptionId::Rom, true, false},
-    {"save", OptionId::Save, true, false},
-    {"keys", OptionId::Keys, true, false},
-    {"kbflags", OptionId::KbFlags, true, false},
-    {"fault", OptionId::Fault, true, true},
-    {"summary", OptionId::Summary, false, false},
-    {"trace", OptionId::Trace, true, false},
-    {"help", OptionId::Help, false, false},
-    {"version", OptionId::Version, false, false},
-});
-
-// tx_prom's own long options, which belong after the bench's.
-constexpr std::string_view UtilityLongOptions[] = {"dump", "pci"};
 
 // How each kind of --fault value is checked.
 struct FaultValueRule {
@@ -304,6 +270,37 @@ bool NoBenchOptionAmong(const std::vector<std::string>& arguments, std::string& 
   return true;
 }
 
+const OptionRow* FindBenchOption(std::string_view name) {
+  for (const OptionRow& row : OptionTable) {
+    if (row.name == name) return &row;
+  }
+  return nullptr;
+}
+
+// A long option that is not the bench's: one of tx_prom's, put on the wrong
+// side of --, or a mistyped one, with the option it is nearest to (the
+// bench's or tx_prom's) on a second line.
+bool RefuseUnknownOption(const std::string& argument, std::string_view name, std::string& error) {
+  std::vector<std::string_view> names;
+  for (const OptionRow& row : OptionTable) names.push_back(row.name);
+  for (const LongOption& option : LongOptions) {
+    if (option.name.front() != '-') continue;
+    const std::string_view utility = option.name.substr(1);
+    if (utility == name) {
+      return Fail(error, ShellQuoted(argument) + " is an option of tx_prom: put it after --");
+    }
+    names.push_back(utility);
+  }
+  std::string reason = "unknown bench option " + Quoted(argument) + " (--help lists them)";
+  const std::string_view nearest = NearestName(name, names);
+  if (!nearest.empty()) {
+    reason += "\ndid you mean --" + std::string(nearest) + "?";
+    if (FindBenchOption(nearest) == nullptr)
+      reason += " It is an option of tx_prom: put it after --";
+  }
+  return Fail(error, reason);
+}
+
 }  // namespace
 
 bool ParseBenchOptions(const std::vector<std::string>& arguments, BenchOptions& options,
@@ -324,22 +321,8 @@ bool ParseBenchOptions(const std::vector<std::string>& arguments, BenchOptions& 
     std::string_view body = std::string_view(argument).substr(2);
     std::size_t equals = body.find('=');
     std::string_view name = body.substr(0, equals);
-    const OptionRow* row = nullptr;
-    for (const OptionRow& candidate : OptionTable) {
-      if (candidate.name == name) row = &candidate;
-    }
-    if (row == nullptr) {
-      for (std::string_view utility : UtilityLongOptions) {
-        if (name == utility) {
-          return Fail(
-              error,
-              Quoted(argument) +
-                  " is tx_prom's option, not the bench's: put it after --, as in tx_prom-sim -- " +
-                  argument);
-        }
-      }
-      return Fail(error, "unknown bench option " + Quoted(argument) + " (--help lists them)");
-    }
+    const OptionRow* row = FindBenchOption(name);
+    if (row == nullptr) return RefuseUnknownOption(argument, name, error);
     std::string where = "--" + std::string(name);
     if (row->takesValue && equals == std::string_view::npos) {
       return Fail(error, where + " wants a value (" + where + "=...)");
