@@ -32,7 +32,7 @@ Verdict Check(const RunState& run, const EepromPart& part, const char* path, Loa
   OpenFile file(std::fopen(path, "rb"));
   if (file.stream == nullptr) fuzz::Finding("cannot open a scratch file");
   CaptureConsoleOutput(&verdict.output);
-  verdict.matches = LoadImageForOperation(part, file.stream, image) &&
+  verdict.matches = LoadImageForOperation(part, file.stream, image, "image.rom") &&
                     CheckFileMatchesAdapter(run.feedback, image, run.adapterInfo.chipIndex,
                                             run.adapterInfo.subsystemId, std::nullopt);
   CaptureConsoleOutput(nullptr);

@@ -31,8 +31,8 @@ inline constexpr auto LetterOptions = std::to_array<LetterOption>({
 });
 
 inline constexpr auto UsageLines = std::to_array<const char*>({
-    "Example of use: TX_PROM BIOS.ROM \n",
-    "                TX_PROM -s4 -f BIOS.ROM -l\n\n",
+    "Example of use: tx_prom BIOS.ROM \n",
+    "                tx_prom -s4 -f BIOS.ROM -l\n\n",
     " -f<filename>  Flash the ROM using <filename>, then do compare and ~CRC32.\n",
     " <filename>    Same as -f, but forces confirmation.\n",
     " -b<filename>  Read ROM and save to <filename>.\n",

@@ -146,10 +146,17 @@ ImageReport InspectImage(const std::string& file, const std::vector<std::uint8_t
   if (facts.ids && (report.chip == nullptr || !report.chip->supported)) {
     report.problems.push_back(ChipProblem(*facts.ids, report.chip));
   }
-  // The flash asks before it writes such an image; a typed YES goes on.
-  if (facts.check.problem == ImageProblem::None && facts.checksum && !facts.checksum->Starts()) {
-    report.askForYes = DescribeChecksumProblem(*facts.checksum, file) +
-                       ", so a system BIOS would not start the card";
+  // The flash asks before it writes such an image; a typed YES goes on. An
+  // image refused for another reason (a padded dump) is told of it too, as
+  // cutting it to its ROM would not mend it.
+  if (facts.checksum && !facts.checksum->Starts()) {
+    const std::string problem = DescribeChecksumProblem(*facts.checksum, file) +
+                                ", so a system BIOS would not start the card";
+    if (facts.check.problem == ImageProblem::None) {
+      report.askForYes = problem;
+    } else if (facts.checksum->outcome == ChecksumOutcome::Sound) {
+      report.problems.push_back(problem);
+    }
   }
   return report;
 }

@@ -21,13 +21,15 @@ Stop RunBackup(RunState& run) {
   ReplacingFile file(OldBytes::Kept);
   const EepromPart* part = nullptr;
   if (Stop stop = BeginSavingPart(run, "-b ", name, file, part)) return stop;
-  if (!ReadRomToFile(run.aperture, feedback, *part, file.stream, name)) {
+  RomChecksum checksum;
+  if (!ReadRomToFile(run.aperture, feedback, *part, file.stream, name, checksum)) {
     EepromFailureBeeps(feedback);
     ConsoleWrite(ReadingToFileFailed);
     return ExitEepromFailed;
   }
   if (Stop stop = CloseSavedFile(run, file, name)) return stop;
   feedback.PrintProgress("Successfully created %s.\n", name);
+  WarnIfBackupWouldNotStart(checksum, name);
   return GoOn;
 }
 
@@ -43,7 +45,7 @@ Stop RunCompare(RunState& run) {
   if (Stop stop = IdentifyForOperation(run, nullptr, AccessingEepromFailed, part)) {
     return stop;
   }
-  if (!LoadImageForOperation(*part, file.stream, run.loadedImage) ||
+  if (!LoadImageForOperation(*part, file.stream, run.loadedImage, name) ||
       !CheckFileMatchesAdapter(feedback, image, run.adapterInfo.chipIndex,
                                run.adapterInfo.subsystemId, run.options.acceptedBoard)) {
     WarnIfNoImage(image, name);

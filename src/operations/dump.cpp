@@ -13,13 +13,15 @@
 #include "operations/failure_beeps.h"
 #include "operations/operation_file.h"
 #include "operations/shared_messages.h"
+#include "romimage/image_check.h"
 #include "romimage/rom_size_rule.h"
 #include "text/shell_quote.h"
 
 namespace {
 
-// What the cells hold, in words for the line after the dump.
-std::string WhatTheCellsHold(const std::vector<std::uint8_t>& cells) {
+// What the cells hold, in words for the line after the dump: an image that
+// a system BIOS would start is a valid one.
+std::string WhatTheCellsHold(const std::vector<std::uint8_t>& cells, const char* name) {
   const auto size = static_cast<std::uint32_t>(cells.size());
   const RomSizeResult rule = ApplyRomSizeRule(
       [&cells](std::uint32_t offset) -> std::uint8_t {
@@ -39,6 +41,11 @@ std::string WhatTheCellsHold(const std::vector<std::uint8_t>& cells) {
   if (rule.romSize > size) {
     return "no valid image (it declares " + std::to_string(rule.romSize) +
            " bytes, more than the part holds)";
+  }
+  const RomChecksum checksum = RomChecksumOf(cells.data(), rule.romSize);
+  if (!checksum.Starts()) {
+    return "an image of " + std::to_string(rule.romSize) +
+           " bytes that would not start: " + DescribeChecksumProblem(checksum, ShownName(name));
   }
   return "a valid image of " + std::to_string(rule.romSize) + " bytes";
 }
@@ -79,6 +86,6 @@ Stop RunDump(RunState& run) {
   if (Stop stop = CloseSavedFile(run, file, name)) return stop;
   feedback.PrintProgress("Saved all %u bytes of the %s %s to %s; they hold %s.\n",
                          static_cast<unsigned>(cells.size()), part->makerName, part->partName, name,
-                         WhatTheCellsHold(cells).c_str());
+                         WhatTheCellsHold(cells, name).c_str());
   return GoOn;
 }

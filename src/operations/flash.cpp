@@ -195,7 +195,7 @@ Stop PreflightFlash(RunState& run, OpenFile& file, FlashPlan& plan) {
   // The image is read once, here: what is judged next is what is programmed.
   // Before anything is written: a file for another board never reaches the
   // part, nor one that could not be written back whole.
-  if (!LoadImageForOperation(*plan.part, file.stream, image) ||
+  if (!LoadImageForOperation(*plan.part, file.stream, image, plan.name) ||
       !CheckFileMatchesAdapter(feedback, image, run.adapterInfo.chipIndex,
                                run.adapterInfo.subsystemId, run.options.acceptedBoard)) {
     WarnIfNoImage(image, plan.name);

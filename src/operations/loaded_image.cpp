@@ -1,6 +1,8 @@
 #include "operations/loaded_image.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "host/console_output.h"
 #include "romimage/file_kind.h"
@@ -12,7 +14,7 @@ constexpr std::size_t ReadChunk = 0x10000;
 
 }  // namespace
 
-bool ReadFileIntoBuffer(std::FILE* file, LoadedImage& image) {
+bool ReadFileIntoBuffer(std::FILE* file, LoadedImage& image, const char* name) {
   // A pipe cannot be rewound; it is read from where it stands, its start.
   std::rewind(file);
   image.bytes.clear();
@@ -29,7 +31,11 @@ bool ReadFileIntoBuffer(std::FILE* file, LoadedImage& image) {
   std::uint8_t beyond = 0;
   image.cutAtCapacity = count == LoadedImageCapacity && std::fread(&beyond, 1, 1, file) == 1;
   if (count == 0) {
+    const int error = errno;
     ConsoleWrite("ERROR! Error reading file into buffer.\n");
+    if (std::ferror(file) != 0) {
+      ConsoleErrorPrintf("cannot read %s: %s", ShownName(name).c_str(), std::strerror(error));
+    }
     return false;
   }
   return true;
@@ -51,7 +57,8 @@ void WarnIfNoImage(const LoadedImage& image, const char* name) {
       ShownName(name).c_str(), static_cast<unsigned>(bytes[0]), static_cast<unsigned>(bytes[1]));
 }
 
-bool LoadImageForOperation(const EepromPart& part, std::FILE* file, LoadedImage& image) {
+bool LoadImageForOperation(const EepromPart& part, std::FILE* file, LoadedImage& image,
+                           const char* name) {
   if (!PartIdentified(part)) return false;
-  return ReadFileIntoBuffer(file, image);
+  return ReadFileIntoBuffer(file, image, name);
 }

@@ -22,14 +22,16 @@ struct LoadedImage {
 };
 
 // Reads the file from its start into image, up to its capacity; false after
-// a message when it holds no byte.
-bool ReadFileIntoBuffer(std::FILE* file, LoadedImage& image);
+// a message when it holds no byte, and the system's reason when the read
+// failed (a folder given as the file), naming the file `name`.
+bool ReadFileIntoBuffer(std::FILE* file, LoadedImage& image, const char* name);
 
 // The load of a compare or flash, once the part is identified: the file
 // into image from its start, whatever an earlier operation loaded; false
 // (after the reader's message) when it cannot, or when no part was
 // identified.
-bool LoadImageForOperation(const EepromPart& part, std::FILE* file, LoadedImage& image);
+bool LoadImageForOperation(const EepromPart& part, std::FILE* file, LoadedImage& image,
+                           const char* name);
 
 // When the loaded file is no video BIOS image at all (it does not begin with
 // 55h AAh): one line on standard error that says so, what its first bytes

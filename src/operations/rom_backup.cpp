@@ -7,6 +7,7 @@
 #include "operations/operation_file.h"
 #include "operations/rom_copy.h"
 #include "operations/shared_messages.h"
+#include "text/shell_quote.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ constexpr RomCopyMessages BackupCopy{"Error: Getting ROM size.\n", "ROM size = %
 }  // namespace
 
 bool ReadRomToFile(const Aperture& aperture, const Feedback& feedback, const EepromPart& part,
-                   std::FILE* file, const char* name) {
+                   std::FILE* file, const char* name, RomChecksum& checksum) {
   std::vector<std::uint8_t> rom;
   PromPins pins(aperture);
   if (!CopyRomFromEeprom(aperture, feedback, pins, part, BackupCopy, rom)) return false;
@@ -31,5 +32,16 @@ bool ReadRomToFile(const Aperture& aperture, const Feedback& feedback, const Eep
     ReportFileError("write", name, error);
     return false;
   }
+  checksum = RomChecksumOf(rom.data(), static_cast<std::uint32_t>(rom.size()));
   return pins.SwitchOff();
+}
+
+void WarnIfBackupWouldNotStart(const RomChecksum& checksum, const char* name) {
+  if (checksum.Starts()) return;
+  const std::string shown = ShownName(name);
+  ConsoleErrorPrintf(
+      "the card's ROM as read would not start: %s. The backup holds it as read; tx_prom -k %s "
+      "reads the card again and shows whether the read went wrong. Flashed as it is, this "
+      "backup would not bring a card back.",
+      DescribeChecksumProblem(checksum, shown).c_str(), ShellQuoted(name).c_str());
 }

@@ -707,6 +707,15 @@ std::vector<Row> ImageAndBackupRows() {
            {"-b", "@x.rom"}, 0)
           .Says({"Warning: Did not find EEPROM BMP structure.\n", "Successfully created @x.rom.\n"})
           .Unchanged(),
+      // A ROM whose checksum a system BIOS refuses is saved as read, with a word.
+      Case("backup_checksum_wrong", EepromHolds<[](sim::ImageSpec& s) { s.checksum = false; }>,
+           {"-b", "@x.rom"}, 0)
+          .Says({"Successfully created @x.rom.\n"})
+          .Errs({"tx_prom: the card's ROM as read would not start: the 8-bit checksum of @x.rom "
+                 "over its first 65536 bytes (byte 02h x 512) is 48h, not 00h. The backup holds "
+                 "it as read; tx_prom -k @x.rom reads the card again and shows whether the read "
+                 "went wrong. Flashed as it is, this backup would not bring a card back.\n"})
+          .Unchanged(),
       Case("backup_file_write_error", CardAndFullDevice, {"-b", "@full"}, 6)
           .Says({"Error: file write error.\n", readFailed})
           .Errs({"tx_prom: cannot write @full: No space left on device\n"})
@@ -821,6 +830,12 @@ std::vector<Row> FlashRows() {
           .Unchanged(),
       Case("flash_empty_file", WithFiles, {"-f", "@e.rom"}, 9)
           .Says({"ERROR! Error reading file into buffer.\n"})
+          .Lacks({"Writing Flash"})
+          .Unchanged(),
+      // A folder opens, and its read fails: the system's reason follows.
+      Case("flash_a_folder", WithFiles, {"-f", "@."}, 9)
+          .Says({"ERROR! Error reading file into buffer.\n"})
+          .Errs({"tx_prom: cannot read @.: Is a directory\n"})
           .Lacks({"Writing Flash"})
           .Unchanged(),
       Case("flash_other_chip", WithFiles, {"-f", "@chip.rom"}, 9)

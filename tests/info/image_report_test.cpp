@@ -372,6 +372,12 @@ Bytes DeclaringNoSize() {
   return image;
 }
 
+// The image with one byte of its code changed, its checksum left as it was.
+Bytes WithWrongChecksum(Bytes image) {
+  image[0x1000] = static_cast<std::uint8_t>(image[0x1000] + 1);
+  return image;
+}
+
 const TextCase TextCases[] = {
     {"Sample", Sample(),
      "new.rom: 65536 bytes\n"
@@ -408,6 +414,30 @@ const TextCase TextCases[] = {
      "    new.rom is 66048 bytes, but the ROM inside it is 65536 bytes\n"
      "    To flash just the ROM, keep its first 65536 bytes: head -c 65536 new.rom > "
      "new-rom-only.rom\n"},
+    // A padded dump whose ROM would not start either: both are said, as cutting
+    // it would mend only its length.
+    {"PaddedWithAWrongChecksum", WithWrongChecksum(Resized(Sample(), 66048)),
+     "new.rom: 66048 bytes\n"
+     "  ROM signature 55h AAh: present\n"
+     "  PCI data structure: at 0080h, code type 0 (x86)\n"
+     "  display configuration block: none\n"
+     "  image 1: at 000000h, 65536 bytes, code type 0 (x86), class C49F7Ah, vendor 10DEh, device "
+     "0110h, the last\n"
+     "  images: 1, the walk ending at the last-image flag\n"
+     "  ROM size: 65536 bytes; the file is longer\n"
+     "  vendor 10DEh, device 0110h: GeForce2 MX, supported by tx_prom\n"
+     "  subsystem vendor 10DEh, subsystem 0000h\n"
+     "  BMP structure: at 0200h; BIOS version 03.05.00.10.02\n"
+     "  ~CRC32: 4212152Ch (as tx_prom reports it after flashing this file)\n"
+     "  checksum: 01h over 65536 bytes (byte 02h x 512); not 00h, so a system BIOS would not "
+     "start the card\n"
+     "  fits a 64 KB EEPROM part\n"
+     "  verdict: tx_prom would not flash it:\n"
+     "    new.rom is 66048 bytes, but the ROM inside it is 65536 bytes\n"
+     "    the 8-bit checksum of new.rom over its first 65536 bytes (byte 02h x 512) is 01h, not "
+     "00h, so a system BIOS would not start the card\n"
+     "    To flash just the ROM, keep its first 65536 bytes: head -c 65536 new.rom > "
+     "new-rom-only.rom\n"},
     // No BMP, version or ~CRC32 of bytes the file does not hold.
     {"CutShort", Resized(Sample(), 40000),
      "new.rom: 40000 bytes\n"
@@ -441,6 +471,8 @@ const TextCase TextCases[] = {
      "start the card\n"
      "  verdict: tx_prom would not flash it:\n"
      "    new.rom declares a ROM size of 0 in its PCI data structure\n"
+     "    the 8-bit checksum of new.rom over its first 65536 bytes (byte 02h x 512) is 80h, not "
+     "00h, so a system BIOS would not start the card\n"
      "    Use the video BIOS image itself, unpacked and undamaged.\n"},
     // Only what the file's bytes say.
     {"Empty",

@@ -51,6 +51,22 @@ INSTANTIATE_TEST_SUITE_P(
         DumpCase{"Atmel 29C512", "29C512", false, "a valid image of 65536 bytes"}),
     [](const auto& test) { return std::string(test.param.part); });
 
+// Cells that hold an image a system BIOS would not start are no valid image.
+TEST_F(ProgramRun, DumpOfAnImageWithAWrongChecksumSaysItWouldNotStart) {
+  sim::AdapterSpec card = CardWithPart("39SF010");
+  sim::ImageSpec fields;
+  fields.checksum = false;
+  card.rom = sim::BuildImage(fields);
+  AddAdapter(card);
+  const std::string path = TempPath("dump.rom");
+  EXPECT_EQ(Run({"--dump=" + path}), 0) << output << errors;
+  EXPECT_NE(output.find("; they hold an image of 65536 bytes that would not start: the 8-bit "
+                        "checksum of " +
+                        path + " over its first 65536 bytes (byte 02h x 512) is 48h, not 00h.\n"),
+            std::string::npos)
+      << output;
+}
+
 // A display block that starts in the part's last cell: its length byte lies
 // past the part, where a read gives FFh, so the image declares more than the
 // part holds.

@@ -49,7 +49,7 @@ class IdentityCheck : public ::testing::Test {
   bool Check(const std::vector<std::uint8_t>& bytes, std::int16_t chipIndex = CardChipRow,
              std::uint16_t subsystemId = 0x1234, const EepromPart& part = PartRow(Part128K)) {
     MemoryFile file(bytes);
-    return LoadImageForOperation(part, file.stream, run.loadedImage) &&
+    return LoadImageForOperation(part, file.stream, run.loadedImage, "new.rom") &&
            CheckFileMatchesAdapter(run.feedback, run.loadedImage, chipIndex, subsystemId,
                                    std::nullopt);
   }

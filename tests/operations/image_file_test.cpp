@@ -52,7 +52,7 @@ TEST_P(FileLoadingSizes, LoadsTheWholeFileFromTheStart) {
   std::vector<std::uint8_t> bytes = Pattern(c.fileSize, 7);
   MemoryFile file(bytes);  // left at its end: the load must rewind
 
-  EXPECT_TRUE(ReadFileIntoBuffer(file.stream, run.loadedImage));
+  EXPECT_TRUE(ReadFileIntoBuffer(file.stream, run.loadedImage, "new.rom"));
   EXPECT_EQ(run.loadedImage.LoadedImageLength(), c.loaded);
   EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + c.loaded, run.loadedImage.bytes.begin()));
   EXPECT_EQ(run.loadedImage.cutAtCapacity, c.fileSize > LoadedImageCapacity);
@@ -71,11 +71,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FileLoading, EmptyFileFailsWithItsMessage) {
   MemoryFile longer(Pattern(1000, 0));
-  ASSERT_TRUE(ReadFileIntoBuffer(longer.stream, run.loadedImage));
+  ASSERT_TRUE(ReadFileIntoBuffer(longer.stream, run.loadedImage, "new.rom"));
   output.clear();
 
   MemoryFile empty;
-  EXPECT_FALSE(ReadFileIntoBuffer(empty.stream, run.loadedImage));
+  EXPECT_FALSE(ReadFileIntoBuffer(empty.stream, run.loadedImage, "new.rom"));
   EXPECT_EQ(run.loadedImage.LoadedImageLength(), 0u);
   EXPECT_EQ(output, ReadFailed);
 }
@@ -86,7 +86,7 @@ TEST_F(FileLoading, UnreadableStreamFailsWithItsMessage) {
   std::FILE* stream = std::fopen(path.c_str(), "wb");
   ASSERT_NE(stream, nullptr);
   std::fputs("data", stream);
-  EXPECT_FALSE(ReadFileIntoBuffer(stream, run.loadedImage));
+  EXPECT_FALSE(ReadFileIntoBuffer(stream, run.loadedImage, "new.rom"));
   std::fclose(stream);
   std::remove(path.c_str());
   EXPECT_EQ(run.loadedImage.LoadedImageLength(), 0u);
@@ -99,8 +99,8 @@ TEST_F(FileLoading, ShorterFileIsAllThatIsLoaded) {
   std::vector<std::uint8_t> second = Pattern(100, 99);
   MemoryFile a(first);
   MemoryFile b(second);
-  ASSERT_TRUE(ReadFileIntoBuffer(a.stream, run.loadedImage));
-  ASSERT_TRUE(ReadFileIntoBuffer(b.stream, run.loadedImage));
+  ASSERT_TRUE(ReadFileIntoBuffer(a.stream, run.loadedImage, "new.rom"));
+  ASSERT_TRUE(ReadFileIntoBuffer(b.stream, run.loadedImage, "new.rom"));
   EXPECT_EQ(run.loadedImage.LoadedImageLength(), 100u);
   EXPECT_TRUE(std::equal(second.begin(), second.end(), run.loadedImage.bytes.begin()));
 }

@@ -64,7 +64,8 @@ TEST_P(Backup, WritesExactlyTheRomSize) {
   OpenBench(image);
   MemoryFile file;
 
-  EXPECT_TRUE(ReadRomToFile(run.aperture, run.feedback, Part(), file.stream, "backup.rom"));
+  EXPECT_TRUE(
+      ReadRomToFile(run.aperture, run.feedback, Part(), file.stream, "backup.rom", checksum));
   EXPECT_EQ(file.Contents(), FirstBytes(image, c.romSize));
   EXPECT_EQ(output, "ROM size = " + std::to_string(c.romSize) + " bytes.\n");
   EXPECT_FALSE(PinsOn());
@@ -87,7 +88,8 @@ TEST_F(RomBench, BackupSilentAtLevelsOneToThree) {
   OpenBench(SmallImage());
   run.feedback.SilenceLevel = 2;
   MemoryFile file;
-  EXPECT_TRUE(ReadRomToFile(run.aperture, run.feedback, Part(), file.stream, "backup.rom"));
+  EXPECT_TRUE(
+      ReadRomToFile(run.aperture, run.feedback, Part(), file.stream, "backup.rom", checksum));
   EXPECT_EQ(output, "");
   EXPECT_EQ(file.Contents().size(), SmallRomSize);
 }
@@ -101,7 +103,7 @@ TEST_P(BackupFailures, FailWithTheirMessagesAndPinsOff) {
   MemoryFile file;
 
   EXPECT_FALSE(ReadRomToFile(run.aperture, run.feedback, c.unknownPart ? UnknownPart() : Part(),
-                             file.stream, "backup.rom"));
+                             file.stream, "backup.rom", checksum));
   EXPECT_EQ(output, c.output);
   EXPECT_FALSE(PinsOn());
   EXPECT_TRUE(file.Contents().empty());
@@ -128,7 +130,7 @@ TEST_F(RomBench, BackupOntoAFullDiskIsAWriteError) {
     if (buffered) std::setvbuf(full, buffer.data(), _IOFBF, buffer.size());
     output.clear();
 
-    EXPECT_FALSE(ReadRomToFile(run.aperture, run.feedback, Part(), full, "backup.rom"))
+    EXPECT_FALSE(ReadRomToFile(run.aperture, run.feedback, Part(), full, "backup.rom", checksum))
         << "buffered " << buffered;
     EXPECT_EQ(output, "ROM size = 49664 bytes.\nError: file write error.\n")
         << "buffered " << buffered;
@@ -143,7 +145,7 @@ TEST_F(RomBench, BackupOntoAReadOnlyStreamIsAWriteError) {
   WriteFileBytes(path, {1, 2, 3});
   std::FILE* stream = std::fopen(path.c_str(), "rb");
   ASSERT_NE(stream, nullptr);
-  EXPECT_FALSE(ReadRomToFile(run.aperture, run.feedback, Part(), stream, "backup.rom"));
+  EXPECT_FALSE(ReadRomToFile(run.aperture, run.feedback, Part(), stream, "backup.rom", checksum));
   std::fclose(stream);
   EXPECT_EQ(output, "ROM size = 49664 bytes.\nError: file write error.\n");
   EXPECT_FALSE(PinsOn());

@@ -59,7 +59,7 @@ TEST(BenchProgram, NoArgumentsShowsTheUsageAndExits255) {
   BenchRun run = RunBench({});
   EXPECT_EQ(run.status, 255);
   EXPECT_NE(run.out.find(BannerLine), std::string::npos);
-  EXPECT_NE(run.out.find("Example of use: TX_PROM BIOS.ROM"), std::string::npos);
+  EXPECT_NE(run.out.find("Example of use: tx_prom BIOS.ROM"), std::string::npos);
   EXPECT_EQ(run.err, "");
 }
 
@@ -86,7 +86,7 @@ TEST_P(UtilityRefuses, WithItsOwnMessageAndStatus2) {
   EXPECT_EQ(run.status, 2);
   std::size_t error = run.out.find("Error: processing cmdline.\n");
   ASSERT_NE(error, std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("Example of use: TX_PROM BIOS.ROM", error), std::string::npos);
+  EXPECT_NE(run.out.find("Example of use: tx_prom BIOS.ROM", error), std::string::npos);
   // The word refused, then only --summary's one line.
   const std::string why = std::string("tx_prom: ") + GetParam().why +
                           " of tx_prom; tx_prom --help lists the long options.\n";

@@ -10,6 +10,8 @@
 
 #include "host/console_output.h"
 #include "platform/sim/image_builder.h"
+#include "romimage/image_chain.h"
+#include "romimage/image_check.h"
 #include "sim_bench.h"
 
 namespace sim_test {
@@ -210,6 +212,19 @@ TEST_F(Machine, WithoutARomThePartHoldsTheSampleImageAndFFhAfterIt) {
   EXPECT_TRUE(std::equal(sample.begin(), sample.end(), cells.begin()));
   EXPECT_TRUE(std::all_of(cells.begin() + static_cast<std::ptrdiff_t>(sample.size()), cells.end(),
                           [](std::uint8_t c) { return c == 0xFF; }));
+}
+
+// The sample is a real option ROM of a display adapter, as a walk of its
+// images reads it: one image of class 030000h, x86 code, flagged the last.
+TEST_F(Machine, TheSampleImageIsARealOptionRom) {
+  const std::vector<std::uint8_t> sample = sim::BuildSampleImage(0x0110, 0x10DE, 0x0000);
+  const ImageChain chain = WalkImages(sample.data(), static_cast<std::uint32_t>(sample.size()));
+  ASSERT_EQ(chain.images.size(), 1u);
+  EXPECT_EQ(chain.images[0].classCode, 0x030000u);
+  EXPECT_EQ(chain.images[0].codeType, 0u);
+  EXPECT_TRUE(chain.images[0].last);
+  EXPECT_EQ(chain.images[0].length, sample.size());
+  EXPECT_TRUE(RomChecksumOf(sample.data(), static_cast<std::uint32_t>(sample.size())).Starts());
 }
 
 // ---------------------------------------------------------------------------

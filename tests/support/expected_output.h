@@ -38,7 +38,7 @@ inline const std::string NoDeviceList =
     "NV20 (202h)      (PCI DeviceID=0202h)\n"
     "NV20 (203h)      (PCI DeviceID=0203h)\n";
 
-inline const std::string UsageHead = "Example of use: TX_PROM BIOS.ROM \n";
+inline const std::string UsageHead = "Example of use: tx_prom BIOS.ROM \n";
 inline const std::string PinsNotEnabled = "Error: Could not enable the PROM pins.\n";
 inline const std::string NoRomSignature =
     "Error: No ROM signature found (ROM is probably blank or nonfunctional).\n";

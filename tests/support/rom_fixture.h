@@ -107,6 +107,8 @@ class RomBench : public ProgramRun {
   bool PinsOn() const { return sim::PromPinsEnabled(Card()); }
   const EepromPart& Part() const { return PartRow(Part128K); }
 
+  RomChecksum checksum;  // of the ROM a backup read
+
   // The compare of the whole ROM with a file's bytes.
   bool CompareWith(const std::vector<std::uint8_t>& file, std::int32_t& offset) {
     return CompareRomWithFile(run.aperture, run.feedback, Part(), file.data(),

@@ -60,6 +60,17 @@ std::vector<std::uint8_t> BuildImage(const ImageSpec& fields) {
   PutByte(image, p + 0x10, fields.lengthUnits);
   PutByte(image, p + 0x11, fields.lengthHigh);
   PutByte(image, p + 0x14, fields.codeType);
+  if (fields.wholePciData) {
+    PutWord(image, p + 0x08, 0);     // no vital product data
+    PutWord(image, p + 0x0A, 0x18);  // the structure's length
+    PutByte(image, p + 0x0C, 0);     // its revision
+    PutByte(image, p + 0x0D, 0x00);  // class code: programming interface,
+    PutByte(image, p + 0x0E, 0x00);  // subclass (VGA-compatible)
+    PutByte(image, p + 0x0F, 0x03);  // and base class (display controller)
+    PutWord(image, p + 0x12, 0);     // the code's revision
+    PutByte(image, p + 0x15, 0x80);  // the last image of the ROM
+    PutWord(image, p + 0x16, 0);     // reserved
+  }
 
   if (fields.bmp) {
     const BmpSpec& bmp = *fields.bmp;
@@ -90,6 +101,7 @@ std::vector<std::uint8_t> BuildSampleImage(std::uint16_t deviceId, std::uint16_t
   fields.deviceId = deviceId;
   fields.subsystemVendorId = subsystemVendorId;
   fields.subsystemId = subsystemId;
+  fields.wholePciData = true;
   return BuildImage(fields);
 }
 

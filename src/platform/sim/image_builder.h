@@ -39,6 +39,11 @@ struct ImageSpec {
   std::uint16_t subsystemVendorId = 0x10DE;
   std::uint16_t subsystemId = 0x0000;
   std::optional<BmpSpec> bmp = BmpSpec{};
+  // The PCI data structure's other fields as a real option ROM of a display
+  // adapter has them: no vital product data, its length 18h, revision 0,
+  // class code 030000h (a VGA display controller), the last-image flag.
+  // Otherwise they hold the filler.
+  bool wholePciData = false;
   // The last byte makes the 8-bit sum of the whole image 0, as a system BIOS
   // wants it before it starts the card.
   bool checksum = true;
@@ -50,7 +55,8 @@ std::uint8_t FillerByte(std::uint32_t offset);
 
 std::vector<std::uint8_t> BuildImage(const ImageSpec& fields);
 
-// A valid image for an adapter: its IDs, a BMP structure, 64 KB.
+// A valid image for an adapter, as a real option ROM: its IDs, a whole PCI
+// data structure, a BMP structure, 64 KB.
 std::vector<std::uint8_t> BuildSampleImage(std::uint16_t deviceId, std::uint16_t subsystemVendorId,
                                            std::uint16_t subsystemId);
 
