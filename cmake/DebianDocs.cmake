@@ -63,8 +63,23 @@ if(TXPROM_I686_STATIC)
   string(APPEND txprom_overrides "${txprom_static_overrides}")
 endif()
 file(CONFIGURE OUTPUT ${TXPROM_DEBIAN_DIR}/tx-prom CONTENT "${txprom_overrides}" @ONLY)
+# The files read here: an edit of one configures again.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${TXPROM_DEBIAN_SOURCE}/lintian-overrides ${TXPROM_DEBIAN_SOURCE}/lintian-overrides-static
+             ${TXPROM_DEBIAN_SOURCE}/copyright-static-runtime)
 
 txprom_gzip(${TXPROM_DEBIAN_DIR}/changelog ${TXPROM_DEBIAN_DIR}/changelog.gz)
+
+# The packages' files bear the time of the changelog's last entry, as
+# Debian's builds do, and not the time of the build (cpack reads it from
+# SOURCE_DATE_EPOCH while it writes the archives).
+file(STRINGS ${TXPROM_DEBIAN_DIR}/changelog txprom_trailer REGEX "^ -- .*  " LIMIT_COUNT 1)
+string(REGEX REPLACE "^ -- .*  " "" txprom_changelog_date "${txprom_trailer}")
+execute_process(COMMAND date -u -d "${txprom_changelog_date}" +%s
+                OUTPUT_VARIABLE TXPROM_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
+                COMMAND_ERROR_IS_FATAL ANY)
+file(CONFIGURE OUTPUT ${TXPROM_DEBIAN_DIR}/cpack-settings.cmake
+     CONTENT "set(ENV{SOURCE_DATE_EPOCH} ${TXPROM_SOURCE_DATE_EPOCH})\n")
 set(TXPROM_MAN_GZ)
 foreach(page tx_prom.1 tx_prom-sim.1 tx_prom-info.1 tx_prom-rescue.7)
   txprom_gzip(${TXPROM_MAN_DIR}/${page} ${TXPROM_MAN_DIR}/${page}.gz)

@@ -41,4 +41,6 @@ else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6")
 endif()
 
+set(CPACK_PROJECT_CONFIG_FILE ${TXPROM_DEBIAN_DIR}/cpack-settings.cmake)
+
 include(CPack)
