@@ -63,11 +63,12 @@ run() {
   fi
 }
 
-part="--rom=card.part --save=card.part"
+# The part the card holds, as sudo tx_prom -c names it on the real card.
+part="--rom=card.part --eeprom=39SF010 --save=card.part"
 
 echo "Rehearsing in $work: card.part holds the simulated EEPROM between runs."
 # The card as it came: the bench's sample image in a fresh part.
-run 0 -- --save=card.part -c
+run 0 -- --eeprom=39SF010 --save=card.part -c
 # shellcheck disable=SC2086  # $part is two options on purpose
 run 0 -- $part -b backup.rom
 # shellcheck disable=SC2086

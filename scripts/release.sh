@@ -2,7 +2,8 @@
 # Builds and tests both releases, then collects into dist/:
 #   tx-prom_<version>_amd64.deb                   the 64-bit programs
 #   tx-prom_<version>_i386.deb                    the 32-bit static programs
-#   tx-prom-<version>-linux-i686-static.tar.gz    the same, in a folder to copy
+#   tx-prom-<version>-linux-i686-static.tar.gz    the same, in a folder to copy, with
+#                                                 the manual pages, README, INSTALL, COPYING
 #   tx-prom-rescue-<version>.img.xz               the rescue stick (USB or disk)
 #   tx-prom-rescue-<version>.iso                  the rescue CD
 #   tx-prom-rescue-<version>.manifest             what the rescue images hold
@@ -35,15 +36,21 @@ mkdir "$folder/$name"
 install -m 0755 -s build/i686-static/tx_prom build/i686-static/tx_prom-sim \
   build/i686-static/tx_prom-info "$folder/$name/"
 install -m 0644 build/i686-static/docs/tx_prom.1 build/i686-static/docs/tx_prom-sim.1 \
-  build/i686-static/docs/tx_prom-info.1 "$folder/$name/"
-# The README as the tarball's own: its programs and manual pages are beside
-# it, not in a build folder.
+  build/i686-static/docs/tx_prom-info.1 build/i686-static/docs/tx_prom-rescue.7 COPYING \
+  "$folder/$name/"
+# The README as the tarball's own: the programs and manual pages it names
+# in a build folder stand beside it; what only a build from source makes
+# keeps its build folder.
+rewrites=()
+for file in tx_prom-sim tx_prom-info tx_prom tx_prom.1 tx_prom-sim.1 tx_prom-info.1 tx_prom-rescue.7; do
+  rewrites+=(-e "s|build/default/docs/$file\b|./$file|g" -e "s|build/default/$file\b|./$file|g")
+done
 {
   echo "In this tarball the programs and manual pages stand beside this file: where"
   echo "the text below builds from the source, skip that; ./tx_prom-sim is the"
   echo "bench, man ./tx_prom.1 the manual."
   echo
-  sed -e 's|build/default/docs/|./|g' -e 's|build/default/|./|g' README.md
+  sed "${rewrites[@]}" README.md
 } >"$folder/$name/README.md"
 chmod 0644 "$folder/$name/README.md"
 sed "s/@VERSION@/$version/" docs/INSTALL.release >"$folder/$name/INSTALL"

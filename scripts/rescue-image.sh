@@ -42,14 +42,14 @@ export SOURCE_DATE_EPOCH
 
 for tool in xorriso mcopy mmd mkfs.fat sfdisk syslinux cpio xz dpkg-deb apt-get modprobe depmod; do
   command -v "$tool" >/dev/null ||
-    fail "$tool is missing; install the rescue group: scripts/setup.sh rescue"
+    fail "$tool is missing; install the rescue and i686 groups: scripts/setup.sh rescue i686"
 done
 syslinux_lib=/usr/lib/syslinux
 isolinux_bin=/usr/lib/ISOLINUX/isolinux.bin
 isohybrid_mbr=/usr/lib/ISOLINUX/isohdpfx.bin
 for file in "$syslinux_lib/mbr/mbr.bin" "$syslinux_lib/modules/bios/ldlinux.c32" \
   "$isolinux_bin" "$isohybrid_mbr"; do
-  [[ -f $file ]] || fail "$file is missing; install the rescue group: scripts/setup.sh rescue"
+  [[ -f $file ]] || fail "$file is missing; install the rescue and i686 groups: scripts/setup.sh rescue i686"
 done
 
 # The programs, 32-bit and static: tx_prom-sim, and tx_prom, tx_prom-info
@@ -155,7 +155,7 @@ done
 # The boot loader, and the C library and C++ runtime in the static programs.
 for package in syslinux-common isolinux libc6-dev-i386 lib32stdc++-12-dev; do
   cp -L "/usr/share/doc/$package/copyright" "$media/LICENSES/$package.txt" ||
-    fail "/usr/share/doc/$package/copyright is missing; install the rescue group: scripts/setup.sh rescue"
+    fail "/usr/share/doc/$package/copyright is missing; install the rescue and i686 groups: scripts/setup.sh rescue i686"
 done
 cp /usr/share/common-licenses/GPL-2 "$media/LICENSES/GPL-2.txt"
 sed -i 's/$/\r/' "$media/LICENSES"/*.txt

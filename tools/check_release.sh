@@ -30,12 +30,21 @@ tar -C "$work" -xzf "${tarballs[0]}"
 folder=("$work"/tx-prom-*-linux-i686-static)
 [[ -d ${folder[0]} ]] || fail "the tarball holds no tx-prom-*-linux-i686-static folder"
 cd "${folder[0]}"
-for file in tx_prom tx_prom-sim tx_prom-info tx_prom.1 tx_prom-sim.1 tx_prom-info.1 README.md INSTALL; do
+for file in tx_prom tx_prom-sim tx_prom-info tx_prom.1 tx_prom-sim.1 tx_prom-info.1 \
+  tx_prom-rescue.7 README.md INSTALL COPYING; do
   [[ -f $file ]] || fail "the tarball lacks $file"
 done
-# Its programs and manual pages are beside the README, not in a build folder.
-! grep -qE 'build/default/(tx_prom|docs)' README.md INSTALL ||
-  fail "the tarball's README or INSTALL points at build/default/, which the tarball has not"
+# Every ./NAME its README and INSTALL point at is in the tarball, and a file
+# the tarball holds is pointed at beside them, not in a build folder.
+for path in $(grep -ohE '\./[A-Za-z0-9_.*-]+' README.md INSTALL | sort -u); do
+  # shellcheck disable=SC2086  # the README's own patterns (./tx-prom_*.deb)
+  matches=($path)
+  [[ -e ${matches[0]} ]] || fail "the tarball's README or INSTALL names $path, which the tarball has not"
+done
+for file in *; do
+  ! grep -qE "build/default/(docs/)?$file([^A-Za-z0-9_.-]|\$)" README.md INSTALL ||
+    fail "the tarball's README or INSTALL points at build/default/ for $file, which stands beside it"
+done
 for program in tx_prom tx_prom-sim tx_prom-info; do
   description=$(file -b "$program")
   [[ $description == *"ELF 32-bit"* && $description == *"statically linked"* ]] ||
