@@ -150,7 +150,15 @@ INSTANTIATE_TEST_SUITE_P(
                    InfoBadCommandLine,
                    "tx_prom-info: cannot open /nonexistent/x.rom: "},
         StatusCase{"NoFile", {"--json"}, InfoBadCommandLine, "no image file given"},
-        StatusCase{"UnknownOption", {"--jsn", "GOOD"}, InfoBadCommandLine, "unknown option"},
+        StatusCase{"UnknownOption",
+                   {"--jsn", "GOOD"},
+                   InfoBadCommandLine,
+                   "tx_prom-info: unknown option '--jsn' (see tx_prom-info --help)\n"
+                   "tx_prom-info: did you mean --json?\n"},
+        StatusCase{"NothingNearAnUnknownOption",
+                   {"--colour=red", "GOOD"},
+                   InfoBadCommandLine,
+                   "tx_prom-info: unknown option '--colour=red' (see tx_prom-info --help)\n"},
         StatusCase{"BadCard",
                    {"--card=0400", "GOOD"},
                    InfoBadCommandLine,
@@ -162,6 +170,21 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"CardWithoutLeadingZero", {"--card=110", "GOOD"}, InfoAllFlashable, ""},
         StatusCase{"Help", {"--help"}, InfoAllFlashable, ""}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// Every row of the long options' table, which the completion offers and a
+// mistyped option is matched against, is one that the command line takes.
+TEST_F(InfoCommand, EveryLongOptionOfTheTableIsTaken) {
+  const std::string good = File("good.rom", sim::BuildImage(sim::ImageSpec{}));
+  for (const InfoLongOption& option : InfoLongOptions) {
+    std::string argument = "--" + std::string(option.name);
+    if (option.takesValue) argument += option.name == "card" ? "=0110" : "=0000:0000";
+    std::vector<std::string> arguments{argument};
+    if (option.name == "accept-board") arguments.insert(arguments.begin(), "--card=0110");
+    if (option.name != "cards") arguments.push_back(good);
+    const InfoRun run = RunInfoWith(arguments);
+    EXPECT_EQ(run.err.find("unknown option"), std::string::npos) << argument << ": " << run.err;
+  }
+}
 
 // ---- Debian's option ROMs (packages seabios and ipxe-qemu) ----
 
