@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "files/injected_refusal.h"
 #include "text/shell_quote.h"
 
 namespace {
@@ -164,10 +165,7 @@ bool SameBytes(int folder, const std::string& first, const std::string& second) 
 
 // A rename that never replaces what stands at `to`.
 int RenameAside(int folder, const std::string& from, const std::string& to) {
-  if (renameRefusals != nullptr && renameRefusals->aside != 0) {
-    errno = renameRefusals->aside;
-    return -1;
-  }
+  if (RefusedByTest(renameRefusals, &RenameRefusals::aside)) return -1;
   const int renamed = ::renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE);
   if (renamed == 0 || errno != EINVAL) return renamed;
   // A file system without the flag: the name was free a moment ago.
@@ -175,10 +173,7 @@ int RenameAside(int folder, const std::string& from, const std::string& to) {
 }
 
 int RenameIntoPlace(int folder, const std::string& from, const std::string& to) {
-  if (renameRefusals != nullptr && renameRefusals->intoPlace != 0) {
-    errno = renameRefusals->intoPlace;
-    return -1;
-  }
+  if (RefusedByTest(renameRefusals, &RenameRefusals::intoPlace)) return -1;
   return ::renameat(folder, from.c_str(), folder, to.c_str());
 }
 

@@ -9,6 +9,8 @@
 // (its `remove`, a hot unplug): that is looked for when the card change
 // would begin and when it ends.
 
+#include "platform/linux/adapter_claim.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,7 +30,7 @@
 #include "platform/linux/claimed_card.h"
 #include "platform/linux/console_card.h"
 #include "platform/linux/driver_override.h"
-#include "platform/linux/host_parts.h"
+#include "platform/linux/kernel_refusals.h"
 #include "platform/linux/linux_host.h"
 #include "platform/linux/lockdown.h"
 #include "platform/linux/pci_sysfs.h"
@@ -174,13 +176,8 @@ bool RegistersAssigned(std::uint32_t bar0Word, const SysfsFunction& function) {
 // permission has the root line; any other is the mapping's failure, said
 // as the mapping says it.
 AdapterClaim CheckRegisterFile(const std::string& path) {
-  const KernelRefusals* refusals = KernelRefusalsInUse();
-  int fd = -1;
-  if (refusals != nullptr && refusals->registerOpen != 0) {
-    errno = refusals->registerOpen;
-  } else {
-    fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-  }
+  const int fd =
+      KernelRefuses(&KernelRefusals::registerOpen) ? -1 : ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd >= 0) {
     ::close(fd);
     return AdapterClaim::Claimed;
@@ -195,11 +192,7 @@ AdapterClaim CheckRegisterFile(const std::string& path) {
 }
 
 int OpenConfigForWriting(const std::string& path) {
-  const KernelRefusals* refusals = KernelRefusalsInUse();
-  if (refusals != nullptr && refusals->configOpen != 0) {
-    errno = refusals->configOpen;
-    return -1;
-  }
+  if (KernelRefuses(&KernelRefusals::configOpen)) return -1;
   return ::open(path.c_str(), O_RDWR | O_CLOEXEC);
 }
 

@@ -11,8 +11,8 @@
 #include "host/host.h"
 #include "platform/linux/advice_commands.h"
 #include "platform/linux/console_card.h"
-#include "platform/linux/host_parts.h"
 #include "platform/linux/linux_host.h"
+#include "platform/linux/signal_safe_output.h"
 
 namespace {
 

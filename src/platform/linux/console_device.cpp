@@ -1,6 +1,8 @@
 // The console's lock LEDs and tone. Both exist only on a virtual console;
 // in a terminal emulator or over ssh the flag byte lives in memory, the
 // speaker is silent, and the flash says so before the screen may go blank.
+#include "platform/linux/console_device.h"
+
 #include <fcntl.h>
 #include <linux/kd.h>
 #include <sys/ioctl.h>
@@ -15,7 +17,6 @@
 
 #include "host/host.h"
 #include "platform/linux/console_leds.h"
-#include "platform/linux/host_parts.h"
 #include "platform/linux/linux_host.h"
 #include "platform/linux/session_console.h"
 

@@ -5,6 +5,8 @@
 // erase command to the last programming write, when the part holds neither
 // the old image nor the new one) a signal is noted, and the flash acts on it
 // once programming has ended.
+#include "platform/linux/interrupts.h"
+
 #include <signal.h>
 #include <unistd.h>
 
@@ -17,12 +19,16 @@
 #include "files/unfinished_files.h"
 #include "host/console_output.h"
 #include "host/host.h"
+#include "platform/linux/adapter_claim.h"
 #include "platform/linux/claimed_card.h"
+#include "platform/linux/console_device.h"
 #include "platform/linux/driver_override.h"
-#include "platform/linux/host_parts.h"
 #include "platform/linux/interrupt_guard.h"
+#include "platform/linux/key_input.h"
 #include "platform/linux/linux_host.h"
 #include "platform/linux/process_hold.h"
+#include "platform/linux/region_map.h"
+#include "platform/linux/signal_safe_output.h"
 
 namespace {
 
@@ -149,11 +155,6 @@ void Handle(int signal, void (*handler)(int)) {
 }
 
 }  // namespace
-
-void WriteStandardErrorNow(const char* text) {
-  const ssize_t ignored = ::write(STDERR_FILENO, text, std::strlen(text));
-  static_cast<void>(ignored);
-}
 
 void PromPinsSwitchingOn(std::uintptr_t controlRegister) {
   // Noted before the store, so that a signal right after it finds it.

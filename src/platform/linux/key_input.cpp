@@ -2,6 +2,8 @@
 // line mode and without echo (signal keys still work); a line is read with
 // the terminal as the user had it. Both read the same bytes, so keys typed
 // ahead of a line, or piped in, are not lost.
+#include "platform/linux/key_input.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -15,7 +17,6 @@
 
 #include "host/console_output.h"
 #include "host/host.h"
-#include "platform/linux/host_parts.h"
 #include "platform/linux/key_decoder.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include "host/console_output.h"
-#include "platform/linux/host_parts.h"
+#include "platform/linux/kernel_refusals.h"
 #include "platform/linux/linux_host.h"
 #include "platform/linux/lockdown_mode.h"
 #include "platform/linux/pci_sysfs.h"
@@ -20,8 +20,7 @@ bool likelyLockdownReported = false;
 }  // namespace
 
 std::string LockdownMode() {
-  const KernelRefusals* refusals = KernelRefusalsInUse();
-  if (refusals != nullptr && refusals->lockdownRead != 0) return {};
+  if (KernelRefuses(&KernelRefusals::lockdownRead)) return {};
   return ReadLockdownMode();
 }
 

@@ -10,9 +10,10 @@
 #include "adapter/pci_config.h"
 #include "host/console_output.h"
 #include "host/host.h"
+#include "platform/linux/adapter_claim.h"
 #include "platform/linux/console_card.h"
 #include "platform/linux/file_descriptor.h"
-#include "platform/linux/host_parts.h"
+#include "platform/linux/kernel_refusals.h"
 #include "platform/linux/linux_host.h"
 #include "platform/linux/lockdown.h"
 #include "platform/linux/pci_sysfs.h"
@@ -60,10 +61,7 @@ bool PciWriteConfigWord(PciLocation location, std::uint16_t offset, std::uint16_
                                  static_cast<std::uint8_t>(value >> 8)};
   FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
   ssize_t put = -1;
-  const KernelRefusals* refusals = KernelRefusalsInUse();
-  if (refusals != nullptr && refusals->configWrite != 0) {
-    errno = refusals->configWrite;
-  } else if (file.IsOpen()) {
+  if (!KernelRefuses(&KernelRefusals::configWrite) && file.IsOpen()) {
     put = ::pwrite(file.fd, bytes, sizeof bytes, offset);
   }
   if (put == static_cast<ssize_t>(sizeof bytes)) {

@@ -11,7 +11,7 @@
 #include "host/console_output.h"
 #include "host/host.h"
 #include "host/restart_countdown.h"
-#include "platform/linux/host_parts.h"
+#include "platform/linux/key_input.h"
 #include "platform/linux/linux_host.h"
 #include "platform/linux/system_restart.h"
 

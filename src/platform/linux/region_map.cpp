@@ -3,6 +3,8 @@
 // the whole span is reserved so that its addresses are ours, what the
 // resource holds is mapped over its start, and the accessors read all ones
 // and drop writes beyond that, so a stray offset never faults.
+#include "platform/linux/region_map.h"
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -19,7 +21,7 @@
 #include "platform/linux/advice_commands.h"
 #include "platform/linux/console_card.h"
 #include "platform/linux/file_descriptor.h"
-#include "platform/linux/host_parts.h"
+#include "platform/linux/kernel_refusals.h"
 #include "platform/linux/linux_host.h"
 #include "platform/linux/lockdown.h"
 #include "platform/linux/pci_sysfs.h"
@@ -38,7 +40,6 @@ constexpr std::size_t MaxMappings = 8;
 std::array<Mapping, MaxMappings> mappings{};
 std::size_t mappingCount = 0;
 const SimulatedHardware* simulated = nullptr;
-const KernelRefusals* kernelRefusals = nullptr;
 
 std::uintptr_t MappingFailed() {
   ConsoleWrite(MappingFailedLine);
@@ -170,9 +171,7 @@ std::uintptr_t MapPhysicalRegion(std::uint32_t physicalAddress, std::uint32_t si
     return MappingFailed();
   }
   void* mapped = MAP_FAILED;
-  if (kernelRefusals != nullptr && kernelRefusals->registerMapping != 0) {
-    errno = kernelRefusals->registerMapping;
-  } else {
+  if (!KernelRefuses(&KernelRefusals::registerMapping)) {
     mapped = ::mmap(reservation, RoundUp(inPage + static_cast<std::size_t>(backed), page),
                     PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, file.fd,
                     static_cast<off_t>(offset - inPage));
@@ -197,10 +196,6 @@ std::uintptr_t MapPhysicalRegion(std::uint32_t physicalAddress, std::uint32_t si
 void UseSimulatedHardware(const SimulatedHardware* hardware) { simulated = hardware; }
 
 const SimulatedHardware* SimulatedHardwareInUse() { return simulated; }
-
-void UseKernelRefusals(const KernelRefusals* refusals) { kernelRefusals = refusals; }
-
-const KernelRefusals* KernelRefusalsInUse() { return kernelRefusals; }
 
 bool InMappedRegion(std::uintptr_t address) {
   for (std::size_t i = 0; i < mappingCount; ++i) {

@@ -12,7 +12,7 @@
 #include "host/console_output.h"
 #include "platform/linux/advice_commands.h"
 #include "platform/linux/claim_refusal.h"
-#include "platform/linux/host_parts.h"
+#include "platform/linux/kernel_refusals.h"
 #include "platform/linux/linux_host.h"
 #include "platform/linux/lock_holder.h"
 #include "text/shell_quote.h"
@@ -79,11 +79,7 @@ int OpenLockFolder() {
 }
 
 int TakeLock(int fd) {
-  const KernelRefusals* refusals = KernelRefusalsInUse();
-  if (refusals != nullptr && refusals->locationLock != 0) {
-    errno = refusals->locationLock;
-    return -1;
-  }
+  if (KernelRefuses(&KernelRefusals::locationLock)) return -1;
   return ::flock(fd, LOCK_EX | LOCK_NB);
 }
 

@@ -6,9 +6,9 @@
 #include <ctime>
 
 #include "host/host.h"
-#include "platform/linux/host_parts.h"
 #include "platform/linux/linux_host.h"
 #include "platform/linux/refresh_clock.h"
+#include "platform/linux/region_map.h"
 
 namespace {
 
