@@ -39,7 +39,7 @@ std::string Codes(const EepromPart& part) {
 }
 
 // Identification calls every part that is not written byte by byte a page part.
-bool ByteMode(const EepromPart& part) { return part.writeUnit == 1; }
+bool ByteMode(const EepromPart& part) { return part.writeMode == WriteMode::Bytes; }
 
 std::string ManRow(std::initializer_list<std::string> cells) {
   std::string row;

@@ -65,7 +65,7 @@ std::uint32_t CardChangeSeconds(const EepromPart& part, std::uint32_t length) {
   }
   // Each byte waits before its first poll; a page is never written before
   // its first wait between polls.
-  if (part.writeUnit == PageSize) {
+  if (part.writeMode == WriteMode::Pages) {
     toggles += std::uint64_t{length / PageSize} * PagePollToggles;
   } else {
     toggles += std::uint64_t{length} * ByteFirstPollToggles;

@@ -9,11 +9,17 @@ enum EepromPartKind : std::uint8_t {
   PartSupported = 2,
 };
 
+// How a part takes its bytes: one a programming cycle, or a page of
+// PageSize; None for the rows that cannot be programmed (no part, the
+// override).
+enum class WriteMode : std::uint8_t { None, Bytes, Pages };
+
 struct EepromPart {
   EepromPartKind kind = PartUnknown;
   std::uint8_t makerId = 0;
   std::uint8_t deviceId = 0;
-  std::uint16_t writeUnit = 0;     // 1 byte mode, PageSize page mode, 0 cannot program
+  WriteMode writeMode = WriteMode::None;
+  std::uint16_t writeUnit = 0;     // bytes a cycle: 1 for Bytes, PageSize for Pages, else 0
   std::uint16_t sectorSizeKb = 0;  // as listed for the part; nothing reads it
   bool eraseBeforeWrite = false;   // erase the whole chip before programming
   const char* makerName = nullptr;

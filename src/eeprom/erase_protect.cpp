@@ -32,7 +32,7 @@ bool SendProtectionCommand(Aperture& aperture, bool protectOn) {
 // is its byte-program command, which would leave it waiting for a byte to
 // program. Nothing is sent to it.
 bool LacksSoftwareProtection(const EepromPart& part) {
-  if (part.writeUnit != 1) return false;
+  if (part.writeMode != WriteMode::Bytes) return false;
   ConsoleErrorPrintf(
       "the %s %s is a flash part without software write protection; "
       "nothing was sent to it.",

@@ -54,7 +54,7 @@ IdentifyOutcome IdentifyEeprom(Aperture& aperture, const Feedback& feedback,
 
   if (const EepromPart* row = FindPart(makerId, deviceId)) {
     feedback.PrintProgress("%s %s %sV %s, %s mode\n", row->makerName, row->partName, row->voltage,
-                           row->organisation, row->writeUnit == 1 ? "byte" : "page");
+                           row->organisation, row->writeMode == WriteMode::Bytes ? "byte" : "page");
     part = row;
     return Identified;
   }

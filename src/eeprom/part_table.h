@@ -19,15 +19,20 @@ enum class BeforeWrite : bool { NoErase = false, Erase = true };
 inline constexpr BeforeWrite NoErase = BeforeWrite::NoErase;
 inline constexpr BeforeWrite Erase = BeforeWrite::Erase;
 
-// A supported part, its fields in the order of the table's columns.
-constexpr EepromPart Part(std::uint8_t makerId, std::uint8_t deviceId, std::uint16_t writeUnit,
+inline constexpr WriteMode Bytes = WriteMode::Bytes;
+inline constexpr WriteMode Pages = WriteMode::Pages;
+
+// A supported part, its fields in the order of the table's columns; the
+// bytes a cycle follow from the mode.
+constexpr EepromPart Part(std::uint8_t makerId, std::uint8_t deviceId, WriteMode writeMode,
                           std::uint16_t sectorSizeKb, BeforeWrite beforeWrite,
                           const char* makerName, const char* voltage, const char* partName,
                           const char* organisation, std::uint32_t capacity) {
   return {.kind = PartSupported,
           .makerId = makerId,
           .deviceId = deviceId,
-          .writeUnit = writeUnit,
+          .writeMode = writeMode,
+          .writeUnit = static_cast<std::uint16_t>(writeMode == Pages ? PageSize : 1),
           .sectorSizeKb = sectorSizeKb,
           .eraseBeforeWrite = beforeWrite == Erase,
           .makerName = makerName,
@@ -44,30 +49,30 @@ constexpr EepromPart Part(std::uint8_t makerId, std::uint8_t deviceId, std::uint
 inline constexpr auto Rows = std::to_array<EepromPart>({
     {.kind = PartUnknown, .makerName = "Unknown"},
     {.kind = PartOverridden, .makerName = "Overridden"},
-    //   JEDEC codes unit kb  before   maker    volts          part             org     capacity
-    Part(0xBF, 0x5D, 128, 0,  NoErase, "SST",   "5.0",         "29EE512",       "64Kx8",  0x10000),
-    Part(0xBF, 0x3D, 128, 0,  NoErase, "SST",   "2.9,2.7",     "29LE/VE512",    "64Kx8",  0x10000),
-    Part(0xBF, 0x07, 128, 0,  NoErase, "SST",   "5.0",         "29EE010",       "128Kx8", 0x20000),
-    Part(0xBF, 0x08, 128, 0,  NoErase, "SST",   "2.9,2.7",     "29LE/VE010",    "128Kx8", 0x20000),
-    Part(0xBF, 0xD4, 1,   4,  Erase,   "SST",   "2.7-3.6",     "39VF512",       "64Kx8",  0x10000),
-    Part(0xBF, 0xD5, 1,   4,  Erase,   "SST",   "2.7-3.6",     "39VF010",       "128Kx8", 0x20000),
-    Part(0xBF, 0xB5, 1,   4,  Erase,   "SST",   "5.0",         "39SF010",       "128Kx8", 0x20000),
-    Part(0x1F, 0x5D, 128, 0,  NoErase, "Atmel", "5.0",         "29C512",        "64Kx8",  0x10000),
-    Part(0x1F, 0xD5, 128, 0,  NoErase, "Atmel", "5.0",         "29C010A",       "128Kx8", 0x20000),
-    Part(0x1F, 0x3D, 128, 0,  NoErase, "Atmel", "3.0",         "29LV512",       "64Kx8",  0x10000),
-    Part(0x1F, 0x35, 128, 0,  NoErase, "Atmel", "3.0",         "29LV/BV010A",   "128Kx8", 0x20000),
-    Part(0x1F, 0x03, 1,   0,  Erase,   "Atmel", "5.0,3.0,2.7", "49F512",        "64Kx8",  0x10000),
-    Part(0x1F, 0x05, 1,   0,  Erase,   "Atmel", "5.0",         "49F001",        "128Kx8", 0x20000),
-    Part(0x1F, 0x04, 1,   0,  Erase,   "Atmel", "5.0",         "49F001T",       "128Kx8", 0x20000),
-    Part(0x1F, 0x87, 1,   0,  Erase,   "Atmel", "5.0",         "49F010",        "128Kx8", 0x20000),
-    Part(0x1F, 0x17, 1,   0,  Erase,   "Atmel", "2.7-3.6",     "49(H)BV/LV010", "128Kx8", 0x20000),
-    Part(0x01, 0x6E, 1,   16, Erase,   "AMD",   "2.7v",        "29LV010",       "128Kx8", 0x20000),
-    Part(0x01, 0xED, 1,   16, Erase,   "AMD",   "2.7v",        "29LV001T",      "128Kx8", 0x20000),
-    Part(0x01, 0x6D, 1,   16, Erase,   "AMD",   "2.7v",        "29LV001B",      "128Kx8", 0x20000),
-    Part(0xC2, 0x18, 1,   0,  Erase,   "MX",    "5.0",         "29F001T",       "128Kx8", 0x20000),
-    Part(0xC2, 0x19, 1,   0,  Erase,   "MX",    "5.0",         "29F001B",       "128Kx8", 0x20000),
-    Part(0x20, 0x27, 1,   0,  Erase,   "ST",    "2.7-3.6",     "M29W512B",      "64Kx8",  0x10000),
-    Part(0xDA, 0xC8, 128, 0,  Erase,   "WBond", "5.0",         "W29EE512",      "64Kx8",  0x10000),
+    //   JEDEC codes mode   kb  before   maker    volts          part             org     capacity
+    Part(0xBF, 0x5D, Pages, 0,  NoErase, "SST",   "5.0",         "29EE512",       "64Kx8",  0x10000),
+    Part(0xBF, 0x3D, Pages, 0,  NoErase, "SST",   "2.9,2.7",     "29LE/VE512",    "64Kx8",  0x10000),
+    Part(0xBF, 0x07, Pages, 0,  NoErase, "SST",   "5.0",         "29EE010",       "128Kx8", 0x20000),
+    Part(0xBF, 0x08, Pages, 0,  NoErase, "SST",   "2.9,2.7",     "29LE/VE010",    "128Kx8", 0x20000),
+    Part(0xBF, 0xD4, Bytes, 4,  Erase,   "SST",   "2.7-3.6",     "39VF512",       "64Kx8",  0x10000),
+    Part(0xBF, 0xD5, Bytes, 4,  Erase,   "SST",   "2.7-3.6",     "39VF010",       "128Kx8", 0x20000),
+    Part(0xBF, 0xB5, Bytes, 4,  Erase,   "SST",   "5.0",         "39SF010",       "128Kx8", 0x20000),
+    Part(0x1F, 0x5D, Pages, 0,  NoErase, "Atmel", "5.0",         "29C512",        "64Kx8",  0x10000),
+    Part(0x1F, 0xD5, Pages, 0,  NoErase, "Atmel", "5.0",         "29C010A",       "128Kx8", 0x20000),
+    Part(0x1F, 0x3D, Pages, 0,  NoErase, "Atmel", "3.0",         "29LV512",       "64Kx8",  0x10000),
+    Part(0x1F, 0x35, Pages, 0,  NoErase, "Atmel", "3.0",         "29LV/BV010A",   "128Kx8", 0x20000),
+    Part(0x1F, 0x03, Bytes, 0,  Erase,   "Atmel", "5.0,3.0,2.7", "49F512",        "64Kx8",  0x10000),
+    Part(0x1F, 0x05, Bytes, 0,  Erase,   "Atmel", "5.0",         "49F001",        "128Kx8", 0x20000),
+    Part(0x1F, 0x04, Bytes, 0,  Erase,   "Atmel", "5.0",         "49F001T",       "128Kx8", 0x20000),
+    Part(0x1F, 0x87, Bytes, 0,  Erase,   "Atmel", "5.0",         "49F010",        "128Kx8", 0x20000),
+    Part(0x1F, 0x17, Bytes, 0,  Erase,   "Atmel", "2.7-3.6",     "49(H)BV/LV010", "128Kx8", 0x20000),
+    Part(0x01, 0x6E, Bytes, 16, Erase,   "AMD",   "2.7v",        "29LV010",       "128Kx8", 0x20000),
+    Part(0x01, 0xED, Bytes, 16, Erase,   "AMD",   "2.7v",        "29LV001T",      "128Kx8", 0x20000),
+    Part(0x01, 0x6D, Bytes, 16, Erase,   "AMD",   "2.7v",        "29LV001B",      "128Kx8", 0x20000),
+    Part(0xC2, 0x18, Bytes, 0,  Erase,   "MX",    "5.0",         "29F001T",       "128Kx8", 0x20000),
+    Part(0xC2, 0x19, Bytes, 0,  Erase,   "MX",    "5.0",         "29F001B",       "128Kx8", 0x20000),
+    Part(0x20, 0x27, Bytes, 0,  Erase,   "ST",    "2.7-3.6",     "M29W512B",      "64Kx8",  0x10000),
+    Part(0xDA, 0xC8, Pages, 0,  Erase,   "WBond", "5.0",         "W29EE512",      "64Kx8",  0x10000),
 });
 // clang-format on
 

@@ -93,24 +93,25 @@ bool ProgramPage(Aperture& aperture, const EepromPart& part, const std::uint8_t*
   return succeeded;
 }
 
-std::int32_t ProgramRomImage(Aperture& aperture, Feedback& feedback, const EepromPart& part,
-                             const std::uint8_t* source, std::uint32_t start, std::int32_t length) {
+std::uint32_t ProgramRomImage(Aperture& aperture, Feedback& feedback, const EepromPart& part,
+                              const std::uint8_t* source, std::uint32_t start,
+                              std::uint32_t length) {
   if (!PartIdentified(part)) return 0;
 
   // The pins go off at the end of every mode, even where they were never
   // switched on: a precaution that costs one register write.
-  std::int32_t programmed = 0;
-  switch (part.writeUnit) {
-    case 0:
+  std::uint32_t programmed = 0;
+  switch (part.writeMode) {
+    case WriteMode::None:
       feedback.PrintProgress("ERROR! Cannot program 0 bytes per page.\n");
       if (!aperture.DisablePromPins()) return 0;
       return programmed;
 
-    case 1: {
+    case WriteMode::Bytes: {
       PromPins pins(aperture);
       if (!pins.On()) return 0;
-      for (std::int32_t i = 0; i < length; ++i) {
-        if (!ProgramByte(aperture, part, start + static_cast<std::uint32_t>(i), source[i])) {
+      for (std::uint32_t i = 0; i < length; ++i) {
+        if (!ProgramByte(aperture, part, start + i, source[i])) {
           ConsoleWrite("Error: Byte programming failed. Aborting.\n");
           break;
         }
@@ -121,8 +122,8 @@ std::int32_t ProgramRomImage(Aperture& aperture, Feedback& feedback, const Eepro
       return programmed;
     }
 
-    case PageSize: {
-      if (length % static_cast<std::int32_t>(PageSize) != 0) {
+    case WriteMode::Pages: {
+      if (length % PageSize != 0) {
         ConsoleWrite("ERROR! Cannot program a non 128 byte boundary ... Aborting.\n");
         aperture.DisablePromPins();
         return 0;
@@ -130,20 +131,17 @@ std::int32_t ProgramRomImage(Aperture& aperture, Feedback& feedback, const Eepro
       feedback.PrintProgress("\nVGA will go *BLANK* during EEPROM write.\n");
       PromPins pins(aperture);
       if (!pins.On()) return 0;
-      for (std::int32_t p = 0; p < length; p += static_cast<std::int32_t>(PageSize)) {
-        if (!ProgramPage(aperture, part, source + p, start + static_cast<std::uint32_t>(p))) {
+      for (std::uint32_t p = 0; p < length; p += PageSize) {
+        if (!ProgramPage(aperture, part, source + p, start + p)) {
           ConsoleWrite("ERROR! 128 byte Sector programming failed ... Aborting.\n");
           break;
         }
-        programmed += static_cast<std::int32_t>(PageSize);
+        programmed += PageSize;
         feedback.ProgressTick(PageTickInterval);
       }
       if (!pins.SwitchOff()) return 0;
       return programmed;
     }
-
-    default:
-      if (!aperture.DisablePromPins()) return 0;
-      return programmed;
   }
+  return programmed;
 }

@@ -19,5 +19,6 @@ bool ProgramPage(Aperture& aperture, const EepromPart& part, const std::uint8_t*
 // success; after a failed byte or page, the count confirmed before it; 0
 // when nothing could start (no part, the pins, no write unit, a length that
 // is no whole number of pages) or the pins would not switch off.
-std::int32_t ProgramRomImage(Aperture& aperture, Feedback& feedback, const EepromPart& part,
-                             const std::uint8_t* source, std::uint32_t start, std::int32_t length);
+std::uint32_t ProgramRomImage(Aperture& aperture, Feedback& feedback, const EepromPart& part,
+                              const std::uint8_t* source, std::uint32_t start,
+                              std::uint32_t length);

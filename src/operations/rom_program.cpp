@@ -9,10 +9,9 @@ bool ProgramRomFromFile(Aperture& aperture, Feedback& feedback, const EepromPart
                         const LoadedImage& image) {
   if (!PartIdentified(part)) return false;
 
-  const std::int32_t programmed =
-      ProgramRomImage(aperture, feedback, part, image.bytes.data(), 0,
-                      static_cast<std::int32_t>(image.LoadedImageLength()));
-  if (programmed < 0 || static_cast<std::uint32_t>(programmed) != image.LoadedImageLength()) {
+  const std::uint32_t programmed =
+      ProgramRomImage(aperture, feedback, part, image.bytes.data(), 0, image.LoadedImageLength());
+  if (programmed != image.LoadedImageLength()) {
     ConsoleWrite("Error: Programming cycle had an error ... Aborting.\n");
     return false;
   }
