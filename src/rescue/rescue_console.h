@@ -1,6 +1,7 @@
 // The rescue stick's keyboards and speaker: every console terminal it is
 // given (the PC's first screen and the first serial port), read key by
-// key, and the PC speaker sounded through the first of them.
+// key, and the PC speaker sounded through the first of them; the system
+// calls go through a ConsoleSystem, which a test replaces.
 #pragma once
 
 #include <termios.h>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "rescue/console_system.h"
 #include "rescue/tone_patterns.h"
 
 enum class KeyWait { Timeout, Enter, OtherKey };
@@ -16,7 +18,8 @@ class RescueConsole {
  public:
   // Opens each terminal that exists (others are skipped) and takes its
   // keys one by one, without echo; the settings come back at the end.
-  explicit RescueConsole(const std::vector<std::string>& terminals);
+  explicit RescueConsole(const std::vector<std::string>& terminals,
+                         ConsoleSystem& system = SystemConsole());
   ~RescueConsole();
   RescueConsole(const RescueConsole&) = delete;
   RescueConsole& operator=(const RescueConsole&) = delete;
@@ -35,5 +38,6 @@ class RescueConsole {
     termios saved{};
   };
   void Sound(unsigned hz);
+  ConsoleSystem& system_;
   std::vector<Terminal> terminals_;
 };
