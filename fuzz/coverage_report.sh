@@ -11,7 +11,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTXPROM_TESTS=OFF -DTXPROM_FUZZ=ON \
+  -DTXPROM_TESTS=OFF -DTXPROM_FUZZ=ON -DTXPROM_MAP_SOURCE_PATHS=OFF \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link -fprofile-instr-generate -fcoverage-mapping" >/dev/null
 cmake --build "$build" --target fuzz_command_line txprom_fuzz_seeds txprom_lists >/dev/null
 inputs=$(find "$build/fuzz/seeds/command_line" "$repo/fuzz/corpus/command_line" -type f | wc -l)
