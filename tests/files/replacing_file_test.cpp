@@ -103,6 +103,9 @@ const OwnerCase OwnerCases[] = {
     {"RootsFileStaysRoots", true, 0, 65532, 0664, false, 0, 65532, 0644},
     {"TheInvokingUsersStaysTheirs", true, InvokingUid, InvokingGid, 0666, false, InvokingUid,
      InvokingGid, 0644},
+    // Root's group, which the run's new file has too, is kept as well.
+    {"TheInvokingUsersInRootsGroupStaysTheirs", true, InvokingUid, 0, 0644, false, InvokingUid, 0,
+     0644},
     {"AnotherUsersIsMadeAsANewOne", true, 65530, 65530, 0644, false, 0, 0, 0644},
     {"NoSpecialBitsSurvive", true, 0, 0, 06777, false, 0, 0, 0755},
     {"ANewFileIsTheRuns", false, 0, 0, 0, false, 0, 0, 0644},

@@ -83,13 +83,13 @@ std::string Text(const std::vector<std::uint8_t>& bytes) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-// Runs make as the other user: a child that gives up root for that uid, with
-// no groups of root's.
-void AsOtherUser(const std::function<void()>& make) {
+// Runs make as that user: a child that gives up root for the uid, with no
+// groups of root's.
+void AsUser(uid_t user, const std::function<void()>& make) {
   const pid_t child = ::fork();
   if (child == 0) {
-    if (::setgroups(0, nullptr) != 0 || ::setresgid(Other, Other, Other) != 0 ||
-        ::setresuid(Other, Other, Other) != 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(user, user, user) != 0 ||
+        ::setresuid(user, user, user) != 0) {
       ::_exit(2);
     }
     make();
@@ -97,8 +97,10 @@ void AsOtherUser(const std::function<void()>& make) {
   }
   int status = 0;
   ::waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "as the other user: " << status;
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "as uid " << user << ": " << status;
 }
+
+void AsOtherUser(const std::function<void()>& make) { AsUser(Other, make); }
 
 enum class Folder { Sticky, OpenNotSticky };
 
@@ -285,6 +287,34 @@ TEST_F(RootsFiles, ABackupInTheInvokingUsersFolderIsTheirs) {
   const std::string rom = Text(OldImage());
   EXPECT_EQ(Take(base / "home"),
             (Snapshot{{"mycard.rom", Entry{'f', Invoking, Invoking, 0644, rom}}}));
+}
+
+// The invoking user's own link is followed only where the kernel would let
+// root follow it (protected_symlinks): in the user's own folder, and not in
+// a sticky folder that everyone may write and root owns.
+TEST_F(RootsFiles, TheInvokingUsersLinkIsFollowedWhereTheKernelWould) {
+  const std::vector<std::string> sudo{"SUDO_USER=alice", "SUDO_UID=54322", "SUDO_GID=54322"};
+  const std::string rootFile = (base / "root/root.file").string();
+  const std::string inSticky = (base / "sticky/x.rom").string();
+  const std::string inHome = (base / "home/x.rom").string();
+  AsUser(Invoking, [&] {
+    ::symlink(rootFile.c_str(), inSticky.c_str());
+    ::symlink(rootFile.c_str(), inHome.c_str());
+  });
+  const std::map<std::string, Snapshot> before = Everything();
+  const CardRunResult refused = Backup(inSticky, sudo);
+  EXPECT_EQ(refused.status, 3) << refused.out << refused.err;
+  EXPECT_EQ(refused.err, "tx_prom: " + inSticky + " is a symbolic link of uid 54322 in " +
+                             (base / "sticky").string() +
+                             ", a folder other users may write, and tx_prom follows no such link "
+                             "(its owner could point it at any file or device root may write); "
+                             "nothing was written. Save to a folder of your own instead, as: "
+                             "sudo tx_prom -b ~/x.rom\n");
+  EXPECT_EQ(Everything(), before);
+
+  const CardRunResult followed = Backup(inHome, sudo);
+  EXPECT_EQ(followed.status, 0) << followed.out << followed.err;
+  EXPECT_EQ(Take(base / "root")["root.file"].content, Text(OldImage()));
 }
 
 // ---- a signal while the file is written ----

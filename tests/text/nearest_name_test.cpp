@@ -28,7 +28,9 @@ INSTANTIATE_TEST_SUITE_P(
                     NearCase{"TwoLettersSwapped", "dupm", "dump"},
                     NearCase{"AnotherCase", "VERSION", "version"},
                     NearCase{"TwoEdits", "acceptboard_", "accept-board"},
-                    NearCase{"ThreeEditsIsTooFar", "dmp-x", ""}, NearCase{"NothingTyped", "", ""},
+                    NearCase{"ThreeEditsIsTooFar", "dmp-x", ""},
+                    // Two letters swap only where they are the same two.
+                    NearCase{"NoLetterAlike", "xyz", ""}, NearCase{"NothingTyped", "", ""},
                     NearCase{"ANameAsItStandsIsNoMistake", "pci", ""},
                     NearCase{"NearerWins", "hel", "help"}),
     [](const testing::TestParamInfo<NearCase>& row) { return row.param.label; });
