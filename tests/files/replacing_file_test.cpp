@@ -3,15 +3,20 @@
 
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "files/unfinished_files.h"
 #include "support/device_nodes.h"
 #include "support/program_run.h"
 
@@ -209,6 +214,96 @@ TEST_F(Replacing, ADeviceIsWrittenDirectly) {
   ASSERT_TRUE(Write(file, Bytes(30, 0x33)));
   EXPECT_TRUE(file.Close());
   EXPECT_TRUE(fs::is_character_file(null));
+}
+
+// The longest name a folder takes still gets a temporary beside it: the
+// temporary's name is cut to fit, never longer than NAME_MAX.
+TEST_F(Replacing, ANameOfTheLongestLengthIsWritten) {
+  const std::string longest(NAME_MAX, 'n');
+  ReplacingFile file;
+  ASSERT_TRUE(file.Open(Path(longest))) << file.Refusal();
+  ASSERT_TRUE(Write(file, Bytes(30, 0x33)));
+  ASSERT_TRUE(file.Close());
+  EXPECT_EQ(ReadFileBytes(Path(longest)), Bytes(30, 0x33));
+  EXPECT_EQ(Entries(), std::vector<std::string>{longest});
+}
+
+// Each temporary is .NAME.txprom- and six letters or digits, as the next run
+// that writes NAME recognises one that a killed run left.
+std::vector<std::string> temporariesSeen;
+fs::path momentFolder;
+
+void NoteTheTemporary(FileMoment moment) {
+  if (moment != FileMoment::TemporaryWritten) return;
+  for (const auto& entry : fs::directory_iterator(momentFolder)) {
+    const std::string name = entry.path().filename();
+    if (name.rfind(".card.rom.", 0) == 0) temporariesSeen.push_back(name);
+  }
+}
+
+TEST_F(Replacing, TemporariesAreNamedForTheFileTheyBecome) {
+  temporariesSeen.clear();
+  momentFolder = directory;
+  UseFileMoments(NoteTheTemporary);
+  for (int i = 0; i < 40; ++i) {
+    ReplacingFile file;
+    ASSERT_TRUE(file.Open(Path("card.rom")));
+    ASSERT_TRUE(Write(file, Bytes(10, static_cast<std::uint8_t>(i))));
+    ASSERT_TRUE(file.Close());
+  }
+  UseFileMoments(nullptr);
+  ASSERT_EQ(temporariesSeen.size(), 40u);
+  for (const std::string& name : temporariesSeen) {
+    const std::string prefix = ".card.rom.txprom-";
+    ASSERT_EQ(name.size(), prefix.size() + 6) << name;
+    EXPECT_EQ(name.compare(0, prefix.size(), prefix), 0) << name;
+    for (std::size_t i = prefix.size(); i < name.size(); ++i) {
+      EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(name[i]))) << name;
+    }
+  }
+}
+
+// A file that the process reaches as one of its open descriptors (as
+// /dev/stdout reaches a file the shell redirected to) is replaced by its
+// path like any other: its old bytes are kept beside it.
+TEST_F(Replacing, AFileReachedThroughAnOpenDescriptorIsReplacedByItsPath) {
+  WriteFileBytes(Path("out.rom"), Bytes(10, 0x11));
+  std::FILE* open = std::fopen(Path("out.rom").c_str(), "rb");
+  ASSERT_NE(open, nullptr);
+  const std::string procLink = "/proc/self/fd/" + std::to_string(::fileno(open));
+  ReplacingFile file(OldBytes::Kept);
+  ASSERT_TRUE(file.Open(procLink)) << file.Refusal();
+  ASSERT_TRUE(Write(file, Bytes(20, 0x22)));
+  ASSERT_TRUE(file.Close());
+  std::fclose(open);
+  EXPECT_EQ(ReadFileBytes(Path("out.rom")), Bytes(20, 0x22));
+  EXPECT_EQ(ReadFileBytes(Path("out.rom.~1~")), Bytes(10, 0x11));
+}
+
+// Bytes that the file system refuses when the stream's buffer goes out
+// (here a file-size limit, as a full disk would) make the close fail, and
+// the old file stays as it was.
+TEST_F(Replacing, BytesThatCannotReachTheDiskFailTheClose) {
+  WriteFileBytes(Path("card.rom"), Bytes(500, 0x11));
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 1000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  bool closed = true;
+  {
+    ReplacingFile file;
+    if (file.Open(Path("card.rom"))) {
+      Write(file, Bytes(4000, 0x22));  // stays in the stream's buffer
+      closed = file.Close();
+    }
+  }
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_FALSE(closed);
+  EXPECT_EQ(ReadFileBytes(Path("card.rom")), Bytes(500, 0x11));
+  EXPECT_EQ(Entries(), std::vector<std::string>{"card.rom"});
 }
 
 TEST_F(Replacing, AMissingFolderFailsToOpen) {

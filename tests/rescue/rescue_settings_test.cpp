@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 namespace {
@@ -12,6 +13,16 @@ std::string Utf16(const std::string& text, bool bigEndian) {
   std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
   for (char c : text) {
     bytes += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+  }
+  return bytes;
+}
+
+// UTF-16 (little-endian, with its mark) of any units, letters beyond ASCII too.
+std::string Utf16Units(std::initializer_list<char16_t> units) {
+  std::string bytes = "\xFF\xFE";
+  for (char16_t unit : units) {
+    bytes += static_cast<char>(unit & 0xFF);
+    bytes += static_cast<char>(unit >> 8);
   }
   return bytes;
 }
@@ -120,6 +131,10 @@ const Refused RefusedCases[] = {
      "\xEF\xBB\xBF"
      "adapter=01:00.0"},
     {"Utf16OfAnotherWord", Utf16("ad", false), 1, "ad"},
+    // The line is named as the screen shows it: letters of two and three
+    // bytes in UTF-8 (é, €).
+    {"Utf16BeyondAscii", Utf16Units({u'\u00E9', u'\u20AC', u'=', u'1'}), 1,
+     "\xC3\xA9\xE2\x82\xAC=1"},
 };
 
 class RescueSettingsRefused : public testing::TestWithParam<Refused> {};
