@@ -253,6 +253,7 @@ enum class Console {
   FbconNoFramebufferHere,
   FbconOnAnotherCard,  // this card's framebuffer is fb1; the consoles are on fb0
   MapUnreadable,       // the consoles' map cannot be read
+  NoVirtualConsoles,   // a framebuffer, and no vtconsole folder: no fbcon
 };
 enum class Path { ReadOnlyWarning, MappingRefusal, WriteRefusal, RegistersTakenAway };
 
@@ -271,6 +272,7 @@ const ConsoleCase ConsoleCases[] = {
     {"FbconBoundButNoFramebufferHere", Console::FbconNoFramebufferHere, false},
     {"AFramebufferNoConsoleIsOn", Console::FbconOnAnotherCard, false},
     {"AFramebufferWhereTheMapCannotBeRead", Console::MapUnreadable, true},
+    {"AFramebufferWithoutVirtualConsoles", Console::NoVirtualConsoles, false},
 };
 
 const Path ConsolePaths[] = {Path::ReadOnlyWarning, Path::MappingRefusal, Path::WriteRefusal,
@@ -290,6 +292,9 @@ TEST_P(ConsoleCard, IsNeverToldToUnbindItsDriver) {
                              c.console == Console::FbconOnAnotherCard ? 1 : 0);
   }
   if (c.console == Console::MapUnreadable) card.tree.consoleMap.clear();
+  if (c.console == Console::NoVirtualConsoles) {
+    std::filesystem::remove_all(card.tree.Root() / "class/vtconsole");
+  }
   if (c.console == Console::FbconNoFramebufferHere) {
     std::filesystem::remove(card.tree.FunctionPath(Card) / "graphics/fb0");
   }

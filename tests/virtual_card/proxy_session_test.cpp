@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,7 @@ TEST_F(CardSession, BarAccessesReachTheChipAndItsPartAtEachWidth) {
   EXPECT_EQ(proxy.BarRead(Bar0 + 0x300000, 4, false), 0xFFFFFFFFu) << "I/O space";
   EXPECT_EQ(proxy.BarRead(Bar0 + 0x1000000, 4), 0xFFFFFFFFu) << "beyond BAR0";
   EXPECT_EQ(proxy.BarRead(Bar0 - 4, 2), 0xFFFFu) << "below BAR0";
+  EXPECT_EQ(proxy.BarRead(Bar0 - 1, 1), 0xFFu) << "a byte below BAR0";
   // The software ID through the window, byte by byte as tx_prom sends it.
   proxy.BarWrite(Bar0 + 0x305555, 0xAA, 1);
   proxy.BarWrite(Bar0 + 0x302AAA, 0x55, 1);
@@ -177,6 +179,36 @@ TEST_F(CardSession, BarAccessesReachTheChipAndItsPartAtEachWidth) {
   EXPECT_EQ(Finish(), vcard::Served::Ended) << failure;
   EXPECT_TRUE(Contains(log.str(), "bar-read 00000000/4 -> 11000A1")) << log.str();
   EXPECT_TRUE(Contains(log.str(), "eeprom: software-id-entry")) << log.str();
+}
+
+// A write of two bytes reaches the window as two byte cycles, the low byte
+// first: the part sees the first command byte of its software ID at 5555h.
+TEST_F(CardSession, AWriteOfTwoBytesIsTwoByteCyclesLowFirst) {
+  sim::AdapterSpec card;
+  card.eeprom = "39SF010";
+  Serve(card);
+  StartAndDecode();
+  proxy.BarWrite(Bar0 + 0x1850, 0, 4);
+  proxy.BarWrite(Bar0 + 0x305554, 0xAA00, 2);
+  proxy.BarWrite(Bar0 + 0x302AAA, 0x55, 1);
+  proxy.BarWrite(Bar0 + 0x305555, 0x90, 1);
+  EXPECT_EQ(proxy.BarRead(Bar0 + 0x300000, 2), 0xB5BFu);
+  EXPECT_EQ(Finish(), vcard::Served::Ended) << failure;
+}
+
+// The guest may place BAR0 at any multiple of its 16 MiB: the card answers
+// at the base the guest wrote, whatever bits of it are set.
+TEST_F(CardSession, BarZeroIsWhereverTheGuestPutsIt) {
+  sim::AdapterSpec card;
+  card.pmcBoot0 = 0x011000A1;
+  Serve(card);
+  proxy.Start();
+  constexpr std::uint64_t base = 0xF1000000;  // bit 24 set
+  proxy.ConfigWrite(0x10, base, 4);
+  proxy.ConfigWrite(0x04, 0x0002, 2);
+  EXPECT_EQ(proxy.BarRead(base, 4), 0x011000A1u);
+  EXPECT_EQ(proxy.BarRead(base - 0x1000000, 4), 0xFFFFFFFFu) << "the 16 MiB below";
+  EXPECT_EQ(Finish(), vcard::Served::Ended) << failure;
 }
 
 // One proxied access takes tens of microseconds: a page load is written at
@@ -231,8 +263,19 @@ TEST_F(CardSession, AResetKeepsThePart) {
   EXPECT_EQ(Finish(), vcard::Served::Ended) << failure;
 }
 
-// A message arrives in as many pieces as the socket makes of it.
+// A message arrives in as many pieces as the socket makes of it. The
+// guest's memory and interrupt descriptors that come with them are closed
+// (about fifty a boot): the card keeps none.
+std::size_t OpenDescriptors() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    ++count;
+  }
+  return count;
+}
+
 TEST_F(CardSession, TakesMessagesThatArriveInPieces) {
+  const std::size_t before = OpenDescriptors();
   Serve();
   vcard::SyncSysmemMessage regions{};
   proxy.Send(ProxyCommand::SyncSysmem, &regions, sizeof regions, 2, 5);
@@ -240,6 +283,9 @@ TEST_F(CardSession, TakesMessagesThatArriveInPieces) {
   EXPECT_EQ(proxy.ConfigRead(0x00, 2, 4), 0x10DEu);
   EXPECT_EQ(proxy.ConfigRead(0x02, 2, 28), 0x0110u);
   EXPECT_EQ(Finish(), vcard::Served::Ended) << failure;
+  EXPECT_EQ(OpenDescriptors(), before - 2) << "the socket pair's two ends are closed, no more";
+  EXPECT_TRUE(Contains(log.str(), "sync-sysmem 2 descriptors")) << log.str();
+  EXPECT_TRUE(Contains(log.str(), "set-irqfd")) << log.str();
 }
 
 struct BrokenCase {
