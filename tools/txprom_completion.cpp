@@ -40,6 +40,14 @@ void Add(std::string& list, std::string_view word) {
   list += word;
 }
 
+// --NAME, offered as --NAME= when a value follows it; a file option's value
+// is completed as a file name.
+void AddLongOption(Words& words, std::string_view name, bool takesValue, bool valueIsFile) {
+  const std::string word = "--" + std::string(name);
+  Add(words.options, takesValue ? word + "=" : word);
+  if (valueIsFile) Add(words.fileOptions, word);
+}
+
 Words UtilityWords() {
   Words words;
   for (const LetterOption& option : LetterOptions) {
@@ -51,9 +59,8 @@ Words UtilityWords() {
   }
   for (const LongOption& option : LongOptions) {
     if (option.name.front() != '-') continue;  // -help, /help: the same as --help
-    const std::string word = "-" + std::string(option.name);
-    Add(words.options, option.value != nullptr ? word + "=" : word);
-    if (option.value != nullptr && NamesAFile(option.value)) Add(words.fileOptions, word);
+    AddLongOption(words, option.name.substr(1), option.value != nullptr,
+                  option.value != nullptr && NamesAFile(option.value));
   }
   return words;
 }
@@ -61,9 +68,7 @@ Words UtilityWords() {
 Words BenchWords() {
   Words words;
   for (const OptionRow& row : OptionTable) {
-    const std::string word = "--" + std::string(row.name);
-    Add(words.options, row.takesValue ? word + "=" : word);
-    if (row.valueIsFile) Add(words.fileOptions, word);
+    AddLongOption(words, row.name, row.takesValue, row.valueIsFile);
   }
   return words;
 }
@@ -71,8 +76,7 @@ Words BenchWords() {
 Words InfoWords() {
   Words words;
   for (const InfoLongOption& option : InfoLongOptions) {
-    const std::string word = "--" + std::string(option.name);
-    Add(words.options, option.takesValue ? word + "=" : word);
+    AddLongOption(words, option.name, option.takesValue, false);
   }
   return words;
 }

@@ -459,21 +459,17 @@ const std::string TntChecked =
     "Checking for EEPROM.\n"
     "EEPROM man.ID,devcode (BF,B5) : SST 39SF010 5.0V 128Kx8, byte mode\n";
 
+// The list of both cards, then the TNT taken without a key, and checked.
+const std::string TntSelected =
+    "Found multiple supported devices...\n"
+    "<0> TNT              Bus=2bh PCI, Device=03h, Function=01h\n"
+    "<1> GeForce2 MX      Bus=1ah AGP, Device=00h, Function=00h\n"
+    "\nSelected <0> : TNT              Bus=2bh, Device=03h, Function=01h\n" +
+    TntChecked;
+
 const NamedCase NamedCases[] = {
-    {"TheSecondOfTwo", "2b:03.1", 0,
-     "Found multiple supported devices...\n"
-     "<0> TNT              Bus=2bh PCI, Device=03h, Function=01h\n"
-     "<1> GeForce2 MX      Bus=1ah AGP, Device=00h, Function=00h\n"
-     "\nSelected <0> : TNT              Bus=2bh, Device=03h, Function=01h\n" +
-         TntChecked,
-     ""},
-    {"WithItsDomain", "0000:2B:03.1", 0,
-     "Found multiple supported devices...\n"
-     "<0> TNT              Bus=2bh PCI, Device=03h, Function=01h\n"
-     "<1> GeForce2 MX      Bus=1ah AGP, Device=00h, Function=00h\n"
-     "\nSelected <0> : TNT              Bus=2bh, Device=03h, Function=01h\n" +
-         TntChecked,
-     ""},
+    {"TheSecondOfTwo", "2b:03.1", 0, TntSelected, ""},
+    {"WithItsDomain", "0000:2B:03.1", 0, TntSelected, ""},
     {"NothingThere", "05:00.0", 4, NoDeviceList,
      "tx_prom: --pci=05:00.0 names no supported card: no PCI function is there; tx_prom-info "
      "--cards lists the display adapters and where they are.\n"},
